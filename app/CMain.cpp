@@ -1,0 +1,57 @@
+#include "CMain.h"
+
+#include "FactoryLibrary.h"
+#include "LeftoverProcess.h"
+#include "framework/FrameworkTeardown.h"
+
+#include <objbase.h> // CoInitialize
+#include <gdiplus.h> // GdiplusStartup
+
+#include <memory>
+
+namespace RevuvIrez
+{
+
+int CMain::Run(HINSTANCE instance, const wchar_t* commandLine, int showCommand, int reserved)
+{
+    (void)CoInitialize(nullptr); // single-threaded apartment; a failure is not detected
+    OutputDebugStringW(L"Morix Initialize!");
+
+    LogHelper.SetupLogging();
+
+    Gdiplus::GdiplusStartupInput gdiplusInput; // version 1, no debug callback, own thread, external codecs
+    (void)Gdiplus::GdiplusStartup(&GdiplusToken, &gdiplusInput, nullptr);
+
+    RunStartComponent(commandLine);
+
+    TeardownFramework();
+
+    CoUninitialize();
+    Gdiplus::GdiplusShutdown(GdiplusToken);
+    LogHelper.UninitLog();
+    return 0;
+}
+
+void CMain::RunStartComponent(const wchar_t* commandLine) noexcept
+{
+    // The factory library lives on the heap for the component's lifetime and is gone before the
+    // framework teardown.
+    std::unique_ptr<FactoryLibrary> factoryLibrary(new (std::nothrow) FactoryLibrary());
+    if (!factoryLibrary || factoryLibrary->GetFactory() == nullptr)
+        return;
+
+    IFactory* factory = factoryLibrary->GetFactory()(StartFactoryNumber);
+    if (factory == nullptr)
+        return;
+    IStartComponent* component = factory->CreateObject(0, StartComponentModule, StartComponentId);
+    if (component == nullptr)
+        return;
+    if (component->Init() != 0)
+    {
+        StopLeftoverProcess();
+        (void)component->Run(commandLine); // returns when the hall closes
+    }
+    factory->ReleaseObject(component, 0);
+}
+
+} // namespace RevuvIrez

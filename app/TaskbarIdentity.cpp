@@ -1,0 +1,29 @@
+#include "TaskbarIdentity.h"
+
+#include "OSVersion.h"
+#include "util/UniqueHandle.h"
+
+#include <windows.h> // LoadLibraryW, GetProcAddress
+
+namespace RevuvIrez
+{
+
+void SetTaskbarIdentity() noexcept
+{
+    if (GetOSVersionCode() < OSVersionWindows7)
+        return;
+
+    // Looked up by name: shell32 of releases before Windows 7 has no such function.
+    UniqueModule shell32(LoadLibraryW(L"shell32.dll"));
+    if (shell32)
+    {
+        using SetAppIdFn = HRESULT(WINAPI*)(const wchar_t*);
+        auto setAppId = reinterpret_cast<SetAppIdFn>(reinterpret_cast<void*>(
+            GetProcAddress(shell32.get(), "SetCurrentProcessExplicitAppUserModelID")));
+        if (setAppId != nullptr)
+            (void)setAppId(TaskbarIdentity);
+    }
+    OutputDebugStringW(L"OS is Win7 Set AppUserModeId RevuvIrezHall.exe");
+}
+
+} // namespace RevuvIrez

@@ -1,0 +1,135 @@
+// Stand-in start-up component. Run opens a top-level window that shows the command line it was given
+// and runs the thread's message loop until the window is closed.
+//
+// "-autoclose=MS" on the command line, or REVUVIREZ_KICKOFF_AUTOCLOSE=MS in the environment, closes the
+// window by itself after MS milliseconds, for headless runs.
+#include "common/KickoffExports.h"
+#include "common/StandInJournal.h"
+
+#include <windows.h>
+
+#include <cwchar>
+#include <cwctype>
+#include <new>
+#include <string>
+
+namespace
+{
+
+constexpr wchar_t WindowClassName[] = L"RevuvIrezKickoffWindow";
+constexpr wchar_t WindowTitle[] = L"RevuvIrez Hall";
+constexpr UINT_PTR AutoCloseTimer = 1;
+constexpr int StartComponentId = 188429;
+
+HINSTANCE g_instance = nullptr;
+
+// The value of "-autoclose=MS" in the command line, else of REVUVIREZ_KICKOFF_AUTOCLOSE; 0 for none.
+UINT AutoCloseDelay(const wchar_t* commandLine)
+{
+    constexpr wchar_t option[] = L"-autoclose=";
+    if (commandLine != nullptr)
+    {
+        if (const wchar_t* found = wcsstr(commandLine, option))
+            return static_cast<UINT>(wcstoul(found + wcslen(option), nullptr, 10));
+    }
+    const std::wstring fromEnvironment = StandIn::Environment(L"REVUVIREZ_KICKOFF_AUTOCLOSE");
+    return fromEnvironment.empty() ? 0 : static_cast<UINT>(wcstoul(fromEnvironment.c_str(), nullptr, 10));
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+    case WM_TIMER:
+        if (wParam == AutoCloseTimer)
+        {
+            KillTimer(window, AutoCloseTimer);
+            StandIn::Journal(L"Kickoff AutoClose");
+            DestroyWindow(window);
+        }
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+class StartComponent final : public IStartComponent
+{
+public:
+    int __stdcall Init() override
+    {
+        StandIn::Journal(L"Kickoff Init");
+        return StandIn::Switch(L"Init=0") ? 0 : 1;
+    }
+
+    int __stdcall Run(const wchar_t* commandLine) override
+    {
+        StandIn::Journal(L"Kickoff Run [%ls]", commandLine ? commandLine : L"(null)");
+
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = WindowProc;
+        windowClass.hInstance = g_instance;
+        windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        windowClass.lpszClassName = WindowClassName;
+        RegisterClassW(&windowClass);
+
+        HWND window = CreateWindowExW(0, WindowClassName, WindowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                      CW_USEDEFAULT, 640, 200, nullptr, nullptr, g_instance, nullptr);
+        if (window == nullptr)
+        {
+            StandIn::Journal(L"Kickoff WindowFailed %lu", GetLastError());
+            return 0;
+        }
+        const std::wstring shown = std::wstring(L"Command line: ") + (commandLine ? commandLine : L"");
+        CreateWindowExW(0, L"STATIC", shown.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 12, 12, 600, 140,
+                        window, nullptr, g_instance, nullptr);
+        ShowWindow(window, SW_SHOW);
+        if (const UINT delay = AutoCloseDelay(commandLine))
+            SetTimer(window, AutoCloseTimer, delay, nullptr);
+        StandIn::Journal(L"Kickoff WindowShown");
+        // Lines of the stand-in begin with "Kickoff:", so that a reader can tell them from the host's.
+        OutputDebugStringW(
+            (L"Kickoff: window \"" + std::wstring(WindowTitle) + L"\" shows \"" + shown + L"\"").c_str());
+
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0)
+        {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        UnregisterClassW(WindowClassName, g_instance);
+        OutputDebugStringW(L"Kickoff: window closed, the hall ends");
+        StandIn::Journal(L"Kickoff RunEnd");
+        return 0;
+    }
+};
+
+} // namespace
+
+extern "C"
+{
+
+    __declspec(dllexport) IStartComponent* KickoffCreateComponent(int componentId)
+    {
+        if (componentId != StartComponentId)
+            return nullptr;
+        return new (std::nothrow) StartComponent();
+    }
+
+    __declspec(dllexport) void KickoffDestroyComponent(IStartComponent* component)
+    {
+        delete static_cast<StartComponent*>(component);
+    }
+
+    BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+    {
+        if (reason == DLL_PROCESS_ATTACH)
+            g_instance = instance;
+        return TRUE;
+    }
+
+} // extern "C"

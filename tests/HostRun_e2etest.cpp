@@ -1,0 +1,207 @@
+// The installed host started as a process against the recording stand-in components.
+#include "TestHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <tlhelp32.h>
+
+#include <string>
+#include <vector>
+
+using namespace TestHarness;
+
+namespace
+{
+
+const std::vector<std::wstring> FullRun = {
+    L"fabrik2 CreateFactorys",
+    L"fabrik2 GetFactory 2",
+    L"fabrik2 CreateObject 0 Kickoff.dll 188429",
+    L"Kickoff Init",
+    L"Kickoff Run []",
+    L"Kickoff WindowShown",
+    L"Kickoff AutoClose",
+    L"Kickoff RunEnd",
+    L"fabrik2 ReleaseObject component 0",
+    L"fabrik2 ReleaseFactorys",
+    L"fabrik2 Unloaded",
+};
+
+// A copy of the installed hall in a temporary folder, run with a journal and a self-closing component.
+class HostRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const wchar_t* file : {L"RevuvIrezHall.exe", L"fabrik2.dll", L"Kickoff.dll"})
+            CopyFileTo(StagedHallDir() + L"\\" + file, m_hall / file);
+        m_options.Environment[L"REVUVIREZ_JOURNAL"] = Journal();
+        m_options.Environment[L"REVUVIREZ_KICKOFF_AUTOCLOSE"] = L"50";
+    }
+
+    std::wstring Host() const { return m_hall / L"RevuvIrezHall.exe"; }
+    std::wstring Journal() const { return m_hall / L"journal.txt"; }
+
+    // Runs the host to its end; returns its exit code and keeps its debugger lines.
+    DWORD Run()
+    {
+        DWORD processId = 0;
+        const DWORD exitCode = RunToEnd(Host(), m_options, &processId);
+        m_capture.Sync();
+        // The host's own lines; the stand-in component's begin with "Kickoff:".
+        m_debugLines.clear();
+        for (const std::string& line : m_capture.Lines(processId))
+        {
+            if (line.rfind("Kickoff:", 0) != 0)
+                m_debugLines.push_back(line);
+        }
+        return exitCode;
+    }
+
+    DebugCapture m_capture;
+    TempDir m_hall;
+    ProcessOptions m_options;
+    std::vector<std::string> m_debugLines;
+};
+
+TEST_F(HostRun, CallsTheComponentsInOrderAndExitsWithZero)
+{
+    EXPECT_EQ(0u, Run());
+    EXPECT_EQ(FullRun, ReadJournal(Journal()));
+    const std::vector<std::string> expected = {
+        "ZeltoHall timestamp WinMain",
+        "OS is Win7 Set AppUserModeId RevuvIrezHall.exe",
+        "Morix Initialize!",
+    };
+    EXPECT_EQ(expected, m_debugLines);
+}
+
+TEST_F(HostRun, HandsTheCommandLineOnUnchanged)
+{
+    struct Case
+    {
+        std::wstring commandLine; // as the process is started, program name included
+        std::wstring received;
+    } cases[] = {
+        {L"\"" + Host() + L"\"", L""},
+        {L"\"" + Host() + L"\"   ", L""},
+        {L"\"" + Host() + L"\" a  \"b c\"  d ", L"a  \"b c\"  d "},
+        {L"\"" + Host() + L"\"  -game=\"Chess Club\" \\\"x\\\"", L"-game=\"Chess Club\" \\\"x\\\""},
+        {L"RevuvIrezHall.exe /room 7", L"/room 7"},
+    };
+    for (const Case& c : cases)
+    {
+        DeleteFileW(Journal().c_str());
+        m_options.Arguments = c.commandLine;
+        m_options.RawCommandLine = true;
+        EXPECT_EQ(0u, Run());
+        const auto journal = ReadJournal(Journal());
+        ASSERT_GE(journal.size(), 5u);
+        EXPECT_EQ(L"Kickoff Run [" + c.received + L"]", journal[4]) << Narrow(c.commandLine);
+    }
+}
+
+TEST_F(HostRun, EachFailureSkipsOnlyWhatDependsOnIt)
+{
+    struct Case
+    {
+        const char* name;
+        const wchar_t* fabrik2;  // the build laid out as fabrik2.dll; null for none at all
+        const wchar_t* switches; // the stand-ins' failure switches
+        std::vector<std::wstring> journal;
+    } cases[] = {
+        {"fabrik2.dll missing", nullptr, L"", {}},
+        {"no GetFactory export",
+         L"fabrik2_no_getfactory.dll",
+         L"",
+         {L"fabrik2 CreateFactorys", L"fabrik2 ReleaseFactorys", L"fabrik2 Unloaded"}},
+        {"GetFactory returns null",
+         L"fabrik2.dll",
+         L"GetFactory=null",
+         {L"fabrik2 CreateFactorys", L"fabrik2 GetFactory 2", L"fabrik2 ReleaseFactorys",
+          L"fabrik2 Unloaded"}},
+        {"CreateObject returns null",
+         L"fabrik2.dll",
+         L"CreateObject=null",
+         {L"fabrik2 CreateFactorys", L"fabrik2 GetFactory 2", L"fabrik2 CreateObject 0 Kickoff.dll 188429",
+          L"fabrik2 ReleaseFactorys", L"fabrik2 Unloaded"}},
+        {"Init gives 0",
+         L"fabrik2.dll",
+         L"Init=0",
+         {L"fabrik2 CreateFactorys", L"fabrik2 GetFactory 2", L"fabrik2 CreateObject 0 Kickoff.dll 188429",
+          L"Kickoff Init", L"fabrik2 ReleaseObject component 0", L"fabrik2 ReleaseFactorys",
+          L"fabrik2 Unloaded"}},
+        {"no CreateFactorys export", L"fabrik2_no_createfactorys.dll", L"",
+         std::vector<std::wstring>(FullRun.begin() + 1, FullRun.end())},
+        {"no ReleaseFactorys export", L"fabrik2_no_releasefactorys.dll", L"",
+         [] {
+             std::vector<std::wstring> journal = FullRun;
+             journal.erase(journal.end() - 2); // still unloaded
+             return journal;
+         }()},
+    };
+    for (const Case& c : cases)
+    {
+        DeleteFileW(Journal().c_str());
+        DeleteFileW((m_hall / L"fabrik2.dll").c_str());
+        if (c.fabrik2 != nullptr)
+            CopyFileTo(ExeDir() + L"\\" + c.fabrik2, m_hall / L"fabrik2.dll");
+        m_options.Environment[L"REVUVIREZ_STANDIN"] = c.switches;
+        EXPECT_EQ(0u, Run()) << c.name;
+        EXPECT_EQ(c.journal, ReadJournal(Journal())) << c.name;
+        // The run itself still goes through: the first lines come whatever the components do.
+        ASSERT_EQ(3u, m_debugLines.size()) << c.name;
+        EXPECT_EQ("Morix Initialize!", m_debugLines[2]) << c.name;
+    }
+}
+
+// The ids of the running processes whose executable is named like the leftover, in snapshot order.
+std::vector<DWORD> LeftoverProcessesInSnapshotOrder()
+{
+    std::vector<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+    {
+        if (_wcsicmp(entry.szExeFile, L"RevuvIrezDl.exe") == 0)
+            ids.push_back(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+    return ids;
+}
+
+TEST_F(HostRun, EndsOnlyTheFirstLeftoverProcessAndOnlyWhenInitSucceeds)
+{
+    CopyFileTo(ExeDir() + L"\\RevuvIrezDl.exe", m_hall / L"dl1\\RevuvIrezDl.exe");
+    CopyFileTo(ExeDir() + L"\\RevuvIrezDl.exe",
+               m_hall / L"dl2\\revuvirezDL.EXE"); // matched without regard to case
+
+    for (bool initSucceeds : {false, true})
+    {
+        Process first(m_hall / L"dl1\\RevuvIrezDl.exe", {});
+        Process second(m_hall / L"dl2\\revuvirezDL.EXE", {});
+        ASSERT_TRUE(first.Started() && second.Started());
+        Sleep(300); // both in the process list
+        const std::vector<DWORD> order = LeftoverProcessesInSnapshotOrder();
+        ASSERT_EQ(2u, order.size());
+
+        m_options.Environment[L"REVUVIREZ_STANDIN"] = initSucceeds ? L"" : L"Init=0";
+        EXPECT_EQ(0u, Run());
+
+        Process& firstInSnapshot = order[0] == first.Id() ? first : second;
+        Process& other = order[0] == first.Id() ? second : first;
+        if (initSucceeds)
+        {
+            ASSERT_TRUE(firstInSnapshot.Wait(5000));
+            EXPECT_EQ(0u, firstInSnapshot.ExitCode()); // terminated with exit code 0
+        }
+        else
+        {
+            EXPECT_EQ(STILL_ACTIVE, firstInSnapshot.ExitCode());
+        }
+        EXPECT_EQ(STILL_ACTIVE, other.ExitCode()) << "init " << initSucceeds;
+    }
+}
+
+} // namespace

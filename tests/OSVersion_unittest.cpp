@@ -1,0 +1,59 @@
+#include "app/OSVersion.h"
+
+#include <gtest/gtest.h>
+
+using RevuvIrez::ClassifyOSVersion;
+using RevuvIrez::OSVersionFields;
+
+namespace
+{
+
+struct VersionCase
+{
+    unsigned long platform, major, minor;
+    unsigned char productType;
+    unsigned short architecture;
+    wchar_t servicePackChar;
+    int expected;
+};
+
+TEST(OSVersion, ClassifiesEveryRowOfTheReleaseTable)
+{
+    const VersionCase cases[] = {
+        {2, 3, 51, 1, 0, 0, 5},    {2, 4, 0, 1, 0, 0, 5},
+        {2, 5, 0, 1, 0, 0, 6},     {2, 5, 1, 1, 0, 0, 7},
+        {2, 5, 2, 1, 9, 0, 9},     {2, 5, 2, 3, 9, 0, 8}, // server product on AMD64
+        {2, 5, 2, 0, 9, 0, 8}, // only the basic structure could be read: product type 0
+        {2, 5, 2, 1, 0, 0, 8}, // workstation on x86
+        {2, 5, 3, 1, 0, 0, 20},    {2, 6, 0, 1, 0, 0, 10},
+        {2, 6, 1, 1, 0, 0, 11},    {2, 6, 2, 1, 0, 0, 20},
+        {2, 6, 3, 1, 9, 0, 20},    {2, 10, 0, 1, 9, 0, 20},
+        {1, 4, 0, 0, 0, 0, 1},     {1, 4, 10, 0, 0, L'A', 3},
+        {1, 4, 10, 0, 0, L'B', 3}, {1, 4, 10, 0, 0, L'C', 2},
+        {1, 4, 10, 0, 0, 0, 2},    {1, 4, 90, 0, 0, 0, 4},
+        {1, 4, 3, 0, 0, 0, 0},     {1, 5, 0, 0, 0, 0, 0},
+        {0, 6, 1, 1, 0, 0, 0},     {3, 6, 1, 1, 0, 0, 0},
+    };
+    for (const VersionCase& c : cases)
+    {
+        OSVersionFields fields;
+        fields.PlatformId = c.platform;
+        fields.Major = c.major;
+        fields.Minor = c.minor;
+        fields.ProductType = c.productType;
+        fields.ProcessorArchitecture = c.architecture;
+        fields.ServicePackSecondChar = c.servicePackChar;
+        EXPECT_EQ(c.expected, ClassifyOSVersion(fields))
+            << "platform " << c.platform << " version " << c.major << "." << c.minor << " product "
+            << int(c.productType) << " architecture " << c.architecture;
+    }
+}
+
+TEST(OSVersion, TheRunningSystemIsRecognised)
+{
+    // The tests run on Windows 7 or later (Wine presents itself as 6.1): a failed query would give 0.
+    const int code = RevuvIrez::GetOSVersionCode();
+    EXPECT_TRUE(code == RevuvIrez::OSVersionWindows7 || code == RevuvIrez::OSVersionNewer) << code;
+}
+
+} // namespace

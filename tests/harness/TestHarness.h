@@ -1,0 +1,155 @@
+// What the tests share: temporary folders, files, child processes with their own environment, the
+// debugger output of any process in the Wine prefix, and answering message boxes from another thread.
+#pragma once
+
+#include "tools/debugview/DebugOutputReader.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace TestHarness
+{
+
+// The directory of the running test program, without a trailing backslash.
+std::wstring ExeDir();
+
+// The hall that the build installs for the end-to-end tests ("cmake --install" into build/hall).
+std::wstring StagedHallDir();
+
+// A fresh folder below %TEMP%, removed with everything in it when the object goes.
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    // The folder's full path, without a trailing backslash.
+    const std::wstring& Path() const { return m_path; }
+    // Path() + "\" + relative.
+    std::wstring operator/(const std::wstring& relative) const { return m_path + L"\\" + relative; }
+
+private:
+    std::wstring m_path;
+};
+
+// Creates every missing folder of a directory path.
+void MakeDirs(const std::wstring& dir);
+// Removes a folder and everything in it.
+void RemoveTree(const std::wstring& dir);
+// Copies one file, creating the destination's folders; fails the test when it cannot.
+void CopyFileTo(const std::wstring& from, const std::wstring& to);
+// Copies a folder tree.
+void CopyTree(const std::wstring& from, const std::wstring& to);
+// Whole-file reads and writes, creating the folders of the path on write.
+std::vector<unsigned char> ReadBytes(const std::wstring& path);
+void WriteBytes(const std::wstring& path, const std::vector<unsigned char>& bytes);
+void WriteText(const std::wstring& path, const std::string& text);
+std::string ReadText(const std::wstring& path);
+bool FileExists(const std::wstring& path);
+
+// UTF-8 and UTF-16 conversions.
+std::wstring Widen(const std::string& utf8);
+std::string Narrow(const std::wstring& text);
+
+// The journal of the stand-in components: one entry per line, in the order they were written.
+std::vector<std::wstring> ReadJournal(const std::wstring& path);
+
+// A child process started with extra environment variables (an empty value removes a variable).
+struct ProcessOptions
+{
+    std::wstring Arguments;      // appended to the quoted program path with one blank
+    bool RawCommandLine = false; // Arguments is the whole command line
+    std::map<std::wstring, std::wstring> Environment;
+    std::wstring WorkingDir;
+};
+
+class Process
+{
+public:
+    Process(const std::wstring& program, const ProcessOptions& options);
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool Started() const { return m_info.hProcess != nullptr; }
+    DWORD Id() const { return m_info.dwProcessId; }
+    HANDLE Handle() const { return m_info.hProcess; }
+    // Waits for the end; false on time-out.
+    bool Wait(DWORD timeoutMs);
+    // The exit code, or STILL_ACTIVE.
+    DWORD ExitCode() const;
+    void Kill();
+
+private:
+    PROCESS_INFORMATION m_info = {};
+};
+
+// Starts a program, waits for it (failing the test on time-out, after killing it) and gives its exit code.
+DWORD RunToEnd(const std::wstring& program, const ProcessOptions& options, DWORD* processId = nullptr,
+               DWORD timeoutMs = 60000);
+
+// Lines sent with OutputDebugString by any process of the prefix while the capture lives.
+//
+// The DBWIN buffer and events are shared by the whole prefix and allow one reader at a time, so a
+// capture holds a named mutex for its whole life: tests that capture run one after another, also
+// across test programs that ctest starts in parallel. Tests that start the host take one too, which
+// also keeps their windows, message boxes and leftover processes apart.
+class DebugCapture
+{
+public:
+    DebugCapture();
+    ~DebugCapture();
+    DebugCapture(const DebugCapture&) = delete;
+    DebugCapture& operator=(const DebugCapture&) = delete;
+
+    // Waits until every line sent before this call has been read.
+    void Sync();
+    // The lines of one process, in order (non-ASCII characters arrive as '?').
+    std::vector<std::string> Lines(DWORD processId);
+    // Forgets what was read so far.
+    void Clear();
+
+private:
+    HANDLE m_lock = nullptr;
+    RevuvIrez::DebugOutputReader m_reader;
+};
+
+// Answers message boxes (dialog class #32770) of a given caption from a thread of its own.
+class BoxAnswerer
+{
+public:
+    // answer is IDOK or IDCANCEL; each box that appears is recorded, then answered.
+    BoxAnswerer(std::wstring caption, int answer);
+    ~BoxAnswerer();
+    BoxAnswerer(const BoxAnswerer&) = delete;
+    BoxAnswerer& operator=(const BoxAnswerer&) = delete;
+
+    struct Box
+    {
+        std::wstring Caption;
+        std::wstring Body;
+        DWORD ProcessId = 0;
+    };
+    // The boxes answered so far.
+    std::vector<Box> Boxes();
+
+private:
+    void Loop();
+
+    std::wstring m_caption;
+    int m_answer;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::vector<Box> m_boxes;
+    std::thread m_thread;
+};
+
+} // namespace TestHarness

@@ -1,0 +1,56 @@
+// Reads the debugger output of every process in the session (the DBWIN protocol that debug viewers
+// use): each OutputDebugString arrives as the sender's process id and its text in the ANSI code page.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace RevuvIrez
+{
+
+// One reader at a time per session: the buffer and its two events are shared by all processes.
+class DebugOutputReader
+{
+public:
+    using LineHandler = std::function<void(DWORD processId, const std::string& text)>;
+
+    DebugOutputReader() = default;
+    ~DebugOutputReader();
+    DebugOutputReader(const DebugOutputReader&) = delete;
+    DebugOutputReader& operator=(const DebugOutputReader&) = delete;
+
+    // Creates the buffer and the events and starts the reading thread; false when another reader or
+    // a failure stands in the way (GetLastError tells which). The handler, when given, sees each line
+    // on the reading thread as it arrives.
+    bool Start(LineHandler handler = nullptr);
+    // Stops reading. Lines read so far stay available.
+    void Stop();
+    // Waits up to timeoutMs until every line sent before this call has been read.
+    bool Sync(DWORD timeoutMs = 15000);
+    // The lines read so far, with their senders.
+    std::vector<std::pair<DWORD, std::string>> Lines();
+    // Forgets the lines read so far.
+    void Clear();
+
+private:
+    void ReadLoop();
+
+    HANDLE m_bufferReady = nullptr;
+    HANDLE m_dataReady = nullptr;
+    HANDLE m_mapping = nullptr;
+    const unsigned char* m_view = nullptr;
+    LineHandler m_handler;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::vector<std::pair<DWORD, std::string>> m_lines;
+    std::thread m_reader;
+};
+
+} // namespace RevuvIrez

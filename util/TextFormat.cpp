@@ -1,0 +1,82 @@
+#include "TextFormat.h"
+
+#include <windows.h> // OutputDebugStringW
+
+#include <cstdarg>
+#include <cstdio>
+#include <cwchar>
+
+namespace RevuvIrez
+{
+
+namespace
+{
+// A debugger line holds at most 1,023 characters and its terminator.
+constexpr int DebugLineCapacity = 1024;
+} // namespace
+
+int SmartStringFormat(wchar_t* destination, int count, int truncationAllowed, const wchar_t* format,
+                      ...) noexcept
+{
+    if (destination == nullptr || format == nullptr || count <= 0)
+        return 0;
+
+    destination[count - 1] = L'\0';
+    va_list args;
+    va_start(args, format);
+    // _vsnwprintf writes a terminator only when the output is shorter than count; the sentinel in the
+    // last place tells whether it did.
+    _vsnwprintf(destination, static_cast<size_t>(count), format, args);
+    va_end(args);
+    if (destination[count - 1] == L'\0')
+        return 1;
+
+    destination[count - 1] = L'\0';
+    if (truncationAllowed)
+        return 1;
+    DebugPrint(L"SmartStringFormat Overflow! Result:%s", destination);
+    return 0;
+}
+
+int StringCheck(const wchar_t* text, int limit) noexcept
+{
+    const size_t length = text != nullptr ? wcslen(text) : 0;
+    if (text != nullptr && length < static_cast<size_t>(limit < 0 ? 0 : limit))
+        return 1;
+    DebugPrint(L"StringCheck Fail: Pointer:%p Len:%d(%d)\n", static_cast<const void*>(text),
+               static_cast<int>(length), limit);
+    return 0;
+}
+
+void DebugPrint(const wchar_t* format, ...) noexcept
+{
+    if (format == nullptr)
+        return;
+    wchar_t line[DebugLineCapacity] = {};
+    va_list args;
+    va_start(args, format);
+    _vsnwprintf(line, DebugLineCapacity - 1, format, args);
+    va_end(args);
+    OutputDebugStringW(line);
+}
+
+int SafeStringCopy(wchar_t* destination, int count, const wchar_t* source) noexcept
+{
+    if (destination == nullptr || source == nullptr || count <= 0)
+        return 0;
+    if (!StringCheck(source, count))
+        return 0;
+    wcsncpy(destination, source, static_cast<size_t>(count));
+    return 1;
+}
+
+int CopyPrefix(wchar_t* destination, int count, const wchar_t* source, int length) noexcept
+{
+    if (destination == nullptr || source == nullptr || length <= 0 || length >= count)
+        return 0;
+    wcsncpy(destination, source, static_cast<size_t>(length));
+    destination[length] = L'\0';
+    return 1;
+}
+
+} // namespace RevuvIrez
