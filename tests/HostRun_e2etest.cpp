@@ -27,47 +27,27 @@ const std::vector<std::wstring> FullRun = {
     L"fabrik2 Unloaded",
 };
 
-// A copy of the installed hall in a temporary folder, run with a journal and a self-closing component.
 class HostRun : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        for (const wchar_t* file : {L"RevuvIrezHall.exe", L"fabrik2.dll", L"Kickoff.dll"})
-            CopyFileTo(StagedHallDir() + L"\\" + file, m_hall / file);
-        m_options.Environment[L"REVUVIREZ_JOURNAL"] = Journal();
-        m_options.Environment[L"REVUVIREZ_KICKOFF_AUTOCLOSE"] = L"50";
-    }
-
-    std::wstring Host() const { return m_hall / L"RevuvIrezHall.exe"; }
-    std::wstring Journal() const { return m_hall / L"journal.txt"; }
-
-    // Runs the host to its end; returns its exit code and keeps its debugger lines.
+    // Runs the host to its end; keeps its own debugger lines and the journal.
     DWORD Run()
     {
-        DWORD processId = 0;
-        const DWORD exitCode = RunToEnd(Host(), m_options, &processId);
-        m_capture.Sync();
-        // The host's own lines; the stand-in component's begin with "Kickoff:".
-        m_debugLines.clear();
-        for (const std::string& line : m_capture.Lines(processId))
-        {
-            if (line.rfind("Kickoff:", 0) != 0)
-                m_debugLines.push_back(line);
-        }
-        return exitCode;
+        const InstalledHall::Result result = m_hall.Run();
+        m_debugLines = result.HostLines;
+        m_journal = result.Journal;
+        return result.ExitCode;
     }
 
-    DebugCapture m_capture;
-    TempDir m_hall;
-    ProcessOptions m_options;
+    InstalledHall m_hall;
     std::vector<std::string> m_debugLines;
+    std::vector<std::wstring> m_journal;
 };
 
 TEST_F(HostRun, CallsTheComponentsInOrderAndExitsWithZero)
 {
     EXPECT_EQ(0u, Run());
-    EXPECT_EQ(FullRun, ReadJournal(Journal()));
+    EXPECT_EQ(FullRun, m_journal);
     const std::vector<std::string> expected = {
         "ZeltoHall timestamp WinMain",
         "OS is Win7 Set AppUserModeId RevuvIrezHall.exe",
@@ -78,26 +58,25 @@ TEST_F(HostRun, CallsTheComponentsInOrderAndExitsWithZero)
 
 TEST_F(HostRun, HandsTheCommandLineOnUnchanged)
 {
+    const std::wstring host = m_hall.Host();
     struct Case
     {
         std::wstring commandLine; // as the process is started, program name included
         std::wstring received;
     } cases[] = {
-        {L"\"" + Host() + L"\"", L""},
-        {L"\"" + Host() + L"\"   ", L""},
-        {L"\"" + Host() + L"\" a  \"b c\"  d ", L"a  \"b c\"  d "},
-        {L"\"" + Host() + L"\"  -game=\"Chess Club\" \\\"x\\\"", L"-game=\"Chess Club\" \\\"x\\\""},
+        {L"\"" + host + L"\"", L""},
+        {L"\"" + host + L"\"   ", L""},
+        {L"\"" + host + L"\" a  \"b c\"  d ", L"a  \"b c\"  d "},
+        {L"\"" + host + L"\"  -game=\"Chess Club\" \\\"x\\\"", L"-game=\"Chess Club\" \\\"x\\\""},
         {L"RevuvIrezHall.exe /room 7", L"/room 7"},
     };
     for (const Case& c : cases)
     {
-        DeleteFileW(Journal().c_str());
-        m_options.Arguments = c.commandLine;
-        m_options.RawCommandLine = true;
+        m_hall.Options.Arguments = c.commandLine;
+        m_hall.Options.RawCommandLine = true;
         EXPECT_EQ(0u, Run());
-        const auto journal = ReadJournal(Journal());
-        ASSERT_GE(journal.size(), 5u);
-        EXPECT_EQ(L"Kickoff Run [" + c.received + L"]", journal[4]) << Narrow(c.commandLine);
+        ASSERT_GE(m_journal.size(), 5u);
+        EXPECT_EQ(L"Kickoff Run [" + c.received + L"]", m_journal[4]) << Narrow(c.commandLine);
     }
 }
 
@@ -142,13 +121,12 @@ TEST_F(HostRun, EachFailureSkipsOnlyWhatDependsOnIt)
     };
     for (const Case& c : cases)
     {
-        DeleteFileW(Journal().c_str());
         DeleteFileW((m_hall / L"fabrik2.dll").c_str());
         if (c.fabrik2 != nullptr)
             CopyFileTo(ExeDir() + L"\\" + c.fabrik2, m_hall / L"fabrik2.dll");
-        m_options.Environment[L"REVUVIREZ_STANDIN"] = c.switches;
+        m_hall.Options.Environment[L"REVUVIREZ_STANDIN"] = c.switches;
         EXPECT_EQ(0u, Run()) << c.name;
-        EXPECT_EQ(c.journal, ReadJournal(Journal())) << c.name;
+        EXPECT_EQ(c.journal, m_journal) << c.name;
         // The run itself still goes through: the first lines come whatever the components do.
         ASSERT_EQ(3u, m_debugLines.size()) << c.name;
         EXPECT_EQ("Morix Initialize!", m_debugLines[2]) << c.name;
@@ -186,7 +164,7 @@ TEST_F(HostRun, EndsOnlyTheFirstLeftoverProcessAndOnlyWhenInitSucceeds)
         const std::vector<DWORD> order = LeftoverProcessesInSnapshotOrder();
         ASSERT_EQ(2u, order.size());
 
-        m_options.Environment[L"REVUVIREZ_STANDIN"] = initSucceeds ? L"" : L"Init=0";
+        m_hall.Options.Environment[L"REVUVIREZ_STANDIN"] = initSucceeds ? L"" : L"Init=0";
         EXPECT_EQ(0u, Run());
 
         Process& firstInSnapshot = order[0] == first.Id() ? first : second;

@@ -3,6 +3,9 @@
 //
 // "-autoclose=MS" on the command line, or REVUVIREZ_KICKOFF_AUTOCLOSE=MS in the environment, closes the
 // window by itself after MS milliseconds, for headless runs.
+//
+// REVUVIREZ_KICKOFF_LOAD=PATH;PATH... makes Run load those modules first (a relative path is taken
+// beside this DLL) and keep them loaded, as a hall loads the framework's modules while it runs.
 #include "common/KickoffExports.h"
 #include "common/StandInJournal.h"
 
@@ -56,6 +59,26 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     }
 }
 
+// Loads the modules named by REVUVIREZ_KICKOFF_LOAD. They stay loaded for the rest of the process.
+void LoadRequestedModules()
+{
+    const std::wstring list = StandIn::Environment(L"REVUVIREZ_KICKOFF_LOAD");
+    size_t start = 0;
+    while (start < list.size())
+    {
+        size_t end = list.find(L';', start);
+        if (end == std::wstring::npos)
+            end = list.size();
+        const std::wstring name = list.substr(start, end - start);
+        start = end + 1;
+        if (name.empty())
+            continue;
+        const bool relative = name.find(L':') == std::wstring::npos && name[0] != L'\\';
+        const HMODULE module = LoadLibraryW((relative ? StandIn::OwnModuleDir() + name : name).c_str());
+        StandIn::Journal(L"Kickoff Loaded %ls %ls", name.c_str(), module != nullptr ? L"ok" : L"failed");
+    }
+}
+
 class StartComponent final : public IStartComponent
 {
 public:
@@ -68,6 +91,7 @@ public:
     int __stdcall Run(const wchar_t* commandLine) override
     {
         StandIn::Journal(L"Kickoff Run [%ls]", commandLine ? commandLine : L"(null)");
+        LoadRequestedModules();
 
         WNDCLASSW windowClass = {};
         windowClass.lpfnWndProc = WindowProc;

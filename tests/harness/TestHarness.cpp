@@ -407,4 +407,29 @@ void BoxAnswerer::Loop()
     }
 }
 
+InstalledHall::InstalledHall()
+{
+    CopyTree(StagedHallDir(), m_dir.Path());
+    MakeDirs(AppData());
+    Options.Environment[L"REVUVIREZ_JOURNAL"] = JournalPath();
+    Options.Environment[L"REVUVIREZ_KICKOFF_AUTOCLOSE"] = L"50";
+    Options.Environment[L"AppData"] = AppData();
+}
+
+InstalledHall::Result InstalledHall::Run(DWORD timeoutMs)
+{
+    DeleteFileW(JournalPath().c_str());
+    Result result;
+    result.ExitCode = RunToEnd(Host(), Options, &result.ProcessId, timeoutMs);
+    Capture.Sync();
+    result.AllLines = Capture.Lines(result.ProcessId);
+    for (const std::string& line : result.AllLines)
+    {
+        if (line.rfind("Kickoff:", 0) != 0)
+            result.HostLines.push_back(line);
+    }
+    result.Journal = ReadJournal(JournalPath());
+    return result;
+}
+
 } // namespace TestHarness

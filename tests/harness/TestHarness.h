@@ -152,4 +152,43 @@ private:
     std::thread m_thread;
 };
 
+// A copy of the installed hall (StagedHallDir) in a temporary folder, run with a journal for the
+// stand-ins, a start-up component that closes itself, and AppData inside the temporary folder.
+// It holds a DebugCapture for its whole life, so end-to-end tests run one after another.
+class InstalledHall
+{
+public:
+    InstalledHall();
+
+    // The hall's folder, without a trailing backslash.
+    const std::wstring& Dir() const { return m_dir.Path(); }
+    std::wstring operator/(const std::wstring& relative) const { return m_dir / relative; }
+    std::wstring Host() const { return m_dir / L"RevuvIrezHall.exe"; }
+    std::wstring JournalPath() const { return m_dir / L"journal.txt"; }
+    // What %AppData% is for the hall's processes.
+    std::wstring AppData() const { return m_dir / L"AppData"; }
+    // The trust log below AppData().
+    std::wstring TrustLogPath() const { return AppData() + L"\\Brannick\\RevuvIrez\\FileTrust.log"; }
+
+    struct Result
+    {
+        DWORD ExitCode = 0;
+        DWORD ProcessId = 0;
+        std::vector<std::string>
+            HostLines; // the host's debugger lines, without the stand-ins' "Kickoff:" ones
+        std::vector<std::string> AllLines; // every debugger line of the process
+        std::vector<std::wstring> Journal; // the stand-ins' journal, read after the run
+    };
+    // Starts the host with Options, waits for its end and collects what it did. The journal is emptied first.
+    Result Run(DWORD timeoutMs = 60000);
+
+    // Options of the next Run: arguments and environment (REVUVIREZ_JOURNAL, REVUVIREZ_KICKOFF_AUTOCLOSE=50
+    // and AppData are set; change or remove them as a test needs).
+    ProcessOptions Options;
+    DebugCapture Capture;
+
+private:
+    TempDir m_dir;
+};
+
 } // namespace TestHarness
