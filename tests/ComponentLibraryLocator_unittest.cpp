@@ -16,18 +16,32 @@ using namespace TestHarness;
 namespace
 {
 
+// text with "{D}" and "{/}" replaced by dir and by dir written with forward slashes.
+std::wstring Expand(std::wstring text, const std::wstring& dir)
+{
+    std::wstring slashDir = dir;
+    for (wchar_t& c : slashDir)
+        c = c == L'\\' ? L'/' : c;
+    for (size_t at; (at = text.find(L"{D}")) != std::wstring::npos;)
+        text.replace(at, 3, dir);
+    for (size_t at; (at = text.find(L"{/}")) != std::wstring::npos;)
+        text.replace(at, 3, slashDir);
+    return text;
+}
+
 struct Layout
 {
     const char* name;
-    // Files below the folder, each with its text; "{D}" in a text stands for the folder.
+    // Files below the folder, each with its text; "{D}" in a text stands for the folder, "{/}" for the
+    // folder written with forward slashes.
     std::vector<std::pair<std::wstring, std::string>> files;
     // What Morix.ini in the folder resolves to, "{D}" for the folder; empty when the resolution fails.
     std::wstring configFile;
     std::wstring libraryPath;
 };
 
-// A chain of files 0.ini, 1.ini, ... in which each redirects by an absolute path to the next; the last
-// names x.dll beside itself.
+// Morix.ini, 1.ini, 2.ini, ... each redirecting by an absolute path to the next; the last names x.dll
+// beside itself.
 std::vector<std::pair<std::wstring, std::string>> AbsoluteChain(int redirects)
 {
     std::vector<std::pair<std::wstring, std::string>> files;
@@ -154,25 +168,9 @@ TEST(ComponentLibraryLocator, ResolvesEachLayoutOfConfigurationFiles)
     for (const Layout& layout : layouts)
     {
         TempDir dir;
-        std::wstring slashDir = dir.Path();
-        for (wchar_t& c : slashDir)
-            c = c == L'\\' ? L'/' : c;
         for (const auto& file : layout.files)
-        {
-            std::string text = file.second;
-            for (size_t at; (at = text.find("{D}")) != std::string::npos;)
-                text.replace(at, 3, Narrow(dir.Path()));
-            for (size_t at; (at = text.find("{/}")) != std::string::npos;)
-                text.replace(at, 3, Narrow(slashDir));
-            WriteText(dir / file.first, text);
-        }
-        const auto expected = [&](std::wstring text) {
-            for (size_t at; (at = text.find(L"{D}")) != std::wstring::npos;)
-                text.replace(at, 3, dir.Path());
-            for (size_t at; (at = text.find(L"{/}")) != std::wstring::npos;)
-                text.replace(at, 3, slashDir);
-            return text;
-        };
+            WriteText(dir / file.first, Narrow(Expand(Widen(file.second), dir.Path())));
+        const auto expected = [&](const std::wstring& text) { return Expand(text, dir.Path()); };
 
         wchar_t configFile[PathCapacity];
         wmemset(configFile, L'#', PathCapacity);

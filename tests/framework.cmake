@@ -16,8 +16,9 @@ revuvirez_console_executable(LocatorProbe programs/LocatorProbe.cpp
 target_link_libraries(LocatorProbe PRIVATE revuvirez_util revuvirez_standin_common)
 
 revuvirez_test(framework_unittest SOURCES LocatorText_unittest.cpp ComponentLibraryLocator_unittest.cpp
+    FrameworkTeardown_unittest.cpp
     LIBRARIES revuvirez_framework)
-add_dependencies(framework_unittest LocatorProbe MorixFact)
+add_dependencies(framework_unittest LocatorProbe MorixFact MorixPartBoth)
 
 revuvirez_test(framework_e2etest SOURCES FrameworkTeardown_e2etest.cpp LIBRARIES revuvirez_util)
 add_dependencies(framework_e2etest stage_hall MorixFact_no_createcomponent MorixPartBoth MorixPartFreeMap
