@@ -27,6 +27,15 @@ const std::vector<std::wstring> FullRun = {
     L"fabrik2 Unloaded",
 };
 
+// The framework teardown that ends every run: MorixFact.dll located through the hall's Morix.ini.
+std::vector<std::wstring> WithTeardown(std::vector<std::wstring> journal)
+{
+    journal.insert(journal.end(), {L"MorixFact CreateComponent 361 0", L"MorixFact MakeComponent 361 0",
+                                   L"MorixFact Attach 1", L"MorixFact MorixDllFreeMap", L"MorixFact FreeAll",
+                                   L"MorixFact Detach 1", L"MorixFact MorixSetDllSafe 0"});
+    return journal;
+}
+
 class HostRun : public ::testing::Test
 {
 protected:
@@ -47,7 +56,7 @@ protected:
 TEST_F(HostRun, CallsTheComponentsInOrderAndExitsWithZero)
 {
     EXPECT_EQ(0u, Run());
-    EXPECT_EQ(FullRun, m_journal);
+    EXPECT_EQ(WithTeardown(FullRun), m_journal);
     const std::vector<std::string> expected = {
         "ZeltoHall timestamp WinMain",
         "OS is Win7 Set AppUserModeId RevuvIrezHall.exe",
@@ -126,7 +135,7 @@ TEST_F(HostRun, EachFailureSkipsOnlyWhatDependsOnIt)
             CopyFileTo(ExeDir() + L"\\" + c.fabrik2, m_hall / L"fabrik2.dll");
         m_hall.Options.Environment[L"REVUVIREZ_STANDIN"] = c.switches;
         EXPECT_EQ(0u, Run()) << c.name;
-        EXPECT_EQ(c.journal, m_journal) << c.name;
+        EXPECT_EQ(WithTeardown(c.journal), m_journal) << c.name;
         // The run itself still goes through: the first lines come whatever the components do.
         ASSERT_EQ(3u, m_debugLines.size()) << c.name;
         EXPECT_EQ("Morix Initialize!", m_debugLines[2]) << c.name;

@@ -1,0 +1,201 @@
+// The framework teardown at the end of the installed host's run, seen through the journal of the
+// stand-in MorixFact.dll and of the participating modules that the start-up component loads.
+#include "TestHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace TestHarness;
+
+namespace
+{
+
+const std::vector<std::string> RunLines = {
+    "ZeltoHall timestamp WinMain",
+    "OS is Win7 Set AppUserModeId RevuvIrezHall.exe",
+    "Morix Initialize!",
+};
+
+class FrameworkTeardown : public ::testing::Test
+{
+protected:
+    // Lays out a participating module build (MorixPartBoth, MorixPartFreeMap, MorixPartSafe) under name.
+    void AddModule(const std::wstring& build, const std::wstring& name)
+    {
+        CopyFileTo(ExeDir() + L"\\" + build + L".dll", m_hall / name);
+    }
+
+    // Runs the host with the start-up component loading modules (';'-separated) during its run. Keeps
+    // the host's debugger lines and the journal from the unload of the factory library on: the teardown's.
+    void Run(const std::wstring& modules, const std::wstring& switches = L"")
+    {
+        m_hall.Options.Environment[L"REVUVIREZ_KICKOFF_LOAD"] = modules;
+        m_hall.Options.Environment[L"REVUVIREZ_STANDIN"] = switches;
+        const InstalledHall::Result result = m_hall.Run();
+        EXPECT_EQ(0u, result.ExitCode);
+        m_lines = result.HostLines;
+        m_journal = result.Journal;
+        const auto unloaded = std::find(m_journal.begin(), m_journal.end(), L"fabrik2 Unloaded");
+        EXPECT_NE(m_journal.end(), unloaded) << "the run did not reach the teardown";
+        m_teardown.assign(unloaded == m_journal.end() ? unloaded : unloaded + 1, m_journal.end());
+    }
+
+    InstalledHall m_hall;
+    std::vector<std::string> m_lines;
+    std::vector<std::wstring> m_journal;
+    std::vector<std::wstring> m_teardown;
+};
+
+// The modules of lines that end in suffix, in the order of the lines.
+std::vector<std::wstring> ModulesCalled(const std::vector<std::wstring>& lines, const std::wstring& suffix)
+{
+    std::vector<std::wstring> modules;
+    for (const std::wstring& line : lines)
+    {
+        if (line.size() > suffix.size() &&
+            line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
+            modules.push_back(line.substr(0, line.size() - suffix.size()));
+    }
+    return modules;
+}
+
+std::vector<std::wstring> Sorted(std::vector<std::wstring> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Checks the teardown's journal: the factory obtained and attached once, then MorixDllFreeMap in the
+// modules freeMap, FreeAll, Detach(1), and MorixSetDllSafe(0) in the modules setSafe, nothing else.
+void ExpectTeardown(const std::vector<std::wstring>& teardown, const std::vector<std::wstring>& freeMap,
+                    const std::vector<std::wstring>& setSafe)
+{
+    const std::vector<std::wstring> obtained = {L"MorixFact CreateComponent 361 0",
+                                                L"MorixFact MakeComponent 361 0", L"MorixFact Attach 1"};
+    const std::vector<std::wstring> shutDown = {L"MorixFact FreeAll", L"MorixFact Detach 1"};
+    ASSERT_EQ(obtained.size() + freeMap.size() + shutDown.size() + setSafe.size(), teardown.size());
+
+    auto at = teardown.begin();
+    EXPECT_EQ(obtained, std::vector<std::wstring>(at, at + obtained.size()));
+    at += obtained.size();
+    const std::vector<std::wstring> firstWalk(at, at + freeMap.size());
+    EXPECT_EQ(Sorted(freeMap), Sorted(ModulesCalled(firstWalk, L" MorixDllFreeMap")));
+    at += freeMap.size();
+    EXPECT_EQ(shutDown, std::vector<std::wstring>(at, at + shutDown.size()));
+    at += shutDown.size();
+    const std::vector<std::wstring> secondWalk(at, teardown.end());
+    EXPECT_EQ(Sorted(setSafe), Sorted(ModulesCalled(secondWalk, L" MorixSetDllSafe 0")));
+
+    // Both walks go over the one snapshot: the modules that export both functions come in the same order.
+    std::vector<std::wstring> firstOrder = ModulesCalled(firstWalk, L" MorixDllFreeMap");
+    std::vector<std::wstring> secondOrder = ModulesCalled(secondWalk, L" MorixSetDllSafe 0");
+    const auto exportsBoth = [&](const std::vector<std::wstring>& order) {
+        std::vector<std::wstring> both;
+        for (const std::wstring& name : order)
+        {
+            if (std::find(freeMap.begin(), freeMap.end(), name) != freeMap.end() &&
+                std::find(setSafe.begin(), setSafe.end(), name) != setSafe.end())
+                both.push_back(name);
+        }
+        return both;
+    };
+    EXPECT_EQ(exportsBoth(firstOrder), exportsBoth(secondOrder));
+}
+
+TEST_F(FrameworkTeardown, CallsEveryParticipatingModuleAroundTheFactoryInTheFixedOrder)
+{
+    AddModule(L"MorixPartBoth", L"PartA.dll");
+    AddModule(L"MorixPartBoth", L"PartB.dll");
+    AddModule(L"MorixPartBoth", L"PartC.dll");
+    AddModule(L"MorixPartFreeMap", L"PartFreeMap.dll");
+    AddModule(L"MorixPartSafe", L"PartSafe.dll");
+    // MorixFact.dll is not loaded by the component: the host locates it through the hall's Morix.ini.
+    Run(L"PartA.dll;PartFreeMap.dll;PartB.dll;PartSafe.dll;PartC.dll");
+
+    for (const wchar_t* name : {L"PartA", L"PartFreeMap", L"PartB", L"PartSafe", L"PartC"})
+        EXPECT_NE(m_journal.end(), std::find(m_journal.begin(), m_journal.end(),
+                                             L"Kickoff Loaded " + std::wstring(name) + L".dll ok"));
+    ExpectTeardown(m_teardown, {L"MorixFact", L"PartA", L"PartB", L"PartC", L"PartFreeMap"},
+                   {L"MorixFact", L"PartA", L"PartB", L"PartC", L"PartSafe"});
+    EXPECT_EQ(RunLines, m_lines);
+}
+
+TEST_F(FrameworkTeardown, TakesTheLibraryTheComponentsLoadedWithoutLocatingIt)
+{
+    // Were Morix.ini read, the teardown would work on the copy named MorixOther.dll.
+    CopyFileTo(m_hall / L"MorixFact.dll", m_hall / L"MorixOther.dll");
+    WriteText(m_hall / L"Morix.ini", "[361]\r\nDLL=MorixOther.dll\r\nNotUseDefaultDllPath=1\r\n");
+    AddModule(L"MorixPartBoth", L"PartA.dll");
+    Run(L"MorixFact.dll;PartA.dll");
+
+    EXPECT_NE(m_journal.end(),
+              std::find(m_journal.begin(), m_journal.end(), L"Kickoff Loaded MorixFact.dll ok"));
+    ExpectTeardown(m_teardown, {L"MorixFact", L"PartA"}, {L"MorixFact", L"PartA"});
+    EXPECT_EQ(RunLines, m_lines);
+}
+
+TEST_F(FrameworkTeardown, ReportsEachFailureToObtainTheFactoryAndCallsNoModule)
+{
+    struct Case
+    {
+        const char* name;
+        const wchar_t* library;  // the build laid out as MorixFact.dll; null for none
+        const char* morixIni;    // null for the hall's own
+        const wchar_t* switches; // the stand-ins' failure switches
+        std::vector<std::string> errors;
+        std::vector<std::wstring> teardown;
+    } cases[] = {
+        {"MorixFact.dll missing", nullptr, nullptr, L"", {"[Morix_Error] Load MorixFact.dll Fail.\n"}, {}},
+        {"Morix.ini redirects to itself",
+         L"MorixFact.dll",
+         "[Redirect]\r\nPath={HALL}\\Morix.ini\r\n",
+         L"",
+         {"[Morix_Error] Load MorixFact.dll Fail.\n"},
+         {}},
+        {"no CreateComponent export",
+         L"MorixFact_no_createcomponent.dll",
+         nullptr,
+         L"",
+         {"[Morix_Error] Can't find CreateComponent().\n",
+          "[Morix_Error] Create ComponentFactory in MorixFact.dll Fail\n"},
+         {}},
+        {"CreateComponent returns null",
+         L"MorixFact.dll",
+         nullptr,
+         L"CreateComponent=null",
+         {"[Morix_Error] CreateComponent(ComponentId=361) return null.\n",
+          "[Morix_Error] Create ComponentFactory in MorixFact.dll Fail\n"},
+         {L"MorixFact CreateComponent 361 0"}},
+        {"MakeComponent returns null",
+         L"MorixFact.dll",
+         nullptr,
+         L"MakeComponent=null",
+         {},
+         {L"MorixFact CreateComponent 361 0", L"MorixFact MakeComponent 361 0"}},
+    };
+    AddModule(L"MorixPartBoth", L"PartA.dll"); // loaded, and never called
+    for (const Case& c : cases)
+    {
+        DeleteFileW((m_hall / L"MorixFact.dll").c_str());
+        if (c.library != nullptr)
+            CopyFileTo(ExeDir() + L"\\" + c.library, m_hall / L"MorixFact.dll");
+        CopyFileTo(StagedHallDir() + L"\\Morix.ini", m_hall / L"Morix.ini");
+        if (c.morixIni != nullptr)
+        {
+            std::string text = c.morixIni;
+            text.replace(text.find("{HALL}"), 6, Narrow(m_hall.Dir()));
+            WriteText(m_hall / L"Morix.ini", text);
+        }
+        Run(L"PartA.dll", c.switches);
+
+        std::vector<std::string> expected = RunLines;
+        expected.insert(expected.end(), c.errors.begin(), c.errors.end());
+        EXPECT_EQ(expected, m_lines) << c.name;
+        EXPECT_EQ(c.teardown, m_teardown) << c.name;
+    }
+}
+
+} // namespace
