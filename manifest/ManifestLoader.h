@@ -3,6 +3,9 @@
 
 #include "FileTrustTable.h"
 
+#include <cstdint>
+#include <memory>
+
 namespace RevuvIrez
 {
 
@@ -12,5 +15,15 @@ namespace RevuvIrez
 // -2: the body ended early (the complete records before that point were inserted).
 int LoadManifest(const wchar_t* directory, const wchar_t* fileName, const wchar_t* expectedTag,
                  FileTrustTable& table) noexcept;
+
+// LoadManifest under another 16-byte key than the build's ManifestKey (the sealing tool's --key).
+int LoadManifestWithKey(const wchar_t* directory, const wchar_t* fileName, const wchar_t* expectedTag,
+                        const uint8_t* key, FileTrustTable& table) noexcept;
+
+// Reads the file at path and decrypts it under key into body, which then holds bodyLength bytes.
+// 1 on success; 0 when the file cannot be opened, sized or read into memory; -1 when it does not
+// decrypt (not a manifest, damaged, or sealed under another key).
+[[nodiscard]] int ReadManifestFile(const wchar_t* path, const uint8_t* key, std::unique_ptr<uint8_t[]>& body,
+                                   int32_t& bodyLength) noexcept;
 
 } // namespace RevuvIrez

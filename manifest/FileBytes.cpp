@@ -1,0 +1,44 @@
+#include "FileBytes.h"
+
+#include "util/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <new>
+
+namespace RevuvIrez
+{
+
+int ReadFileBytes(const wchar_t* path, bool allowWriters, FileBytes& file) noexcept
+{
+    file = FileBytes();
+    if (path == nullptr)
+        return 0;
+    const DWORD shareMode = allowWriters ? (FILE_SHARE_READ | FILE_SHARE_WRITE) : FILE_SHARE_READ;
+    UniqueHandle handle(CreateFileW(path, GENERIC_READ, shareMode, /* lpSecurityAttributes */ nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, /* hTemplateFile */ nullptr));
+    if (!handle)
+        return 0;
+    // The whole size, not only its low 32 bits: a file of 4 GiB and more must not pass for a short one.
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(handle.get(), &size) || size.QuadPart < 0 || size.QuadPart > INT32_MAX)
+        return 0;
+    file.Size = static_cast<size_t>(size.QuadPart);
+    if (file.Size > 0)
+    {
+        file.Bytes.reset(new (std::nothrow) uint8_t[file.Size]());
+        if (!file.Bytes)
+        {
+            file = FileBytes();
+            return 0;
+        }
+        DWORD delivered = 0;
+        if (ReadFile(handle.get(), file.Bytes.get(), static_cast<DWORD>(file.Size), &delivered,
+                     /* lpOverlapped */ nullptr))
+            file.Delivered = delivered;
+    }
+    return 1;
+}
+
+} // namespace RevuvIrez

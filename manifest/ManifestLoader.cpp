@@ -1,0 +1,66 @@
+#include "ManifestLoader.h"
+
+#include "FileBytes.h"
+#include "ManifestCipher.h"
+#include "ManifestKey.h"
+#include "ManifestReader.h"
+
+#include <new>
+#include <string>
+
+namespace RevuvIrez
+{
+
+int ReadManifestFile(const wchar_t* path, const uint8_t* key, std::unique_ptr<uint8_t[]>& body,
+                     int32_t& bodyLength) noexcept
+{
+    body.reset();
+    bodyLength = 0;
+    if (key == nullptr)
+        return -1;
+    // Other processes may keep the manifest open for reading or writing meanwhile.
+    FileBytes file;
+    if (!ReadFileBytes(path, /* allowWriters */ true, file))
+        return 0;
+    if (file.Size == 0)
+        return -1; // an empty file is a stream too short to decrypt
+    // Bytes the read did not deliver stay zero; decryption then fails on them.
+    std::unique_ptr<uint8_t[]> output(new (std::nothrow) uint8_t[file.Size]());
+    if (!output)
+        return 0;
+    int32_t length = static_cast<int32_t>(file.Size);
+    if (!DecryptManifestData(file.Bytes.get(), static_cast<int32_t>(file.Size), key, output.get(), length))
+        return -1;
+    body = std::move(output);
+    bodyLength = length;
+    return 1;
+}
+
+int LoadManifestWithKey(const wchar_t* directory, const wchar_t* fileName, const wchar_t* expectedTag,
+                        const uint8_t* key, FileTrustTable& table) noexcept
+{
+    if (directory == nullptr || fileName == nullptr || expectedTag == nullptr)
+        return -1;
+    std::unique_ptr<uint8_t[]> body;
+    int32_t bodyLength = 0;
+    try
+    {
+        // The directory and the name are joined as they are: the name brings its own backslash.
+        const std::wstring path = std::wstring(directory) + fileName;
+        if (ReadManifestFile(path.c_str(), key, body, bodyLength) != 1)
+            return -1;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return -1;
+    }
+    return ReadManifestBodyIntoTable(body.get(), bodyLength, directory, expectedTag, table);
+}
+
+int LoadManifest(const wchar_t* directory, const wchar_t* fileName, const wchar_t* expectedTag,
+                 FileTrustTable& table) noexcept
+{
+    return LoadManifestWithKey(directory, fileName, expectedTag, ManifestKey, table);
+}
+
+} // namespace RevuvIrez

@@ -1,0 +1,182 @@
+#include "ManifestReader.h"
+
+#include <cstring>
+#include <new>
+
+namespace RevuvIrez
+{
+
+namespace
+{
+constexpr int32_t TextLengthSize = 2;
+constexpr int32_t IntegerSize = 4;
+
+wchar_t LowerAscii(wchar_t unit) noexcept
+{
+    return (unit >= L'A' && unit <= L'Z') ? static_cast<wchar_t>(unit - L'A' + L'a') : unit;
+}
+
+int32_t LoadLittleEndian32(const uint8_t* bytes) noexcept
+{
+    return static_cast<int32_t>(uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) |
+                                (uint32_t{bytes[3]} << 24));
+}
+
+// Puts the records into a trust table.
+class TableSink final : public IManifestRecordSink
+{
+public:
+    TableSink(const wchar_t* directory, FileTrustTable& table) : m_directory(directory), m_table(table) {}
+
+    void OnRecord(const ManifestRecord& record) override
+    {
+        FileTrustRecord entry;
+        entry.ExpectedEntryPoint = record.EntryPoint;
+        std::memcpy(entry.ExpectedDigest, record.Digest, sizeof(entry.ExpectedDigest));
+        entry.Visited = 0;
+        m_table.emplace(MakeTrustKey(m_directory, record.Path), entry); // a present key stays as it is
+    }
+
+private:
+    std::wstring m_directory;
+    FileTrustTable& m_table;
+};
+} // namespace
+
+ManifestReader::ManifestReader(const uint8_t* bytes, int32_t count) noexcept
+    : m_bytes(bytes), m_count(bytes != nullptr && count > 0 ? count : 0)
+{
+}
+
+int ManifestReader::ReadBytes(void* destination, int32_t n) noexcept
+{
+    if (destination == nullptr || n < 0 || n > m_count - m_position)
+        return 0;
+    if (n > 0)
+        std::memcpy(destination, m_bytes + m_position, static_cast<size_t>(n));
+    m_position += n;
+    return 1;
+}
+
+int ManifestReader::ReadText(std::wstring& destination) noexcept
+{
+    uint8_t lengthBytes[TextLengthSize];
+    if (!ReadBytes(lengthBytes, TextLengthSize))
+        return 0;
+    const int32_t byteCount = lengthBytes[0] | (lengthBytes[1] << 8);
+    if (byteCount > m_count - m_position)
+        return 0;
+    try
+    {
+        std::wstring text;
+        text.reserve(static_cast<size_t>(byteCount / 2));
+        const uint8_t* units = m_bytes + m_position;
+        for (int32_t i = 0; i + 1 < byteCount; i += 2)
+            text.push_back(static_cast<wchar_t>(units[i] | (units[i + 1] << 8)));
+        m_position += byteCount;
+        destination.swap(text);
+        return 1;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return 0;
+    }
+}
+
+int TagsEqual(const wchar_t* left, const wchar_t* right) noexcept
+{
+    if (left == nullptr || right == nullptr)
+        return 0;
+    for (;; ++left, ++right)
+    {
+        if (LowerAscii(*left) != LowerAscii(*right))
+            return 0;
+        if (*left == L'\0')
+            return 1;
+    }
+}
+
+std::wstring MakeTrustKey(const std::wstring& directory, const std::wstring& path)
+{
+    std::wstring key;
+    key.reserve(directory.size() + 1 + path.size());
+    key += directory;
+    key += L'\\';
+    key += path;
+    for (wchar_t& unit : key)
+        unit = LowerAscii(unit);
+    return key;
+}
+
+int ReadManifestBody(const uint8_t* body, int32_t length, const wchar_t* expectedTag, ManifestHead& head,
+                     IManifestRecordSink& sink) noexcept
+{
+    try
+    {
+        head = ManifestHead();
+        ManifestReader reader(body, length);
+
+        // A tag that cannot be read stays empty, and then only matches an empty expected tag.
+        int ok = reader.ReadText(head.Tag);
+        if (expectedTag != nullptr && !TagsEqual(head.Tag.c_str(), expectedTag))
+            return -1;
+
+        uint8_t integer[IntegerSize];
+        if (ok)
+        {
+            ok = reader.ReadBytes(integer, IntegerSize);
+            if (ok)
+            {
+                head.Version = LoadLittleEndian32(integer);
+                head.VersionRead = true;
+            }
+        }
+        if (head.Version != ManifestVersion)
+            return ok ? 0 : -2;
+
+        ok = reader.ReadBytes(integer, IntegerSize);
+        if (ok)
+        {
+            head.Count = LoadLittleEndian32(integer);
+            head.CountRead = true;
+        }
+
+        ManifestRecord record;
+        for (int32_t i = 0; i < head.Count && ok; ++i)
+        {
+            ok = reader.ReadText(record.Path) && reader.ReadBytes(integer, IntegerSize) &&
+                 reader.ReadBytes(record.Digest, sizeof(record.Digest));
+            if (!ok)
+                break; // no further record is read
+            record.EntryPoint = static_cast<uint32_t>(LoadLittleEndian32(integer));
+            sink.OnRecord(record);
+            ++head.RecordsRead;
+        }
+        return ok ? 0 : -2;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Out of memory while keeping a record: report the body as not read to its end, which keeps the
+        // promise that the records handed over so far are complete ones.
+        return -2;
+    }
+}
+
+int ReadManifestBodyIntoTable(const uint8_t* body, int32_t length, const wchar_t* directory,
+                              const wchar_t* expectedTag, FileTrustTable& table) noexcept
+{
+    if (directory == nullptr || expectedTag == nullptr)
+        return -1;
+    try
+    {
+        TableSink sink(directory, table);
+        ManifestHead head;
+        return ReadManifestBody(body, length, expectedTag, head, sink);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return -1; // the directory could not even be copied; the table is unchanged
+    }
+}
+
+} // namespace RevuvIrez

@@ -1,0 +1,86 @@
+// Reading a decrypted manifest body: tag, version, count and records.
+// Byte-level code: no Windows header, so it also builds natively for fuzzing.
+#pragma once
+
+#include "FileTrustTable.h"
+
+#include <cstdint>
+#include <string>
+
+namespace RevuvIrez
+{
+
+// The only body version that carries records.
+constexpr int32_t ManifestVersion = 1;
+
+// A forward reader over bytes it does not own.
+class ManifestReader
+{
+public:
+    ManifestReader(const uint8_t* bytes, int32_t count) noexcept;
+
+    // Copies the next n bytes to destination and moves past them. 0, copying nothing and staying put,
+    // when destination is null, n is negative or fewer than n bytes are left.
+    [[nodiscard]] int ReadBytes(void* destination, int32_t n) noexcept;
+    // Reads a 16-bit byte count N and N bytes, and replaces destination by their N / 2 UTF-16LE code
+    // units (an odd last byte is consumed and dropped). 0 leaves destination as it was.
+    [[nodiscard]] int ReadText(std::wstring& destination) noexcept;
+
+    // Bytes consumed so far.
+    int32_t Position() const noexcept { return m_position; }
+
+private:
+    const uint8_t* m_bytes;
+    int32_t m_count;
+    int32_t m_position = 0;
+};
+
+// One record of a manifest, as stored.
+struct ManifestRecord
+{
+    std::wstring Path; // relative to the manifest's directory, backslash-separated
+    uint32_t EntryPoint = 0;
+    uint8_t Digest[16] = {};
+};
+
+// Receives the records of a body in file order.
+class IManifestRecordSink
+{
+public:
+    // One complete record. Returns nothing; the reading goes on behind it.
+    virtual void OnRecord(const ManifestRecord& record) = 0;
+
+protected:
+    ~IManifestRecordSink() = default;
+};
+
+// What a body's head held; a field that could not be read keeps its default and its flag stays false.
+struct ManifestHead
+{
+    std::wstring Tag;
+    int32_t Version = 0;
+    int32_t Count = 0;
+    bool VersionRead = false;
+    bool CountRead = false;
+    int32_t RecordsRead = 0;
+};
+
+// Reads a decrypted body, comparing its tag with expectedTag (ASCII letters without regard to case,
+// as zero-terminated texts; null skips the comparison) and handing each record to sink.
+// 0: read to its end (or a version other than 1, which has no records); -1: the tag differs (no
+// record handed over); -2: the body ended before the version, the count or a whole record.
+[[nodiscard]] int ReadManifestBody(const uint8_t* body, int32_t length, const wchar_t* expectedTag,
+                                   ManifestHead& head, IManifestRecordSink& sink) noexcept;
+
+// Reads a decrypted body into table with keys made by MakeTrustKey(directory, path); the first
+// insertion of a key wins. The results of LoadManifest.
+[[nodiscard]] int ReadManifestBodyIntoTable(const uint8_t* body, int32_t length, const wchar_t* directory,
+                                            const wchar_t* expectedTag, FileTrustTable& table) noexcept;
+
+// directory + "\" + path, with A-Z lower-cased and every other code unit kept: a trust table key.
+std::wstring MakeTrustKey(const std::wstring& directory, const std::wstring& path);
+
+// 1 when the texts are equal up to their first zero code unit, A-Z matching a-z; otherwise 0.
+int TagsEqual(const wchar_t* left, const wchar_t* right) noexcept;
+
+} // namespace RevuvIrez

@@ -1,0 +1,42 @@
+#include "PEAnalyze.h"
+
+#include "FileBytes.h"
+
+#include <cstdint>
+
+namespace RevuvIrez
+{
+
+CPEAnalyze::CPEAnalyze(std::wstring path)
+{
+    // Only other readers are let in while the file is read.
+    FileBytes file;
+    if (!ReadFileBytes(path.c_str(), /* allowWriters */ false, file))
+        return;
+    m_image = std::move(file.Bytes);
+    m_layout = AnalyzePEImage(m_image.get(), file.Delivered);
+}
+
+CPEAnalyze::~CPEAnalyze() = default;
+
+int CPEAnalyze::IsValid() const
+{
+    return m_layout.Valid;
+}
+
+int CPEAnalyze::GetEntryPoint() const
+{
+    return static_cast<int>(m_layout.EntryPoint);
+}
+
+const uint8_t* CPEAnalyze::FindCodeSection(int& length) const
+{
+    if (!m_layout.Valid || !m_layout.HasCodeSection)
+        return nullptr;
+    // The span lies within the file (checked by the analysis), and files are below 2 GiB, so the
+    // length fits.
+    length = static_cast<int>(m_layout.CodeLength);
+    return m_image.get() + m_layout.CodeOffset;
+}
+
+} // namespace RevuvIrez

@@ -1,0 +1,129 @@
+#include "PEImage.h"
+
+namespace RevuvIrez
+{
+
+namespace
+{
+constexpr uint16_t DosSignature = 0x5A4D;    // "MZ"
+constexpr uint32_t NtSignature = 0x00004550; // "PE\0\0"
+constexpr uint64_t NtOffsetField = 0x3C;     // e_lfanew in the DOS header
+constexpr uint64_t SectionCountField = 6;    // NumberOfSections, behind the NT signature
+constexpr uint64_t OptionalHeaderStart = 0x18;
+constexpr uint64_t EntryPointField = 0x10;   // AddressOfEntryPoint in the optional header
+constexpr uint64_t SectionTableStart = 0xE0; // the size of a PE32 optional header, also used for PE32+
+constexpr uint64_t SectionHeaderSize = 40;
+constexpr uint64_t RawSizeField = 0x10;
+constexpr uint64_t RawPointerField = 0x14;
+constexpr uint64_t CharacteristicsField = 0x24;
+constexpr uint32_t CodeCharacteristic = 0x00000020; // IMAGE_SCN_CNT_CODE
+
+// Every read goes through here: false when the field does not lie wholly within the bytes. Offsets
+// are 64-bit and come from 32-bit fields, so the sums below cannot wrap.
+class ByteView
+{
+public:
+    ByteView(const uint8_t* bytes, size_t size) : m_bytes(bytes), m_size(size) {}
+
+    bool Contains(uint64_t offset, uint64_t length) const
+    {
+        return offset <= m_size && length <= m_size - offset;
+    }
+    bool Read16(uint64_t offset, uint16_t& value) const
+    {
+        if (!Contains(offset, 2))
+            return false;
+        const uint8_t* p = m_bytes + offset;
+        value = static_cast<uint16_t>(p[0] | (p[1] << 8));
+        return true;
+    }
+    bool Read32(uint64_t offset, uint32_t& value) const
+    {
+        if (!Contains(offset, 4))
+            return false;
+        const uint8_t* p = m_bytes + offset;
+        value = uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+        return true;
+    }
+    // Call only when the 8-byte Name field at offset lies within the bytes.
+    bool NameIsText(uint64_t offset) const
+    {
+        static const char Text[] = ".text";
+        const uint8_t* name = m_bytes + offset;
+        for (int i = 0; i < 5; ++i)
+        {
+            uint8_t c = name[i];
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<uint8_t>(c - 'A' + 'a');
+            if (c != static_cast<uint8_t>(Text[i]))
+                return false;
+        }
+        return name[5] == 0;
+    }
+
+private:
+    const uint8_t* m_bytes;
+    size_t m_size;
+};
+} // namespace
+
+PEImageLayout AnalyzePEImage(const uint8_t* image, size_t size) noexcept
+{
+    const PEImageLayout failed;
+    if (image == nullptr)
+        return failed;
+    const ByteView view(image, size);
+
+    uint16_t dosSignature = 0;
+    uint32_t ntOffset = 0;
+    if (!view.Read16(0, dosSignature) || dosSignature != DosSignature ||
+        !view.Read32(NtOffsetField, ntOffset))
+        return failed;
+
+    // e_lfanew is signed in the format; one with the top bit set lies beyond any file of 2 GiB or less
+    // and fails the bounds checks like any other offset past the end.
+    const uint64_t nt = ntOffset;
+    uint32_t ntSignature = 0;
+    uint16_t sectionCount = 0;
+    uint32_t entryPoint = 0;
+    if (!view.Read32(nt, ntSignature) || ntSignature != NtSignature ||
+        !view.Read16(nt + SectionCountField, sectionCount) ||
+        !view.Read32(nt + OptionalHeaderStart + EntryPointField, entryPoint))
+        return failed;
+
+    // With no sections there is no table to read, wherever it would start.
+    const uint64_t table = nt + OptionalHeaderStart + SectionTableStart;
+    if (sectionCount > 0 && !view.Contains(table, sectionCount * SectionHeaderSize))
+        return failed;
+
+    PEImageLayout layout;
+    layout.NtHeaders = ntOffset;
+    layout.OptionalHeader = static_cast<uint32_t>(nt + OptionalHeaderStart);
+    layout.SectionTable = static_cast<uint32_t>(table);
+    layout.SectionCount = sectionCount;
+    layout.EntryPoint = entryPoint;
+
+    for (uint64_t index = 0; index < sectionCount; ++index)
+    {
+        const uint64_t header = table + index * SectionHeaderSize;
+        uint32_t characteristics = 0;
+        uint32_t rawSize = 0;
+        uint32_t rawPointer = 0;
+        // The whole table is in the bytes (checked above), so these reads succeed.
+        view.Read32(header + CharacteristicsField, characteristics);
+        if ((characteristics & CodeCharacteristic) == 0 || !view.NameIsText(header))
+            continue;
+        view.Read32(header + RawSizeField, rawSize);
+        view.Read32(header + RawPointerField, rawPointer);
+        if (!view.Contains(rawPointer, rawSize))
+            return failed;
+        layout.HasCodeSection = 1;
+        layout.CodeOffset = rawPointer;
+        layout.CodeLength = rawSize;
+        break;
+    }
+    layout.Valid = 1;
+    return layout;
+}
+
+} // namespace RevuvIrez

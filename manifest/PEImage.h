@@ -1,0 +1,31 @@
+// The few PE/COFF fields the integrity check uses, picked out of a file's bytes with every offset
+// checked first. Byte-level code: no Windows header, so it also builds natively for fuzzing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace RevuvIrez
+{
+
+// Where the fields of one PE file lie, as offsets into its bytes.
+struct PEImageLayout
+{
+    int Valid = 0;               // 1 when both signatures, the headers and the section table are in the bytes
+    uint32_t NtHeaders = 0;      // offset of the NT signature
+    uint32_t OptionalHeader = 0; // NtHeaders + 0x18
+    uint32_t SectionTable = 0;   // OptionalHeader + 0xE0, whatever SizeOfOptionalHeader says
+    int32_t SectionCount = 0;    // NumberOfSections
+    uint32_t EntryPoint = 0;     // AddressOfEntryPoint
+    int HasCodeSection = 0;      // 1 when a section qualifies as the code section
+    uint32_t CodeOffset = 0;     // PointerToRawData of that section
+    uint32_t CodeLength = 0;     // SizeOfRawData of that section
+};
+
+// Analyses the size bytes at image. The first section header whose Characteristics carry
+// IMAGE_SCN_CNT_CODE and whose Name is ".text" (ASCII letters without regard to case, then a zero
+// byte) is the code section. A section table, or that section's raw data, reaching beyond the bytes
+// fails the analysis: the file is cut short or lies about itself, and no span of it is trusted.
+PEImageLayout AnalyzePEImage(const uint8_t* image, size_t size) noexcept;
+
+} // namespace RevuvIrez

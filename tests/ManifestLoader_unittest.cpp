@@ -1,0 +1,387 @@
+// LoadManifest on real files in temporary folders: result codes and what the trust table holds after
+// each, against the independent whole-file vector and against bodies sealed under the build's key.
+#include "manifest/ManifestKey.h"
+#include "manifest/ManifestLoader.h"
+#include "manifest/ManifestReader.h"
+#include "tools/seal/ManifestEncrypt.h"
+
+#include "TestHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+using namespace RevuvIrez;
+using namespace TestHarness;
+
+namespace
+{
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes FromHex(const std::string& hex)
+{
+    Bytes bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+const Bytes VectorKey = FromHex("566563746f724b657931102030405060");
+const char VectorFileHex[] =
+    "69dd19519b9f9d7433cf8a28b6340981ca72dde156c98294c11f2205f76dac40e6d2c6d8e9fff39fcff230ca4cd33124536974"
+    "a8396682d9d3d2787575adeece1b344b08747f29c4e3689f9293daafd093db869f7fcdee8e59fa51518d5c582ef3a6812088bc"
+    "8efa5972431f87cd64bd59280369fad2d5baf16b26ac7ea0d8cf370be76a5bd79844f8bf1730c4e96c35b5961e3c245b0b4b";
+const char VectorBodyHex[] =
+    "1200520065007600750076004900720065007a000100000002000000220043006f006d006d006f006e005c0053006300720069"
+    "0062006f002e0064006c006c0034120000e58e208bd90a29985b5708aca348da952000420069006e005c00520065006e006400"
+    "65007200330044002e0044004c004c00605040009e5f0bb330344d580b9e30d338d6ab6d";
+const Bytes ScriboDigest = FromHex("e58e208bd90a29985b5708aca348da95"); // MD5("scribo")
+const Bytes RenderDigest = FromHex("9e5f0bb330344d580b9e30d338d6ab6d"); // MD5("render")
+
+// A manifest body written field by field, malformed where a case needs it.
+class Body
+{
+public:
+    Body& Text(const std::wstring& text)
+    {
+        Count16(static_cast<uint16_t>(text.size() * 2));
+        for (wchar_t unit : text)
+            Raw({static_cast<uint8_t>(unit), static_cast<uint8_t>(unit >> 8)});
+        return *this;
+    }
+    Body& Count16(uint16_t value)
+    {
+        return Raw({static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
+    }
+    Body& Int(int32_t value)
+    {
+        const uint32_t v = static_cast<uint32_t>(value);
+        return Raw({static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                    static_cast<uint8_t>(v >> 24)});
+    }
+    Body& Digest(uint8_t fill) { return Raw(Bytes(16, fill)); }
+    Body& Record(const std::wstring& path, uint32_t entryPoint, uint8_t digestFill)
+    {
+        return Text(path).Int(static_cast<int32_t>(entryPoint)).Digest(digestFill);
+    }
+    Body& Raw(const Bytes& bytes)
+    {
+        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    const Bytes& Get() const { return m_bytes; }
+
+private:
+    Bytes m_bytes;
+};
+
+Bytes Seal(const Bytes& body, const uint8_t* key = ManifestKey)
+{
+    SealNoise noise;
+    noise.HeaderBits = 0x58;
+    noise.Salt[0] = 0x11;
+    Bytes stream;
+    EXPECT_EQ(1, EncryptManifestData(body.data(), static_cast<int32_t>(body.size()), key, noise, stream));
+    return stream;
+}
+
+std::wstring Lower(std::wstring text)
+{
+    for (wchar_t& c : text)
+    {
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return text;
+}
+
+class ManifestLoader : public ::testing::Test
+{
+protected:
+    // Writes the stream as Dir()\name and loads it into m_table.
+    int Load(const Bytes& stream, const wchar_t* tag = L"RevuvIrez",
+             const wchar_t* name = L"\\RevuvIrezSeal.dat")
+    {
+        WriteBytes(m_dir.Path() + name, stream);
+        return LoadManifest(m_dir.Path().c_str(), name, tag, m_table);
+    }
+    // The table key of a path below the folder.
+    std::wstring Key(const std::wstring& relative) const { return Lower(m_dir.Path()) + L"\\" + relative; }
+    std::vector<std::wstring> Keys() const
+    {
+        std::vector<std::wstring> keys;
+        for (const auto& entry : m_table)
+            keys.push_back(entry.first);
+        return keys;
+    }
+
+    TempDir m_dir;
+    FileTrustTable m_table;
+};
+
+TEST_F(ManifestLoader, TheIndependentVectorLoadsWithItsKeysAndRecords)
+{
+    WriteBytes(m_dir / L"RevuvIrezSeal.dat", FromHex(VectorFileHex));
+    ASSERT_EQ(0, LoadManifestWithKey(m_dir.Path().c_str(), L"\\RevuvIrezSeal.dat", L"RevuvIrez",
+                                     VectorKey.data(), m_table));
+    ASSERT_EQ(2u, m_table.size());
+    const FileTrustRecord& scribo = m_table.at(Key(L"common\\scribo.dll"));
+    EXPECT_EQ(0x00001234u, scribo.ExpectedEntryPoint);
+    EXPECT_EQ(ScriboDigest, Bytes(scribo.ExpectedDigest, scribo.ExpectedDigest + 16));
+    EXPECT_EQ(0, scribo.Visited);
+    const FileTrustRecord& render = m_table.at(Key(L"bin\\render3d.dll"));
+    EXPECT_EQ(0x00405060u, render.ExpectedEntryPoint);
+    EXPECT_EQ(RenderDigest, Bytes(render.ExpectedDigest, render.ExpectedDigest + 16));
+
+    // The build's own key is another deployment's: the vector is unreadable under it.
+    FileTrustTable other;
+    EXPECT_EQ(-1, LoadManifest(m_dir.Path().c_str(), L"\\RevuvIrezSeal.dat", L"RevuvIrez", other));
+    EXPECT_TRUE(other.empty());
+}
+
+TEST_F(ManifestLoader, TheVectorBodyFromDGamesHallGivesTheKnownKeys)
+{
+    // The directory is only text to the reader, so the vector's own folder needs no drive D:.
+    const Bytes body = FromHex(VectorBodyHex);
+    ASSERT_EQ(0, ReadManifestBodyIntoTable(body.data(), static_cast<int32_t>(body.size()), L"D:\\Games\\Hall",
+                                           L"RevuvIrez", m_table));
+    const std::vector<std::wstring> expected = {L"d:\\games\\hall\\bin\\render3d.dll",
+                                                L"d:\\games\\hall\\common\\scribo.dll"};
+    EXPECT_EQ(expected, Keys());
+    EXPECT_EQ(0x00001234u, m_table.at(expected[1]).ExpectedEntryPoint);
+    EXPECT_EQ(0x00405060u, m_table.at(expected[0]).ExpectedEntryPoint);
+}
+
+TEST_F(ManifestLoader, ResultCodesAndWhatTheTableHoldsAfterEach)
+{
+    const std::wstring Aring = L"\u00C5"; // a non-ASCII capital: keeps its case in keys and tags
+    const struct Case
+    {
+        const char* name;
+        Bytes body;
+        const wchar_t* tag;
+        int result;
+        std::vector<std::wstring> keys; // relative to the folder, in table order
+    } cases[] = {
+        {"two records",
+         Body()
+             .Text(L"RevuvIrez")
+             .Int(1)
+             .Int(2)
+             .Record(L"Bin\\Render.DLL", 1, 1)
+             .Record(L"a.dll", 2, 2)
+             .Get(),
+         L"RevuvIrez",
+         0,
+         {L"a.dll", L"bin\\render.dll"}},
+        {"tag stored in capitals",
+         Body().Text(L"REVUVIREZ").Int(1).Int(1).Record(L"x.dll", 1, 1).Get(),
+         L"RevuvIrez",
+         0,
+         {L"x.dll"}},
+        {"wrong tag", Body().Text(L"Chess").Int(1).Int(1).Record(L"x.dll", 1, 1).Get(), L"RevuvIrez", -1, {}},
+        {"non-ASCII letters compared as they are",
+         Body().Text(L"Game" + Aring).Int(1).Int(1).Record(L"x.dll", 1, 1).Get(),
+         L"game\u00E5",
+         -1,
+         {}},
+        {"tag compared up to its first zero unit",
+         Body().Text(std::wstring(L"RevuvIrez\0junk", 14)).Int(1).Int(1).Record(L"x.dll", 1, 1).Get(),
+         L"RevuvIrez",
+         0,
+         {L"x.dll"}},
+        {"body too short for its tag", Body().Count16(40).Raw({'R', 0}).Get(), L"RevuvIrez", -1, {}},
+        {"empty body and empty expected tag", Bytes(), L"", -2, {}},
+        {"version 2 with records behind it",
+         Body().Text(L"RevuvIrez").Int(2).Int(1).Record(L"x.dll", 1, 1).Get(),
+         L"RevuvIrez",
+         0,
+         {}},
+        {"count 0",
+         Body().Text(L"RevuvIrez").Int(1).Int(0).Record(L"x.dll", 1, 1).Get(),
+         L"RevuvIrez",
+         0,
+         {}},
+        {"count -1",
+         Body().Text(L"RevuvIrez").Int(1).Int(-1).Record(L"x.dll", 1, 1).Get(),
+         L"RevuvIrez",
+         0,
+         {}},
+        {"ends before the version", Body().Text(L"RevuvIrez").Raw({1, 0}).Get(), L"RevuvIrez", -2, {}},
+        {"ends before the count", Body().Text(L"RevuvIrez").Int(1).Raw({1}).Get(), L"RevuvIrez", -2, {}},
+        {"count 3 with two whole records",
+         Body().Text(L"RevuvIrez").Int(1).Int(3).Record(L"a.dll", 1, 1).Record(L"b.dll", 2, 2).Get(),
+         L"RevuvIrez",
+         -2,
+         {L"a.dll", L"b.dll"}},
+        {"record cut inside its digest",
+         Body()
+             .Text(L"RevuvIrez")
+             .Int(1)
+             .Int(2)
+             .Record(L"a.dll", 1, 1)
+             .Text(L"b.dll")
+             .Int(2)
+             .Raw(Bytes(15, 2))
+             .Get(),
+         L"RevuvIrez",
+         -2,
+         {L"a.dll"}},
+        {"record cut inside its path",
+         Body().Text(L"RevuvIrez").Int(1).Int(2).Record(L"a.dll", 1, 1).Count16(10).Raw({'b', 0}).Get(),
+         L"RevuvIrez",
+         -2,
+         {L"a.dll"}},
+        {"bytes after the last record",
+         Body().Text(L"RevuvIrez").Int(1).Int(1).Record(L"a.dll", 1, 1).Raw(Bytes(9, 0x7F)).Get(),
+         L"RevuvIrez",
+         0,
+         {L"a.dll"}},
+        {"non-ASCII letters keep their case in keys",
+         Body().Text(L"RevuvIrez").Int(1).Int(1).Record(L"Games\\" + Aring + L"X.DLL", 1, 1).Get(),
+         L"RevuvIrez",
+         0,
+         {L"games\\" + Aring + L"x.dll"}},
+    };
+    for (const Case& c : cases)
+    {
+        m_table.clear();
+        m_table[L"present"] = FileTrustRecord();
+        EXPECT_EQ(c.result, Load(Seal(c.body), c.tag)) << c.name;
+        std::vector<std::wstring> expected;
+        for (const std::wstring& key : c.keys)
+            expected.push_back(Key(key));
+        expected.push_back(L"present");
+        EXPECT_EQ(expected, Keys()) << c.name;
+    }
+}
+
+TEST_F(ManifestLoader, FilesThatDoNotDecryptLeaveTheTableUnchanged)
+{
+    const Bytes good = Seal(Body().Text(L"RevuvIrez").Int(1).Int(1).Record(L"a.dll", 1, 1).Get());
+    // A plain stream whose fourth trailing byte is not zero.
+    Bytes trailing;
+    {
+        const Bytes body = Body().Text(L"RevuvIrez").Int(1).Int(1).Record(L"a.dll", 1, 1).Get();
+        const int padding = SealPaddingLength(static_cast<int32_t>(body.size()));
+        trailing.assign(1 + padding + 2, 0);
+        trailing[0] = static_cast<uint8_t>(padding);
+        trailing.insert(trailing.end(), body.begin(), body.end());
+        trailing.insert(trailing.end(), {0, 0, 0, 9, 0, 0, 0});
+        EncryptManifestStream(trailing.data(), trailing.size(), ManifestKey);
+    }
+    const struct
+    {
+        const char* name;
+        Bytes stream;
+    } cases[] = {
+        {"empty file", Bytes()},
+        {"one block", Bytes(good.begin(), good.begin() + 8)},
+        {"not whole blocks", Bytes(good.begin(), good.end() - 1)},
+        {"sealed under another key",
+         Seal(Body().Text(L"RevuvIrez").Int(1).Int(1).Record(L"a.dll", 1, 1).Get(), VectorKey.data())},
+        {"a trailing byte not zero", trailing},
+    };
+    for (const auto& c : cases)
+    {
+        m_table.clear();
+        EXPECT_EQ(-1, Load(c.stream)) << c.name;
+        EXPECT_TRUE(m_table.empty()) << c.name;
+    }
+    EXPECT_EQ(-1, LoadManifest(m_dir.Path().c_str(), L"\\Missing.dat", L"RevuvIrez", m_table));
+    EXPECT_EQ(-1, LoadManifest(m_dir.Path().c_str(), L"", L"RevuvIrez", m_table))
+        << "a folder is no manifest";
+    EXPECT_EQ(-1, LoadManifest(nullptr, L"\\RevuvIrezSeal.dat", L"RevuvIrez", m_table));
+    EXPECT_EQ(0, Load(good)) << "the good stream itself loads";
+}
+
+TEST_F(ManifestLoader, TheFirstInsertionOfAKeyWinsWithinAndAcrossManifests)
+{
+    EXPECT_EQ(0, Load(Seal(Body()
+                               .Text(L"RevuvIrez")
+                               .Int(1)
+                               .Int(2)
+                               .Record(L"Bin\\A.dll", 0x10, 1)
+                               .Record(L"bin\\a.DLL", 0x20, 2)
+                               .Get())));
+    ASSERT_EQ(1u, m_table.size());
+    EXPECT_EQ(0x10u, m_table.at(Key(L"bin\\a.dll")).ExpectedEntryPoint);
+
+    m_table.at(Key(L"bin\\a.dll")).Visited = 1;
+    EXPECT_EQ(0, Load(Seal(Body()
+                               .Text(L"Chess")
+                               .Int(1)
+                               .Int(2)
+                               .Record(L"BIN\\A.DLL", 0x30, 3)
+                               .Record(L"b.dll", 0x40, 4)
+                               .Get()),
+                      L"Chess", L"\\GameSeal.dat"));
+    ASSERT_EQ(2u, m_table.size());
+    const FileTrustRecord& kept = m_table.at(Key(L"bin\\a.dll"));
+    EXPECT_EQ(0x10u, kept.ExpectedEntryPoint);
+    EXPECT_EQ(1, kept.ExpectedDigest[0]);
+    EXPECT_EQ(1, kept.Visited) << "a later manifest leaves the present record as it is";
+    EXPECT_EQ(0x40u, m_table.at(Key(L"b.dll")).ExpectedEntryPoint);
+}
+
+TEST_F(ManifestLoader, AnOddTextByteCountDropsItsLastByteAndTheNextFieldFollowsDirectly)
+{
+    // Path of 5 bytes: "ab" and one stray byte; the entry point follows right behind it.
+    const Bytes body = Body()
+                           .Text(L"RevuvIrez")
+                           .Int(1)
+                           .Int(1)
+                           .Count16(5)
+                           .Raw({'a', 0, 'b', 0, 'Z'})
+                           .Int(0x01020304)
+                           .Digest(7)
+                           .Get();
+    EXPECT_EQ(0, Load(Seal(body)));
+    ASSERT_EQ(1u, m_table.count(Key(L"ab")));
+    EXPECT_EQ(0x01020304u, m_table.at(Key(L"ab")).ExpectedEntryPoint);
+    EXPECT_EQ(Bytes(16, 7),
+              Bytes(m_table.at(Key(L"ab")).ExpectedDigest, m_table.at(Key(L"ab")).ExpectedDigest + 16));
+}
+
+TEST_F(ManifestLoader, LoadsAManifestThatAnotherProcessHoldsOpenForWriting)
+{
+    const Bytes stream = Seal(Body().Text(L"RevuvIrez").Int(1).Int(1).Record(L"a.dll", 1, 1).Get());
+    WriteBytes(m_dir / L"RevuvIrezSeal.dat", stream);
+    HANDLE writer = CreateFileW((m_dir / L"RevuvIrezSeal.dat").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, writer);
+    EXPECT_EQ(0, LoadManifest(m_dir.Path().c_str(), L"\\RevuvIrezSeal.dat", L"RevuvIrez", m_table));
+    CloseHandle(writer);
+    EXPECT_EQ(1u, m_table.size());
+}
+
+TEST(ManifestReaderTest, FailedReadsCopyNothingAndKeepTheirPlace)
+{
+    const uint8_t bytes[] = {4, 0, 'h', 0, 'i', 0, 9};
+    ManifestReader reader(bytes, sizeof(bytes));
+    uint8_t out[8] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(0, reader.ReadBytes(nullptr, 1));
+    EXPECT_EQ(0, reader.ReadBytes(out, 8));
+    EXPECT_EQ(0, reader.ReadBytes(out, -1));
+    EXPECT_EQ(0, reader.Position());
+    EXPECT_EQ(0xEE, out[0]);
+
+    std::wstring text = L"before";
+    EXPECT_EQ(1, reader.ReadText(text));
+    EXPECT_EQ(L"hi", text);
+    EXPECT_EQ(6, reader.Position());
+    text = L"kept";
+    EXPECT_EQ(0, reader.ReadText(text)) << "one byte left: no byte count";
+    EXPECT_EQ(L"kept", text);
+    EXPECT_EQ(1, reader.ReadBytes(out, 1));
+    EXPECT_EQ(9, out[0]);
+    EXPECT_EQ(1, reader.ReadBytes(out, 0));
+    EXPECT_EQ(7, reader.Position());
+}
+
+} // namespace

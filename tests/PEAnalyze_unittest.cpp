@@ -1,0 +1,366 @@
+// CPEAnalyze and ComputeMd5 on a real DLL that the test build compiles, on copies of it changed in one
+// place, and on small synthetic images for the malformed cases.
+#include "manifest/Md5.h"
+#include "manifest/PEAnalyze.h"
+#include "manifest/PEImage.h"
+
+#include "TestHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace RevuvIrez;
+using namespace TestHarness;
+
+namespace
+{
+
+using Bytes = std::vector<uint8_t>;
+
+std::string Hex(const uint8_t* bytes, size_t count)
+{
+    static const char Digits[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+    {
+        text += Digits[bytes[i] >> 4];
+        text += Digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+std::string Md5Of(const uint8_t* data, int length)
+{
+    uint8_t digest[16];
+    ComputeMd5(digest, data, length);
+    return Hex(digest, 16);
+}
+
+// The digest the trust check compares: MD5 of the code section, or of empty input when there is none.
+std::string CodeDigest(const CPEAnalyze& analyzer)
+{
+    int length = 0;
+    const uint8_t* code = analyzer.FindCodeSection(length);
+    return Md5Of(code, code != nullptr ? length : 0);
+}
+
+void Put16(Bytes& image, size_t offset, uint16_t value)
+{
+    std::memcpy(&image[offset], &value, 2);
+}
+void Put32(Bytes& image, size_t offset, uint32_t value)
+{
+    std::memcpy(&image[offset], &value, 4);
+}
+
+// A small PE image: DOS header, NT headers at NtOffset, the section table 224 bytes behind the start of
+// the optional header, and each section's raw data (filled with its own byte) from 0x400 on.
+struct SyntheticSection
+{
+    std::string Name;                      // up to 8 bytes, copied as they are
+    uint32_t Characteristics = 0x60000020; // code, executable, readable
+    uint32_t RawSize = 0x200;
+    uint8_t Fill = 0xCC;
+    int64_t RawPointer = -1; // -1: placed behind the previous section
+};
+
+constexpr uint32_t NtOffset = 0x80;
+constexpr uint32_t OptionalStart = NtOffset + 0x18;
+constexpr uint32_t TableStart = OptionalStart + 0xE0;
+
+Bytes BuildImage(const std::vector<SyntheticSection>& sections, uint32_t entryPoint = 0x1234,
+                 uint16_t magic = 0x10B)
+{
+    Bytes image(0x400, 0);
+    image[0] = 'M';
+    image[1] = 'Z';
+    Put32(image, 0x3C, NtOffset);
+    Put32(image, NtOffset, 0x00004550);
+    Put16(image, NtOffset + 4, 0x014C);
+    Put16(image, NtOffset + 6, static_cast<uint16_t>(sections.size()));
+    Put16(image, NtOffset + 20, magic == 0x20B ? 0xF0 : 0xE0); // SizeOfOptionalHeader: not consulted
+    Put16(image, OptionalStart, magic);
+    Put32(image, OptionalStart + 0x10, entryPoint);
+    uint32_t next = 0x400;
+    for (size_t i = 0; i < sections.size(); ++i)
+    {
+        const SyntheticSection& s = sections[i];
+        const size_t header = TableStart + i * 40;
+        std::memcpy(&image[header], s.Name.data(), std::min<size_t>(s.Name.size(), 8));
+        const uint32_t pointer = s.RawPointer >= 0 ? static_cast<uint32_t>(s.RawPointer) : next;
+        Put32(image, header + 0x10, s.RawSize);
+        Put32(image, header + 0x14, pointer);
+        Put32(image, header + 0x24, s.Characteristics);
+        if (s.RawPointer < 0)
+        {
+            image.resize(next + s.RawSize, s.Fill);
+            next += s.RawSize;
+        }
+    }
+    return image;
+}
+
+class PEAnalyzeTest : public ::testing::Test
+{
+protected:
+    std::wstring Write(const Bytes& image, const std::wstring& name = L"image.dll")
+    {
+        const std::wstring path = m_dir / name;
+        WriteBytes(path, image);
+        return path;
+    }
+    TempDir m_dir;
+};
+
+TEST_F(PEAnalyzeTest, SyntheticImagesValidityEntryPointAndCodeSpan)
+{
+    const uint32_t none = 0xFFFFFFFF;
+    struct Case
+    {
+        const char* name;
+        Bytes image;
+        int valid;
+        uint32_t codeOffset; // none: no span
+        uint32_t codeLength;
+    };
+    Bytes cutNt = BuildImage({});
+    cutNt.resize(OptionalStart + 0x13); // one byte short of the whole entry-point field
+    Bytes wrongNtOffset = BuildImage({{".text"}});
+    Put32(wrongNtOffset, 0x3C, 0x40); // zeros there, not "PE\0\0"
+    Bytes ntBeyondEnd = BuildImage({{".text"}});
+    Put32(ntBeyondEnd, 0x3C, static_cast<uint32_t>(ntBeyondEnd.size()));
+    Bytes ntNearTop = BuildImage({{".text"}});
+    Put32(ntNearTop, 0x3C, 0xFFFFFFF8); // offset + field sizes would wrap 32 bits
+    Bytes tableCut = BuildImage({{".text"}, {".data", 0xC0000040}});
+    Put16(tableCut, NtOffset + 6,
+          0xFFFF); // the first header (.text) is whole, the table runs far past the end
+    const Bytes plain = BuildImage({});
+    Bytes noTableNoSections = BuildImage({});
+    noTableNoSections.resize(OptionalStart + 0x14); // ends right behind the entry point
+    Bytes sizeOfOptionalIgnored = BuildImage({{".text"}});
+    Put16(sizeOfOptionalIgnored, NtOffset + 20, 0);
+
+    const Case cases[] = {
+        {"empty file", Bytes(), 0, none, 0},
+        {"text file",
+         Bytes(std::begin("not a library, only text\r\n"), std::end("not a library, only text\r\n")), 0, none,
+         0},
+        {"MZ and nothing else", Bytes{'M', 'Z'}, 0, none, 0},
+        {"too short for the NT offset", Bytes(plain.begin(), plain.begin() + 0x3F), 0, none, 0},
+        {"NT offset at other bytes", wrongNtOffset, 0, none, 0},
+        {"NT offset beyond the end", ntBeyondEnd, 0, none, 0},
+        {"NT offset near 4 GiB", ntNearTop, 0, none, 0},
+        {"NT headers cut inside the entry point", cutNt, 0, none, 0},
+        {"no sections and no room for a table", noTableNoSections, 1, none, 0},
+        {".text with the code bit", BuildImage({{".text"}}), 1, 0x400, 0x200},
+        {".TEXT with the code bit", BuildImage({{".TEXT"}}), 1, 0x400, 0x200},
+        {".TeXt, then zero bytes of junk", BuildImage({{std::string(".TeXt\0ab", 8)}}), 1, 0x400, 0x200},
+        {".textbss only", BuildImage({{".textbss"}}), 1, none, 0},
+        {".textab only", BuildImage({{".textab"}}), 1, none, 0},
+        {".tex only", BuildImage({{".tex"}}), 1, none, 0},
+        {"code bit under another name only", BuildImage({{"CODE"}, {".code"}}), 1, none, 0},
+        {"first .text without the code bit",
+         BuildImage({{".text", 0x40000040, 0x200, 0x11}, {".text", 0x60000020, 0x400, 0x22}}), 1, 0x600,
+         0x400},
+        {".rdata before .text",
+         BuildImage({{".rdata", 0x40000040, 0x200, 0x11}, {".text", 0x60000020, 0x200, 0x22}}), 1, 0x600,
+         0x200},
+        {".text with no raw data", BuildImage({{".text", 0x60000020, 0, 0, 0}}), 1, 0, 0},
+        {".text raw data ending at the end", BuildImage({{".text", 0x60000020, 0x10, 0xCC, 0x3F0}}), 1, 0x3F0,
+         0x10},
+        {".text raw data beyond the end", BuildImage({{".text", 0x60000020, 0x201, 0xCC, 0x400}}), 0, none,
+         0},
+        {".text raw pointer beyond the end", BuildImage({{".text", 0x60000020, 0, 0xCC, 0x5000}}), 0, none,
+         0},
+        {".text raw span wrapping 32 bits", BuildImage({{".text", 0x60000020, 0x200, 0xCC, 0xFFFFFF00}}), 0,
+         none, 0},
+        {"another section's raw data beyond the end",
+         BuildImage({{".text"}, {".data", 0xC0000040, 0x10000, 0xCC, 0x7000}}), 1, 0x400, 0x200},
+        {"section table beyond the end", tableCut, 0, none, 0},
+        {"PE32+ optional header", BuildImage({{".text"}}, 0x1234, 0x20B), 1, 0x400, 0x200},
+        {"SizeOfOptionalHeader 0", sizeOfOptionalIgnored, 1, 0x400, 0x200},
+    };
+    for (const Case& c : cases)
+    {
+        const PEImageLayout layout =
+            AnalyzePEImage(c.image.empty() ? nullptr : c.image.data(), c.image.size());
+        EXPECT_EQ(c.valid, layout.Valid) << c.name;
+        EXPECT_EQ(c.codeOffset != none && c.valid, layout.HasCodeSection != 0) << c.name;
+        if (c.codeOffset != none && layout.HasCodeSection)
+        {
+            EXPECT_EQ(c.codeOffset, layout.CodeOffset) << c.name;
+            EXPECT_EQ(c.codeLength, layout.CodeLength) << c.name;
+        }
+
+        const CPEAnalyze analyzer(Write(c.image));
+        EXPECT_EQ(c.valid, analyzer.IsValid()) << c.name;
+        EXPECT_EQ(c.valid ? 0x1234 : 0, analyzer.GetEntryPoint()) << c.name;
+        int length = 12345;
+        const uint8_t* code = analyzer.FindCodeSection(length);
+        if (c.codeOffset == none || !c.valid)
+        {
+            EXPECT_EQ(nullptr, code) << c.name;
+            EXPECT_EQ(12345, length) << c.name << ": no span leaves the length untouched";
+        }
+        else
+        {
+            ASSERT_NE(nullptr, code) << c.name;
+            ASSERT_EQ(static_cast<int>(c.codeLength), length) << c.name;
+            EXPECT_EQ(0, std::memcmp(code, c.image.data() + c.codeOffset, c.codeLength)) << c.name;
+        }
+    }
+}
+
+TEST_F(PEAnalyzeTest, ChangingOnlyTheEntryPointLeavesTheDigest)
+{
+    const Bytes image = BuildImage({{".text"}, {".rdata", 0x40000040}});
+    const Bytes moved = BuildImage({{".text"}, {".rdata", 0x40000040}}, 0x5678);
+    const CPEAnalyze a(Write(image, L"a.dll"));
+    const CPEAnalyze b(Write(moved, L"b.dll"));
+    EXPECT_EQ(0x1234, a.GetEntryPoint());
+    EXPECT_EQ(0x5678, b.GetEntryPoint());
+    EXPECT_EQ(CodeDigest(a), CodeDigest(b));
+}
+
+TEST_F(PEAnalyzeTest, FilesThatCannotBeReadFailTheAnalysis)
+{
+    EXPECT_EQ(0, CPEAnalyze(m_dir / L"missing.dll").IsValid());
+    EXPECT_EQ(0, CPEAnalyze(m_dir.Path()).IsValid()) << "a folder";
+
+    const std::wstring path = Write(BuildImage({{".text"}}));
+    EXPECT_EQ(1, CPEAnalyze(path).IsValid());
+    // Held by a writer: the analyzer shares the file with readers only.
+    HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, writer);
+    EXPECT_EQ(0, CPEAnalyze(path).IsValid());
+    CloseHandle(writer);
+    // Held by a reader that shares with readers: readable.
+    HANDLE reader = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, reader);
+    EXPECT_EQ(1, CPEAnalyze(path).IsValid());
+    CloseHandle(reader);
+}
+
+// The sample DLL's sections, read with the platform's own header structures.
+struct SampleSections
+{
+    DWORD EntryPointField = 0; // file offset of AddressOfEntryPoint
+    DWORD EntryPoint = 0;
+    IMAGE_SECTION_HEADER Text = {};
+    IMAGE_SECTION_HEADER RData = {};
+};
+
+SampleSections ReadSections(const Bytes& file)
+{
+    SampleSections result;
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(file.data());
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(file.data() + dos->e_lfanew);
+    result.EntryPointField = static_cast<DWORD>(dos->e_lfanew + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
+                                                offsetof(IMAGE_OPTIONAL_HEADER32, AddressOfEntryPoint));
+    result.EntryPoint = nt->OptionalHeader.AddressOfEntryPoint;
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section)
+    {
+        const std::string name(reinterpret_cast<const char*>(section->Name),
+                               strnlen(reinterpret_cast<const char*>(section->Name), 8));
+        if (name == ".text")
+            result.Text = *section;
+        else if (name == ".rdata")
+            result.RData = *section;
+    }
+    return result;
+}
+
+TEST_F(PEAnalyzeTest, ARealDllAndCopiesChangedInOnePlace)
+{
+    const std::wstring samplePath = ExeDir() + L"\\PESample.dll";
+    const Bytes sample = ReadBytes(samplePath);
+    ASSERT_GT(sample.size(), 1024u);
+    const SampleSections sections = ReadSections(sample);
+    ASSERT_GT(sections.Text.SizeOfRawData, 0u);
+    ASSERT_GT(sections.RData.SizeOfRawData, 0u);
+    ASSERT_EQ(224u, sizeof(IMAGE_OPTIONAL_HEADER32))
+        << "the section table follows 224 bytes of optional header";
+
+    const CPEAnalyze analyzer(samplePath);
+    ASSERT_EQ(1, analyzer.IsValid());
+    // The loader of the platform agrees on the entry point.
+    HMODULE module = LoadLibraryW(samplePath.c_str());
+    ASSERT_NE(nullptr, module);
+    const auto* loadedDos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
+    const auto* loadedNt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(
+        reinterpret_cast<const uint8_t*>(module) + loadedDos->e_lfanew);
+    EXPECT_EQ(static_cast<int>(loadedNt->OptionalHeader.AddressOfEntryPoint), analyzer.GetEntryPoint());
+    FreeLibrary(module);
+
+    int length = 0;
+    const uint8_t* code = analyzer.FindCodeSection(length);
+    ASSERT_NE(nullptr, code);
+    ASSERT_EQ(static_cast<int>(sections.Text.SizeOfRawData), length);
+    EXPECT_EQ(0,
+              std::memcmp(code, sample.data() + sections.Text.PointerToRawData, static_cast<size_t>(length)));
+    const std::string digest = CodeDigest(analyzer);
+
+    struct Change
+    {
+        const char* name;
+        size_t offset;
+        bool digestChanges;
+        bool entryPointChanges;
+    } changes[] = {
+        {"a byte in .rdata", sections.RData.PointerToRawData + sections.RData.SizeOfRawData / 2, false,
+         false},
+        {"a byte in .text", sections.Text.PointerToRawData + sections.Text.SizeOfRawData / 3, true, false},
+        {"the last byte of .text in the file (alignment padding)",
+         sections.Text.PointerToRawData + sections.Text.SizeOfRawData - 1, true, false},
+        {"the entry point field", sections.EntryPointField, false, true},
+    };
+    ASSERT_LT(sections.Text.Misc.VirtualSize, sections.Text.SizeOfRawData)
+        << "the sample's .text has padding";
+    for (const Change& change : changes)
+    {
+        Bytes copy = sample;
+        copy[change.offset] ^= 0x5A;
+        const CPEAnalyze changed(Write(copy, L"changed.dll"));
+        ASSERT_EQ(1, changed.IsValid()) << change.name;
+        EXPECT_EQ(change.digestChanges, CodeDigest(changed) != digest) << change.name;
+        EXPECT_EQ(change.entryPointChanges, changed.GetEntryPoint() != analyzer.GetEntryPoint())
+            << change.name;
+    }
+}
+
+TEST(ComputeMd5, MatchesTheReferenceDigests)
+{
+    const struct
+    {
+        std::string input;
+        const char* digest;
+    } vectors[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+        {"scribo", "e58e208bd90a29985b5708aca348da95"},
+    };
+    for (const auto& v : vectors)
+        EXPECT_EQ(v.digest,
+                  Md5Of(reinterpret_cast<const uint8_t*>(v.input.data()), static_cast<int>(v.input.size())))
+            << v.input;
+    EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e", Md5Of(nullptr, 0)) << "empty input needs no data";
+    EXPECT_EQ("00000000000000000000000000000000", Md5Of(reinterpret_cast<const uint8_t*>("abc"), -1));
+}
+
+} // namespace

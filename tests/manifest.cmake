@@ -1,0 +1,43 @@
+# Tests of the integrity manifests: the cipher and key, the loader, the PE analyzer and MD5, the
+# sealing tool end to end, and the key setting's checks at configure time.
+
+# A real DLL for the analyzer, built beside the tests.
+revuvirez_component(PESample PESample programs/PESample.cpp)
+
+revuvirez_test(manifest_cipher_unittest SOURCES ManifestCipher_unittest.cpp
+    LIBRARIES revuvirez_manifest_core revuvirez_seal)
+# The tests compare the key in the program with the setting it was built from.
+target_compile_definitions(manifest_cipher_unittest PRIVATE
+    REVUVIREZ_TEST_MANIFEST_KEY=L"${REVUVIREZ_MANIFEST_KEY}")
+
+revuvirez_test(manifest_loader_unittest SOURCES ManifestLoader_unittest.cpp
+    LIBRARIES revuvirez_manifest revuvirez_seal)
+
+revuvirez_test(pe_analyze_unittest SOURCES PEAnalyze_unittest.cpp LIBRARIES revuvirez_manifest)
+add_dependencies(pe_analyze_unittest PESample)
+
+revuvirez_test(revuvirez_seal_e2etest SOURCES RevuvIrezSeal_e2etest.cpp
+    LIBRARIES revuvirez_manifest revuvirez_seal)
+add_dependencies(revuvirez_seal_e2etest stage_hall PESample)
+
+# A malformed REVUVIREZ_MANIFEST_KEY must stop the configure step with a clear message.
+set(key_check_script ${CMAKE_CURRENT_SOURCE_DIR}/ManifestKeySetting_test.cmake)
+foreach(case
+        "short;5276497a5365616c32345c930ea741d;exactly 32 hexadecimal digits"
+        "long;5276497a5365616c32345c930ea741d800;exactly 32 hexadecimal digits"
+        "not_hex;5276497a5365616c3234xx930ea741d8;exactly 32 hexadecimal digits"
+        "empty;;exactly 32 hexadecimal digits"
+        "control_in_text;0976497a5365616c32345c930ea741d8;byte 1 is not printable ASCII"
+        "high_in_text;5276497a5365616c32805c930ea741d8;byte 10 is not printable ASCII")
+    list(GET case 0 name)
+    list(GET case 1 value)
+    list(GET case 2 message)
+    add_test(NAME manifest_key_setting.rejects_${name}
+        COMMAND ${CMAKE_COMMAND} -DREVUVIREZ_MANIFEST_KEY=${value}
+                -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/key_check_${name}.h -P ${key_check_script})
+    set_tests_properties(manifest_key_setting.rejects_${name} PROPERTIES PASS_REGULAR_EXPRESSION "${message}")
+endforeach()
+add_test(NAME manifest_key_setting.accepts_any_last_six_bytes
+    COMMAND ${CMAKE_COMMAND} -DREVUVIREZ_MANIFEST_KEY=2020202020202020207e00ff0080017f
+            -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/key_check_accepts.h -DEXPECT_VALUES=0x00,0xff,0x00,0x80,0x01,0x7f
+            -P ${key_check_script})

@@ -1,0 +1,12 @@
+// Random bytes for the meaningless parts of a sealed stream.
+#pragma once
+
+#include "ManifestEncrypt.h"
+
+namespace RevuvIrez
+{
+
+// Fills noise from the system's preferred random generator (BCryptGenRandom). 1 on success.
+[[nodiscard]] int MakeSealNoise(SealNoise& noise) noexcept;
+
+} // namespace RevuvIrez
