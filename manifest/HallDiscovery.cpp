@@ -1,0 +1,95 @@
+#include "HallDiscovery.h"
+
+#include "ManifestLoader.h"
+#include "util/PathHelpers.h"
+#include "util/UniqueHandle.h"
+
+#include <windows.h> // VirtualQuery, GetLongPathNameW
+
+#include <vector>
+
+namespace RevuvIrez
+{
+
+std::wstring GetCodeModuleDir() noexcept
+{
+    try
+    {
+        // The allocation base of the memory holding this function is the handle of its module.
+        MEMORY_BASIC_INFORMATION memory = {};
+        if (VirtualQuery(reinterpret_cast<const void*>(&GetCodeModuleDir), &memory, sizeof(memory)) == 0)
+            return std::wstring();
+        wchar_t name[PathCapacity] = {};
+        const DWORD length =
+            GetModuleFileNameW(static_cast<HMODULE>(memory.AllocationBase), name, PathCapacity);
+        if (length == 0)
+            return std::wstring();
+        name[PathCapacity - 1] = L'\0';
+        if (wchar_t* lastSlash = wcsrchr(name, L'\\'))
+            *lastSlash = L'\0';
+        return name;
+    }
+    catch (...)
+    {
+        return std::wstring();
+    }
+}
+
+int FindHallRoot(std::wstring& hallRoot, FileTrustTable& table) noexcept
+{
+    try
+    {
+        std::wstring dir = GetCodeModuleDir();
+        if (dir.empty())
+            return 0;
+        wchar_t longForm[PathCapacity] = {};
+        // Without a long form (the call failed) the walk starts from the directory as it was.
+        if (GetLongPathNameW(dir.c_str(), longForm, PathCapacity) != 0 && longForm[0] != L'\0')
+            dir = longForm;
+
+        for (;;)
+        {
+            const std::wstring candidate = dir + HallManifestName;
+            if (PathExists(candidate.c_str()) &&
+                LoadManifest(dir.c_str(), HallManifestName, HallManifestTag, table) == 0)
+            {
+                hallRoot = dir;
+                return 1;
+            }
+            const size_t lastSlash = dir.rfind(L'\\');
+            if (lastSlash == std::wstring::npos)
+                return 0;
+            dir.erase(lastSlash);
+        }
+    }
+    catch (...)
+    {
+        return 0;
+    }
+}
+
+void LoadGameDirTable(const std::wstring& hallRoot, GameDirTable& table) noexcept
+{
+    try
+    {
+        const std::wstring path = hallRoot + L"\\config.ini";
+        UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file)
+            return;
+        // Each byte becomes one code unit of the same value: no code-page conversion.
+        std::wstring content;
+        std::vector<unsigned char> chunk(64 * 1024);
+        DWORD read = 0;
+        while (ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr) &&
+               read > 0)
+            content.append(chunk.begin(), chunk.begin() + read);
+        AddGameDirLines(content, hallRoot, table);
+    }
+    catch (...)
+    {
+        // Out of memory: the table keeps what it had.
+    }
+}
+
+} // namespace RevuvIrez

@@ -1,0 +1,29 @@
+// Finding the hall's root directory and its games' directories on disk.
+#pragma once
+
+#include "FileTrustTable.h"
+#include "GameDirConfig.h"
+
+#include <string>
+
+namespace RevuvIrez
+{
+
+// The hall manifest's file name (with its leading backslash) and the tag it must carry.
+constexpr wchar_t HallManifestName[] = L"\\RevuvIrezSeal.dat";
+constexpr wchar_t HallManifestTag[] = L"RevuvIrez";
+
+// The directory of the module holding this code (the executable), without a trailing backslash;
+// empty when its file name cannot be had.
+std::wstring GetCodeModuleDir() noexcept;
+
+// Walks up from GetCodeModuleDir() to the first directory whose hall manifest loads into table, and
+// sets hallRoot to it (long form, no trailing backslash; a drive's root as "C:"). 1 when found, else 0.
+// Manifests that exist but do not load leave their complete records in table; the walk goes on.
+int FindHallRoot(std::wstring& hallRoot, FileTrustTable& table) noexcept;
+
+// Fills table from the "ConfPath=" lines of hallRoot + "\config.ini". Each byte of the file is one
+// code unit. A missing or unreadable file leaves the table as it was.
+void LoadGameDirTable(const std::wstring& hallRoot, GameDirTable& table) noexcept;
+
+} // namespace RevuvIrez

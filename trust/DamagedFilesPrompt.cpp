@@ -1,0 +1,107 @@
+#include "DamagedFilesPrompt.h"
+
+#include "HomePage.h" // generated: the hall's home page, a build setting
+#include "TrustLog.h"
+#include "util/PathHelpers.h"
+
+#include <windows.h>
+#include <shellapi.h> // ShellExecuteW
+#include <winver.h>   // GetFileVersionInfoW
+
+#include <cstdio>
+#include <cwctype>
+#include <vector>
+
+namespace RevuvIrez
+{
+
+namespace
+{
+constexpr wchar_t PromptCaption[] = L"Zelto游戏大厅文件破损";
+constexpr wchar_t PromptBody[] =
+    L"Zelto游戏大厅文件已经破损，可能无法正常进行游戏。点击确定，退出并重新下载安装Zelto游戏"
+    L"大厅；点击取消，继续使用。";
+constexpr wchar_t TraceOk[] = L"Click OK Btn, Terminate Process and Open URL";
+constexpr wchar_t TraceCancel[] = L"Click Cancel Btn";
+constexpr wchar_t BrowserProgram[] = L"iexplore";
+// OK/Cancel with the warning icon, OK the default button.
+constexpr UINT PromptStyle = MB_OKCANCEL | MB_ICONEXCLAMATION; // 0x31
+
+std::wstring LowerCase(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(towlower(c));
+    return text;
+}
+} // namespace
+
+std::wstring QueryOriginalFilename(const wchar_t* path) noexcept
+{
+    try
+    {
+        DWORD ignored = 0;
+        const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+        if (size == 0)
+            return std::wstring();
+        std::vector<unsigned char> block(size, 0);
+        if (!GetFileVersionInfoW(path, 0, size, block.data()))
+            return std::wstring();
+
+        struct Translation
+        {
+            WORD Language;
+            WORD CodePage;
+        };
+        Translation* translations = nullptr;
+        UINT translationBytes = 0;
+        if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation",
+                            reinterpret_cast<void**>(&translations), &translationBytes) ||
+            translations == nullptr || translationBytes < sizeof(Translation))
+        {
+            return std::wstring();
+        }
+
+        wchar_t query[PathCapacity] = {};
+        _snwprintf_s(query, PathCapacity, _TRUNCATE, L"\\StringFileInfo\\%04x%04x\\OriginalFilename",
+                     translations[0].Language, translations[0].CodePage);
+        wchar_t* value = nullptr;
+        UINT valueLength = 0;
+        if (!VerQueryValueW(block.data(), query, reinterpret_cast<void**>(&value), &valueLength) ||
+            value == nullptr)
+            return std::wstring();
+        return std::wstring(value);
+    }
+    catch (...)
+    {
+        return std::wstring();
+    }
+}
+
+int ShowDamagedFilesPrompt(const wchar_t* prefix, int traceFlag) noexcept
+{
+    const int answer = MessageBoxW(/* hWnd */ nullptr, PromptBody, PromptCaption, PromptStyle);
+    if (answer != IDOK)
+    {
+        // Cancel, Escape, the close button, or a box that could not be shown.
+        TraceTrustStep(prefix, TraceCancel, traceFlag);
+        return 1;
+    }
+
+    TraceTrustStep(prefix, TraceOk, traceFlag);
+    (void)ShellExecuteW(/* hwnd */ nullptr, /* lpOperation */ nullptr, BrowserProgram, HallHomePage,
+                        /* lpDirectory */ nullptr, SW_SHOW);
+
+    wchar_t exePath[PathCapacity] = {};
+    GetModuleFileNameW(GetModuleHandleW(nullptr), exePath, PathCapacity);
+    try
+    {
+        if (LowerCase(QueryOriginalFilename(exePath)) == TerminatedOnOkName)
+            TerminateProcess(GetCurrentProcess(), 0); // at once: no exit processing, the caller never resumes
+    }
+    catch (...)
+    {
+    }
+    return 0;
+}
+
+} // namespace RevuvIrez

@@ -1,0 +1,137 @@
+#include "TrustLog.h"
+
+#include "util/PathHelpers.h"
+#include "util/UniqueHandle.h"
+
+#include <windows.h> // ExpandEnvironmentStringsW, WideCharToMultiByte
+
+#include <cwchar>
+#include <ctime>
+#include <string>
+
+namespace RevuvIrez
+{
+
+namespace
+{
+constexpr wchar_t TimeFormat[] = L"%Y-%m-%d %H:%M:%S";
+
+// Process-wide, filled at the first successful attempt and kept until exit.
+std::wstring& TrustLogPath()
+{
+    static std::wstring path;
+    return path;
+}
+
+std::wstring& TrustLogModulePath()
+{
+    static std::wstring path;
+    return path;
+}
+
+// The ANSI code page of the user's default locale: the one a stream imbued with the user's locale
+// writes in. mingw's libstdc++ has no named locales, so it is asked of the system directly.
+UINT UserAnsiCodePage() noexcept
+{
+    DWORD codePage = 0;
+    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                       reinterpret_cast<LPWSTR>(&codePage), sizeof(codePage) / sizeof(wchar_t)) == 0 ||
+        codePage == 0)
+    {
+        return CP_ACP;
+    }
+    return codePage;
+}
+
+std::wstring LocalTimeText() noexcept
+{
+    const __time64_t now = _time64(nullptr);
+    tm local = {};
+    if (_localtime64_s(&local, &now) != 0)
+        return std::wstring();
+    wchar_t text[PathCapacity] = {};
+    wcsftime(text, PathCapacity, TimeFormat, &local);
+    return text;
+}
+
+void AppendLine(const std::wstring& path, const std::wstring& line) noexcept
+{
+    const UINT codePage = UserAnsiCodePage();
+    // Characters the code page lacks become its default character, as a locale's conversion does.
+    const int bytes = WideCharToMultiByte(codePage, 0, line.data(), static_cast<int>(line.size()), nullptr, 0,
+                                          nullptr, nullptr);
+    std::string encoded(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(codePage, 0, line.data(), static_cast<int>(line.size()), &encoded[0], bytes,
+                            nullptr, nullptr);
+    encoded += "\r\n";
+
+    // OPEN_ALWAYS creates the file but never its folder.
+    UniqueHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return;
+    DWORD written = 0;
+    (void)WriteFile(file.get(), encoded.data(), static_cast<DWORD>(encoded.size()), &written, nullptr);
+}
+} // namespace
+
+int ExpandPathVariables(const wchar_t* pathTemplate, wchar_t* buffer, int capacity) noexcept
+{
+    if (pathTemplate == nullptr || buffer == nullptr || capacity <= 0)
+        return 0;
+    const DWORD needed = ExpandEnvironmentStringsW(pathTemplate, buffer, static_cast<DWORD>(capacity));
+    // A result longer than the buffer leaves the buffer without the expansion; that is a failure, not an
+    // empty path.
+    if (needed == 0 || needed > static_cast<DWORD>(capacity))
+    {
+        buffer[0] = L'\0';
+        return 0;
+    }
+    return _wcsnicmp(buffer, pathTemplate, wcslen(pathTemplate)) != 0 ? 1 : 0;
+}
+
+void WriteTrustLog(const wchar_t* message) noexcept
+{
+    try
+    {
+        std::wstring& logPath = TrustLogPath();
+        if (logPath.empty())
+        {
+            wchar_t expanded[PathCapacity] = {};
+            if (ExpandPathVariables(TrustLogTemplate, expanded, PathCapacity))
+                logPath = expanded;
+            if (logPath.empty())
+                return;
+        }
+        std::wstring& modulePath = TrustLogModulePath();
+        if (modulePath.empty())
+        {
+            wchar_t path[PathCapacity] = {};
+            if (GetModuleFileNameW(GetModuleHandleW(nullptr), path, PathCapacity) != 0)
+                modulePath = path;
+        }
+        AppendLine(logPath,
+                   modulePath + L" " + LocalTimeText() + L" " + (message != nullptr ? message : L""));
+    }
+    catch (...)
+    {
+        // Out of memory: the line is dropped like any other that cannot be written.
+    }
+}
+
+void TraceTrustStep(const wchar_t* prefix, const wchar_t* message, int traceFlag) noexcept
+{
+    if (traceFlag != 1)
+        return;
+    try
+    {
+        OutputDebugStringW(
+            (std::wstring(prefix != nullptr ? prefix : L"") + (message != nullptr ? message : L"")).c_str());
+    }
+    catch (...)
+    {
+    }
+}
+
+} // namespace RevuvIrez
