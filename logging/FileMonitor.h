@@ -16,7 +16,7 @@ class IFileMonitorEvent
 {
 public:
     // Something changed directly in the watched directory. The monitor ignores the result.
-    virtual int OnFileChanged() noexcept = 0;
+    [[nodiscard]] virtual int OnFileChanged() noexcept = 0;
 
 protected:
     // Listeners are never destroyed through this interface.

@@ -33,14 +33,14 @@ public:
     void SetupLogging() noexcept;
     // Makes sure the log objects exist (loading the library when no log object can be had) and applies
     // the debug INI to the log object. Always 1.
-    int InitLog() noexcept;
+    [[nodiscard]] int InitLog() noexcept;
     // Trust-checks and loads Common\Scribo.dll and has it create its log objects: 1 when
     // CreateLogObjects was called. Each load keeps its reference.
-    int LoadLogDll() noexcept;
+    [[nodiscard]] int LoadLogDll() noexcept;
     // Starts a new monitor on the debug INI's folder, with this object as the listener.
-    int StartConfigMonitor() noexcept;
+    [[nodiscard]] int StartConfigMonitor() noexcept;
     // Applies the debug INI again when its last-write time changed: 0 when it did not, else 1.
-    int OnFileChanged() noexcept override;
+    [[nodiscard]] int OnFileChanged() noexcept override;
     // Stops the monitor, then has the library release its log objects and releases one reference on it.
     void UninitLog() noexcept;
 

@@ -270,8 +270,23 @@ TEST_F(FileMonitorTest, StartRefusesMissingArgumentsAndASecondStart)
 
 TEST_F(FileMonitorTest, AFolderThatCannotBeWatchedStartsAndStaysSilent)
 {
+    const std::set<DWORD> before = OwnThreads();
     CFileMonitor monitor;
     ASSERT_EQ(1, monitor.Start((m_dir / L"missing").c_str(), &m_listener));
+    // The worker ends at once; one that has gone already is missing from the snapshot.
+    for (DWORD id : OwnThreads())
+    {
+        if (before.count(id) != 0)
+            continue;
+        HANDLE worker = OpenThread(SYNCHRONIZE, FALSE, id);
+        if (worker != nullptr)
+        {
+            EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker, 5000));
+            CloseHandle(worker);
+        }
+    }
+
+    // The folder made afterwards is not watched.
     MakeDirs(m_dir / L"missing");
     WriteText(m_dir / L"missing\\a.ini", "x");
     PumpFor(300);
