@@ -1,13 +1,146 @@
 #include "LogDllHelper.h"
 
+#include "LogConfig.h"
+#include "app/ComponentAbi.h"
+#include "trust/CheckFileTrust.h"
+#include "util/PathHelpers.h"
+
+#include <libloaderapi.h> // GetModuleHandleW, GetProcAddress
+
 namespace RevuvIrez
 {
 
-// The log library binding comes with the logging subsystem; until then the run has its place for it.
-CLogDllHelper::~CLogDllHelper() = default;
+namespace
+{
+template <typename Function> Function FindExport(HMODULE module, const char* name) noexcept
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
 
-void CLogDllHelper::SetupLogging() noexcept {}
+// The log object of a module named Scribo.dll already in the process, from whatever folder; null when
+// there is none, it has no GetLog, or GetLog gives none.
+ILog* FindLoadedLog() noexcept
+{
+    const HMODULE library = GetModuleHandleW(LogLibraryModuleName);
+    if (library == nullptr)
+        return nullptr;
+    const GetLogFn getLog = FindExport<GetLogFn>(library, "GetLog");
+    return getLog != nullptr ? getLog() : nullptr;
+}
+} // namespace
 
-void CLogDllHelper::UninitLog() noexcept {}
+CLogDllHelper::~CLogDllHelper()
+{
+    UninitLog();
+}
+
+void CLogDllHelper::SetupLogging() noexcept
+{
+    const std::wstring& programDir = GetExeDir();
+    try
+    {
+        ModuleName = LogModuleIdentity;
+        LibraryBaseDir = programDir;
+        ConfigBaseDir = programDir;
+    }
+    catch (...)
+    {
+        // Without its texts the binding loads nothing and reads no INI; the run goes on without it.
+    }
+    (void)InitLog();
+    (void)StartConfigMonitor();
+}
+
+int CLogDllHelper::InitLog() noexcept
+{
+    if (FindLoadedLog() == nullptr)
+        (void)LoadLogDll();
+
+    // Recorded before the apply, whatever it finds, so that an edit during the apply is seen again.
+    ConfigFileTime = GetConfigFileTime(ConfigBaseDir.c_str());
+
+    ILog* log = FindLoadedLog();
+    if (log == nullptr)
+        return 1;
+    FlushConfigCache(ConfigBaseDir.c_str());
+    if (ApplyLevels(ConfigBaseDir.c_str(), log))
+        (void)ApplyOutputs(ConfigBaseDir.c_str(), log);
+    return 1;
+}
+
+int CLogDllHelper::LoadLogDll() noexcept
+{
+    if (ModuleName.empty() || LibraryBaseDir.empty())
+        return 0;
+    wchar_t libraryPath[PathCapacity] = {};
+    if (!JoinPath(LibraryBaseDir.c_str(), LogLibraryRelativePath, libraryPath, PathCapacity))
+        return 0;
+
+    // The check reports a damaged file itself; the library is loaded whatever it found.
+    (void)CheckFileTrust(libraryPath, ModuleName.c_str());
+
+    // Not owned on purpose: every load keeps its reference until UninitLog and the destruction give
+    // them back one at a time, also when the library turns out to have no CreateLogObjects.
+    const HMODULE library = LoadLibraryW(libraryPath);
+    if (library == nullptr)
+        return 0;
+    const CreateLogObjectsFn createLogObjects = FindExport<CreateLogObjectsFn>(library, "CreateLogObjects");
+    if (createLogObjects == nullptr)
+        return 0;
+    (void)createLogObjects();
+    return 1;
+}
+
+int CLogDllHelper::StartConfigMonitor() noexcept
+{
+    // An empty base would put the watched folder in the root of the current drive.
+    if (ConfigBaseDir.empty())
+        return 0;
+    wchar_t iniPath[PathCapacity] = {};
+    wchar_t iniDir[PathCapacity] = {};
+    if (!JoinPath(ConfigBaseDir.c_str(), DebugIniRelativePath, iniPath, PathCapacity) ||
+        !GetParentDir(iniPath, iniDir, PathCapacity))
+        return 0;
+
+    std::shared_ptr<CFileMonitor> monitor;
+    try
+    {
+        monitor = std::make_shared<CFileMonitor>();
+    }
+    catch (...)
+    {
+        return 0;
+    }
+    Monitor = std::move(monitor); // stops and destroys a monitor held before
+    // A monitor that fails to start stays here, reporting nothing, until UninitLog.
+    return Monitor->Start(iniDir, this);
+}
+
+int CLogDllHelper::OnFileChanged() noexcept
+{
+    // Any change in the folder arrives here; only a new last-write time of the INI counts.
+    const FILETIME current = GetConfigFileTime(ConfigBaseDir.c_str());
+    if (CompareFileTime(&current, &ConfigFileTime) == 0)
+        return 0;
+    return InitLog();
+}
+
+void CLogDllHelper::UninitLog() noexcept
+{
+    // First the monitor: its stop may still deliver waiting changes, which apply to the log object.
+    if (Monitor)
+    {
+        Monitor->Stop();
+        Monitor.reset();
+    }
+
+    const HMODULE library = GetModuleHandleW(LogLibraryModuleName);
+    if (library == nullptr)
+        return;
+    if (const ReleaseLogObjectsFn releaseLogObjects =
+            FindExport<ReleaseLogObjectsFn>(library, "ReleaseLogObjects"))
+        (void)releaseLogObjects();
+    FreeLibrary(library);
+}
 
 } // namespace RevuvIrez

@@ -44,7 +44,13 @@ protected:
     {
         const InstalledHall::Result result = m_hall.Run();
         m_debugLines = result.HostLines;
-        m_journal = result.Journal;
+        // The log library's own lines are the logging tests' concern (Logging_e2etest.cpp).
+        m_journal.clear();
+        for (const std::wstring& entry : result.Journal)
+        {
+            if (entry.rfind(L"Scribo", 0) != 0)
+                m_journal.push_back(entry);
+        }
         return result.ExitCode;
     }
 

@@ -5,7 +5,12 @@
 // window by itself after MS milliseconds, for headless runs.
 //
 // REVUVIREZ_KICKOFF_LOAD=PATH;PATH... makes Run load those modules first (a relative path is taken
-// beside this DLL) and keep them loaded, as a hall loads the framework's modules while it runs.
+// beside this DLL) and keep them loaded, as a hall loads the framework's modules while it runs. A loaded
+// module that exports CreateLogObjects (a log library) has its log objects created.
+//
+// While the window is open, the component writes a round of records of the switch "Kickoff", one at
+// each level, through the log object of the Scribo.dll in the process: when the window appears and
+// then every second. The debug INI's levels decide which of them reach the log outputs.
 #include "common/KickoffExports.h"
 #include "common/StandInJournal.h"
 
@@ -22,9 +27,46 @@ namespace
 constexpr wchar_t WindowClassName[] = L"RevuvIrezKickoffWindow";
 constexpr wchar_t WindowTitle[] = L"RevuvIrez Hall";
 constexpr UINT_PTR AutoCloseTimer = 1;
+constexpr UINT_PTR RecordTimer = 2;
+constexpr UINT RecordPeriodMs = 1000;
+constexpr wchar_t RecordSwitch[] = L"Kickoff";
 constexpr int StartComponentId = 188429;
 
 HINSTANCE g_instance = nullptr;
+int g_recordRound = 0;
+
+// Writes one round of records through the log object of the Scribo.dll in the process, if there is one.
+// The object is asked for each time: the host may release it and have it made again.
+void WriteRecordRound()
+{
+    const HMODULE library = GetModuleHandleW(L"Scribo.dll");
+    const auto getLog =
+        library != nullptr
+            ? reinterpret_cast<GetLogFn>(reinterpret_cast<void*>(GetProcAddress(library, "GetLog")))
+            : nullptr;
+    ILog* log = getLog != nullptr ? getLog() : nullptr;
+    if (log == nullptr)
+        return;
+    ++g_recordRound;
+    const int switchId = log->GetSwitchId(RecordSwitch);
+    const struct
+    {
+        int Level;
+        const wchar_t* Text;
+    } records[] = {
+        {LogLevelTrace, L"trace record"},
+        {LogLevelKeyTrace, L"key trace record"},
+        {LogLevelWarning, L"warning record"},
+        {LogLevelError, L"error record"},
+    };
+    for (const auto& record : records)
+    {
+        wchar_t text[128] = {};
+        _snwprintf(text, 127, L"round %d: %ls", g_recordRound, record.Text);
+        log->WriteRecord(switchId, record.Level, text);
+    }
+    log->Flush();
+}
 
 // The value of "-autoclose=MS" in the command line, else of REVUVIREZ_KICKOFF_AUTOCLOSE; 0 for none.
 UINT AutoCloseDelay(const wchar_t* commandLine)
@@ -49,6 +91,10 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             KillTimer(window, AutoCloseTimer);
             StandIn::Journal(L"Kickoff AutoClose");
             DestroyWindow(window);
+        }
+        else if (wParam == RecordTimer)
+        {
+            WriteRecordRound();
         }
         return 0;
     case WM_DESTROY:
@@ -76,6 +122,12 @@ void LoadRequestedModules()
         const bool relative = name.find(L':') == std::wstring::npos && name[0] != L'\\';
         const HMODULE module = LoadLibraryW((relative ? StandIn::OwnModuleDir() + name : name).c_str());
         StandIn::Journal(L"Kickoff Loaded %ls %ls", name.c_str(), module != nullptr ? L"ok" : L"failed");
+        const auto createLogObjects =
+            module != nullptr ? reinterpret_cast<CreateLogObjectsFn>(
+                                    reinterpret_cast<void*>(GetProcAddress(module, "CreateLogObjects")))
+                              : nullptr;
+        if (createLogObjects != nullptr)
+            createLogObjects();
     }
 }
 
@@ -115,6 +167,8 @@ public:
         if (const UINT delay = AutoCloseDelay(commandLine))
             SetTimer(window, AutoCloseTimer, delay, nullptr);
         StandIn::Journal(L"Kickoff WindowShown");
+        WriteRecordRound();
+        SetTimer(window, RecordTimer, RecordPeriodMs, nullptr);
         // Lines of the stand-in begin with "Kickoff:", so that a reader can tell them from the host's.
         OutputDebugStringW(
             (L"Kickoff: window \"" + std::wstring(WindowTitle) + L"\" shows \"" + shown + L"\"").c_str());

@@ -1,0 +1,67 @@
+// Directory-change notification delivered on the thread that starts watching.
+#pragma once
+
+#include "util/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+namespace RevuvIrez
+{
+
+// Receives a monitor's notifications, always on the thread that started the monitor.
+class IFileMonitorEvent
+{
+public:
+    // Something changed directly in the watched directory. The monitor ignores the result.
+    [[nodiscard]] virtual int OnFileChanged() noexcept = 0;
+
+protected:
+    // Listeners are never destroyed through this interface.
+    ~IFileMonitorEvent() = default;
+};
+
+// What the worker posts to the notification window for each signal, with both parameters 0.
+constexpr UINT FileChangedMessage = WM_USER + 1;
+
+// Watches one directory (not its subfolders) from a worker thread and reports each change
+// notification to a listener through a hidden window of the starting thread. The owner keeps it in a
+// std::shared_ptr; Start, Stop and the destruction all belong to the starting thread.
+class CFileMonitor
+{
+public:
+    CFileMonitor() noexcept = default;
+    // Stops the monitor.
+    ~CFileMonitor();
+    CFileMonitor(const CFileMonitor&) = delete;
+    CFileMonitor& operator=(const CFileMonitor&) = delete;
+
+    // Starts watching directory for listener, which must outlive the monitor. 1 when the worker was
+    // created; 0 for a missing argument, a monitor started before, or a failed step. A directory that
+    // cannot be watched still gives 1, and then never reports.
+    [[nodiscard]] int Start(const wchar_t* directory, IFileMonitorEvent* listener) noexcept;
+
+    // Ends the worker, delivers the notifications still waiting in the queue, destroys the window and
+    // unregisters its class. Safe on a monitor that never started, and safe to repeat.
+    void Stop() noexcept;
+
+private:
+    // The window class of this monitor: "REVUVIREZ_FileMonitorClass_<process id>_<address>".
+    [[nodiscard]] int FormatClassName(wchar_t* destination, int count) const noexcept;
+    [[nodiscard]] int CreateNotifyWindow() noexcept;
+    static DWORD WINAPI WatchThreadProc(void* parameter) noexcept;
+    static LRESULT CALLBACK NotifyWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+
+    std::wstring Dir;
+    UniqueHandle Thread;
+    UniqueHandle StopEvent;
+    UniqueWindow NotifyWnd;
+    BOOL WatchSubtree = FALSE;
+    // Written by Stop, read by the worker after every wait.
+    std::atomic<int> Running{0};
+    IFileMonitorEvent* Listener = nullptr;
+};
+
+} // namespace RevuvIrez

@@ -1,0 +1,216 @@
+#include "LogConfig.h"
+
+#include "util/PathHelpers.h" // JoinPath, PathCapacity
+#include "util/UniqueHandle.h"
+
+#include <psapi.h>   // GetModuleBaseNameW
+#include <shlwapi.h> // PathRemoveExtensionW
+
+#include <cstdio>
+#include <cwchar>
+#include <cwctype>
+#include <memory>
+#include <new>
+
+namespace RevuvIrez
+{
+
+namespace
+{
+constexpr wchar_t MainSection[] = L"RevuvIrez";
+constexpr wchar_t SwitchSection[] = L"SwitchLevels";
+// GetPrivateProfileSectionW gets the whole [SwitchLevels] section in one buffer; a longer section is
+// cut by the INI service.
+constexpr DWORD SwitchSectionCapacity = 65536;
+// The log file name's fixed parts take 32 characters besides the base directory.
+constexpr size_t LogFileNameFixedLength = 32;
+
+struct LevelWord
+{
+    const wchar_t* Word;
+    int Level;
+};
+constexpr LevelWord LevelWords[] = {
+    {L"trace", LogLevelTrace}, {L"keytrace", LogLevelKeyTrace}, {L"warning", LogLevelWarning},
+    {L"error", LogLevelError}, {L"none", LogLevelNone},
+};
+
+// The debug INI's path below base. An empty base counts as missing: joined, it would name a file in the
+// root of the current drive.
+int DebugIniPath(const wchar_t* baseDir, wchar_t* path) noexcept
+{
+    if (baseDir == nullptr || baseDir[0] == L'\0')
+        return 0;
+    return JoinPath(baseDir, DebugIniRelativePath, path, PathCapacity);
+}
+
+// A level word as the INI gives it, at most 63 characters.
+int ReadLevel(const wchar_t* section, const wchar_t* key, const wchar_t* defaultWord, const wchar_t* iniPath)
+{
+    wchar_t word[SwitchNameCapacity] = {};
+    GetPrivateProfileStringW(section, key, defaultWord, word, SwitchNameCapacity, iniPath);
+    return ParseLevel(word);
+}
+} // namespace
+
+int ParseLevel(const wchar_t* text) noexcept
+{
+    if (text == nullptr)
+        return LogLevelNone;
+    for (const LevelWord& entry : LevelWords)
+    {
+        size_t i = 0;
+        while (text[i] != L'\0' && entry.Word[i] != L'\0' &&
+               static_cast<wchar_t>(towlower(text[i])) == entry.Word[i])
+            ++i;
+        if (text[i] == L'\0' && entry.Word[i] == L'\0')
+            return entry.Level;
+    }
+    return LogLevelNone;
+}
+
+int ExtractSwitchName(const wchar_t* line, wchar_t* name) noexcept
+{
+    if (line == nullptr || name == nullptr)
+        return 0;
+    wmemset(name, L'\0', SwitchNameCapacity);
+    const wchar_t* equals = wcschr(line, L'=');
+    if (equals == nullptr)
+        return 0;
+    const size_t length = static_cast<size_t>(equals - line);
+    if (length == 0 || length >= static_cast<size_t>(SwitchNameCapacity))
+        return 0;
+    wmemcpy(name, line, length);
+    name[length] = L'\0';
+    if (wcschr(name, L' ') != nullptr)
+    {
+        wmemset(name, L'\0', SwitchNameCapacity);
+        return 0;
+    }
+    return 1;
+}
+
+int ApplyLevels(const wchar_t* baseDir, ILog* log) noexcept
+{
+    wchar_t iniPath[PathCapacity] = {};
+    if (log == nullptr || !DebugIniPath(baseDir, iniPath))
+        return 0;
+
+    log->SetOutputLevel(LogOutputDebugger, ReadLevel(MainSection, L"DebuggerSwitchLevel", L"None", iniPath));
+    log->SetOutputLevel(LogOutputFile, ReadLevel(MainSection, L"FileSwitchLevel", L"None", iniPath));
+
+    // The service ends each line with a null character and the list with an empty line; the buffer is
+    // zeroed so that the list stays ended even where the service cut it.
+    std::unique_ptr<wchar_t[]> lines(new (std::nothrow) wchar_t[SwitchSectionCapacity]());
+    if (!lines)
+        return 1;
+    const DWORD count = GetPrivateProfileSectionW(SwitchSection, lines.get(), SwitchSectionCapacity, iniPath);
+    if (count == 0 || count >= SwitchSectionCapacity)
+        return 1;
+
+    const wchar_t* const end = lines.get() + count;
+    for (const wchar_t* line = lines.get(); line < end && *line != L'\0';
+         line += wcsnlen(line, static_cast<size_t>(end - line)) + 1)
+    {
+        wchar_t name[SwitchNameCapacity];
+        if (!ExtractSwitchName(line, name))
+            continue;
+        // Read again by name, not taken from the line: of two lines with one name, the first one's
+        // value counts for both.
+        const int level = ReadLevel(SwitchSection, name, L"Trace", iniPath);
+        const int switchId = log->GetSwitchId(name);
+        log->SetSwitchLevel(LogOutputFile, switchId, level);
+        log->SetSwitchLevel(LogOutputDebugger, switchId, level);
+    }
+    return 1;
+}
+
+int ApplyOutputs(const wchar_t* baseDir, ILog* log) noexcept
+{
+    wchar_t iniPath[PathCapacity] = {};
+    if (log == nullptr || !DebugIniPath(baseDir, iniPath))
+        return 0;
+
+    if (GetPrivateProfileIntW(MainSection, L"ScriboDebugger", 0, iniPath) != 0)
+        log->OpenDebuggerOutput();
+    else
+        log->CloseOutput(LogOutputDebugger);
+
+    if (GetPrivateProfileIntW(MainSection, L"ScriboFile", 0, iniPath) != 0)
+    {
+        // A name that does not fit leaves the buffer empty, and the library gets the empty text.
+        wchar_t logFileName[PathCapacity] = {};
+        (void)BuildLogFileName(baseDir, logFileName);
+        log->OpenFileOutput(logFileName);
+    }
+    else
+    {
+        log->CloseOutput(LogOutputFile);
+    }
+    return 1;
+}
+
+int BuildLogFileName(const wchar_t* baseDir, wchar_t* buffer) noexcept
+{
+    if (baseDir == nullptr || buffer == nullptr)
+        return 0;
+
+    // The creation time keeps the name the same for the whole life of the process. Should it be
+    // unreadable, the time fields stay zero rather than take a time that changes between applies.
+    SYSTEMTIME started = {};
+    FILETIME creation = {}, exitTime = {}, kernelTime = {}, userTime = {}, localCreation = {};
+    if (!GetProcessTimes(GetCurrentProcess(), &creation, &exitTime, &kernelTime, &userTime) ||
+        !FileTimeToLocalFileTime(&creation, &localCreation) ||
+        !FileTimeToSystemTime(&localCreation, &started))
+    {
+        started = SYSTEMTIME{};
+    }
+
+    wmemset(buffer, L'\0', PathCapacity);
+    if (wcslen(baseDir) + LogFileNameFixedLength >= static_cast<size_t>(PathCapacity))
+        return 0;
+
+    wchar_t program[PathCapacity] = {};
+    GetModuleBaseNameW(GetCurrentProcess(), /* hModule */ nullptr, program, PathCapacity);
+    PathRemoveExtensionW(program);
+
+    // %s takes a wide text here: _snwprintf keeps the Microsoft meaning. It returns a negative count
+    // when the output does not fit, and count itself when only the terminator is missing.
+    const int written =
+        _snwprintf(buffer, PathCapacity, L"%s\\Config\\Log\\%04d%02d%02d_%02d%02d%02d_%05d_%s.log", baseDir,
+                   started.wYear, started.wMonth, started.wDay, started.wHour, started.wMinute,
+                   started.wSecond, static_cast<int>(GetCurrentProcessId()), program);
+    if (written < 0 || written >= PathCapacity)
+    {
+        wmemset(buffer, L'\0', PathCapacity);
+        return 0;
+    }
+    return 1;
+}
+
+FILETIME GetConfigFileTime(const wchar_t* baseDir) noexcept
+{
+    FILETIME lastWrite = {};
+    wchar_t iniPath[PathCapacity] = {};
+    if (!DebugIniPath(baseDir, iniPath))
+        return lastWrite;
+    // Read sharing only: while another program holds the file open for writing, the time reads as zero.
+    UniqueHandle file(CreateFileW(iniPath, GENERIC_READ, FILE_SHARE_READ, /* lpSecurityAttributes */ nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, /* hTemplateFile */ nullptr));
+    if (!file)
+        return lastWrite;
+    if (!GetFileTime(file.get(), nullptr, nullptr, &lastWrite))
+        lastWrite = FILETIME{};
+    return lastWrite;
+}
+
+void FlushConfigCache(const wchar_t* baseDir) noexcept
+{
+    wchar_t iniPath[PathCapacity] = {};
+    if (!DebugIniPath(baseDir, iniPath))
+        return;
+    // Null section, key and value write nothing; the service only forgets its copy of the file.
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, iniPath);
+}
+
+} // namespace RevuvIrez

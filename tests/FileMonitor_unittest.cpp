@@ -1,0 +1,298 @@
+// The configuration file monitor on real folders: the worker's notifications reach the listener through
+// the hidden window of the starting thread.
+#include "logging/FileMonitor.h"
+
+#include "TestHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <tlhelp32.h>
+
+#include <functional>
+#include <initializer_list>
+#include <set>
+#include <string>
+
+using namespace RevuvIrez;
+using namespace TestHarness;
+
+namespace
+{
+
+// Counts the calls and remembers the threads they came on.
+class CountingListener final : public IFileMonitorEvent
+{
+public:
+    int OnFileChanged() noexcept override
+    {
+        ++Calls;
+        Threads.insert(GetCurrentThreadId());
+        return 1;
+    }
+
+    int Calls = 0;
+    std::set<DWORD> Threads;
+};
+
+std::wstring ClassNameOf(const CFileMonitor& monitor)
+{
+    return L"REVUVIREZ_FileMonitorClass_" + std::to_wstring(static_cast<int>(GetCurrentProcessId())) + L"_" +
+           std::to_wstring(static_cast<int>(reinterpret_cast<intptr_t>(&monitor)));
+}
+
+// Dispatches this thread's messages until done() holds or the time is up; true when it held.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000)
+{
+    const DWORD start = GetTickCount();
+    for (;;)
+    {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (done())
+            return true;
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        Sleep(10);
+    }
+}
+
+// Dispatches for a while, for tests that show that nothing arrives.
+void PumpFor(DWORD ms)
+{
+    PumpUntil([] { return false; }, ms);
+}
+
+// Waits, without dispatching, until a FileChangedMessage waits in this thread's queue; gives its window.
+HWND WaitForQueuedChange(DWORD timeoutMs = 5000)
+{
+    const DWORD start = GetTickCount();
+    MSG message;
+    while (!PeekMessageW(&message, nullptr, FileChangedMessage, FileChangedMessage, PM_NOREMOVE))
+    {
+        if (GetTickCount() - start >= timeoutMs)
+            return nullptr;
+        Sleep(10);
+    }
+    EXPECT_EQ(0u, message.wParam);
+    EXPECT_EQ(0, message.lParam);
+    return message.hwnd;
+}
+
+bool ChangeQueued()
+{
+    MSG message;
+    return PeekMessageW(&message, nullptr, FileChangedMessage, FileChangedMessage, PM_NOREMOVE) != FALSE;
+}
+
+bool ClassRegistered(const std::wstring& className)
+{
+    WNDCLASSW windowClass;
+    return GetClassInfoW(GetModuleHandleW(nullptr), className.c_str(), &windowClass) != FALSE;
+}
+
+// The threads of this process.
+std::set<DWORD> OwnThreads()
+{
+    std::set<DWORD> threads;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId())
+            threads.insert(entry.th32ThreadID);
+    }
+    CloseHandle(snapshot);
+    return threads;
+}
+
+class FileMonitorTest : public ::testing::Test
+{
+protected:
+    // The worker arms its notification some time after Start; a change before that is not seen. Probe
+    // writes until every listener has one reported, then let their notifications settle and forget them.
+    void WaitUntilWatching(const std::wstring& dir, std::initializer_list<CountingListener*> listeners)
+    {
+        const auto allReported = [&] {
+            for (const CountingListener* listener : listeners)
+            {
+                if (listener->Calls == 0)
+                    return false;
+            }
+            return true;
+        };
+        for (int i = 0; i < 50 && !allReported(); ++i)
+        {
+            WriteText(dir + L"\\probe.txt", std::to_string(i));
+            PumpUntil(allReported, 100);
+        }
+        ASSERT_TRUE(allReported()) << "the monitor never reported a change";
+        PumpFor(200);
+        for (CountingListener* listener : listeners)
+            *listener = CountingListener();
+    }
+
+    TempDir m_dir;
+    CountingListener m_listener;
+};
+
+TEST_F(FileMonitorTest, DeliversAChangeOnTheStartingThreadThroughItsWindowOnly)
+{
+    CFileMonitor monitor;
+    ASSERT_EQ(1, monitor.Start(m_dir.Path().c_str(), &m_listener));
+    WaitUntilWatching(m_dir.Path(), {&m_listener});
+    const HWND window = FindWindowW(ClassNameOf(monitor).c_str(), ClassNameOf(monitor).c_str());
+    ASSERT_NE(nullptr, window);
+    EXPECT_FALSE(IsWindowVisible(window));
+    EXPECT_EQ(GetCurrentThreadId(), GetWindowThreadProcessId(window, nullptr));
+
+    WriteText(m_dir / L"a.ini", "[a]\r\n");
+    // The worker only posts: nothing reaches the listener until this thread dispatches.
+    EXPECT_EQ(window, WaitForQueuedChange());
+    EXPECT_EQ(0, m_listener.Calls);
+
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.Calls >= 1; }));
+    EXPECT_EQ(std::set<DWORD>{GetCurrentThreadId()}, m_listener.Threads);
+}
+
+TEST_F(FileMonitorTest, ReportsNothingFromASubfolder)
+{
+    WriteText(m_dir / L"sub\\inner.ini", "old");
+    CFileMonitor monitor;
+    ASSERT_EQ(1, monitor.Start(m_dir.Path().c_str(), &m_listener));
+    WaitUntilWatching(m_dir.Path(), {&m_listener});
+
+    WriteText(m_dir / L"sub\\inner.ini", "new content");
+    PumpFor(500);
+    EXPECT_EQ(0, m_listener.Calls);
+
+    // The monitor still watches its own folder.
+    WriteText(m_dir / L"outer.ini", "x");
+    EXPECT_TRUE(PumpUntil([&] { return m_listener.Calls >= 1; }));
+}
+
+TEST_F(FileMonitorTest, ABurstGivesOneMessagePerSignalNotOnePerChange)
+{
+    const std::set<DWORD> before = OwnThreads();
+    CFileMonitor monitor;
+    ASSERT_EQ(1, monitor.Start(m_dir.Path().c_str(), &m_listener));
+    WaitUntilWatching(m_dir.Path(), {&m_listener});
+    std::set<DWORD> started;
+    for (DWORD id : OwnThreads())
+    {
+        if (before.count(id) == 0)
+            started.insert(id);
+    }
+    ASSERT_EQ(1u, started.size());
+
+    // With the worker held, forty changes all land between two of its waits.
+    HANDLE worker = OpenThread(THREAD_SUSPEND_RESUME, FALSE, *started.begin());
+    ASSERT_NE(nullptr, worker);
+    ASSERT_NE(static_cast<DWORD>(-1), SuspendThread(worker));
+    for (int i = 0; i < 40; ++i)
+        WriteText(m_dir / (L"burst" + std::to_wstring(i) + L".txt"), "x");
+    ResumeThread(worker);
+    CloseHandle(worker);
+
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.Calls >= 1; }));
+    PumpFor(500);
+    // One signal, and at most one more for the changes recorded while it was being handled.
+    EXPECT_GE(2, m_listener.Calls);
+}
+
+TEST_F(FileMonitorTest, StopDeliversWhatWaitsAndIsSafeToRepeat)
+{
+    CFileMonitor monitor;
+    ASSERT_EQ(1, monitor.Start(m_dir.Path().c_str(), &m_listener));
+    WaitUntilWatching(m_dir.Path(), {&m_listener});
+    const std::wstring className = ClassNameOf(monitor);
+
+    WriteText(m_dir / L"a.ini", "[a]\r\n");
+    ASSERT_NE(nullptr, WaitForQueuedChange());
+    Sleep(200); // the rest of the notifications of that write, if any
+    EXPECT_EQ(0, m_listener.Calls);
+
+    monitor.Stop();
+    EXPECT_GE(m_listener.Calls, 1);
+    EXPECT_EQ(std::set<DWORD>{GetCurrentThreadId()}, m_listener.Threads);
+    EXPECT_FALSE(ChangeQueued());
+    EXPECT_EQ(nullptr, FindWindowW(className.c_str(), nullptr));
+    EXPECT_FALSE(ClassRegistered(className));
+
+    const int calls = m_listener.Calls;
+    monitor.Stop();
+    WriteText(m_dir / L"b.ini", "[b]\r\n");
+    PumpFor(300);
+    EXPECT_EQ(calls, m_listener.Calls);
+    // Stop leaves the listener in place, so the monitor cannot be started again.
+    EXPECT_EQ(0, monitor.Start(m_dir.Path().c_str(), &m_listener));
+}
+
+TEST_F(FileMonitorTest, TwoMonitorsHaveClassesOfTheirOwn)
+{
+    CountingListener second;
+    CFileMonitor first;
+    auto other = std::make_shared<CFileMonitor>();
+    ASSERT_EQ(1, first.Start(m_dir.Path().c_str(), &m_listener));
+    ASSERT_EQ(1, other->Start(m_dir.Path().c_str(), &second));
+    WaitUntilWatching(m_dir.Path(), {&m_listener, &second});
+    const std::wstring firstClass = ClassNameOf(first);
+    const std::wstring otherClass = ClassNameOf(*other);
+    EXPECT_NE(firstClass, otherClass);
+    EXPECT_NE(nullptr, FindWindowW(firstClass.c_str(), nullptr));
+    EXPECT_NE(nullptr, FindWindowW(otherClass.c_str(), nullptr));
+
+    WriteText(m_dir / L"a.ini", "[a]\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.Calls >= 1 && second.Calls >= 1; }));
+
+    // Destroying one monitor stops it and frees its class; the other goes on.
+    other.reset();
+    EXPECT_FALSE(ClassRegistered(otherClass));
+    EXPECT_TRUE(ClassRegistered(firstClass));
+    const int calls = m_listener.Calls;
+    WriteText(m_dir / L"b.ini", "[b]\r\n");
+    EXPECT_TRUE(PumpUntil([&] { return m_listener.Calls > calls; }));
+}
+
+TEST_F(FileMonitorTest, StartRefusesMissingArgumentsAndASecondStart)
+{
+    CFileMonitor monitor;
+    EXPECT_EQ(0, monitor.Start(nullptr, &m_listener));
+    EXPECT_EQ(0, monitor.Start(m_dir.Path().c_str(), nullptr));
+    monitor.Stop(); // never started: nothing to do
+    ASSERT_EQ(1, monitor.Start(m_dir.Path().c_str(), &m_listener));
+    EXPECT_EQ(0, monitor.Start(m_dir.Path().c_str(), &m_listener));
+}
+
+TEST_F(FileMonitorTest, AFolderThatCannotBeWatchedStartsAndStaysSilent)
+{
+    const std::set<DWORD> before = OwnThreads();
+    CFileMonitor monitor;
+    ASSERT_EQ(1, monitor.Start((m_dir / L"missing").c_str(), &m_listener));
+    // The worker ends at once; one that has gone already is missing from the snapshot.
+    for (DWORD id : OwnThreads())
+    {
+        if (before.count(id) != 0)
+            continue;
+        HANDLE worker = OpenThread(SYNCHRONIZE, FALSE, id);
+        if (worker != nullptr)
+        {
+            EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker, 5000));
+            CloseHandle(worker);
+        }
+    }
+
+    // The folder made afterwards is not watched.
+    MakeDirs(m_dir / L"missing");
+    WriteText(m_dir / L"missing\\a.ini", "x");
+    PumpFor(300);
+    EXPECT_EQ(0, m_listener.Calls);
+    monitor.Stop();
+    EXPECT_FALSE(ClassRegistered(ClassNameOf(monitor)));
+}
+
+} // namespace

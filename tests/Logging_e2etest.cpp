@@ -1,0 +1,407 @@
+// The log library binding through the installed host: the stand-in Scribo.dll journals every call the
+// host makes on it ("Scribo ..."; the start-up component's own calls are "Scribo[Kickoff.dll] ...").
+#include "TestHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace TestHarness;
+
+namespace
+{
+
+constexpr char QuietIni[] = "[RevuvIrez]\r\n";
+
+bool StartsWith(const std::wstring& text, const std::wstring& head)
+{
+    return text.compare(0, head.size(), head) == 0;
+}
+
+// The host's calls on the log library, with the library's loading and unloading, in order.
+std::vector<std::wstring> HostCalls(const std::vector<std::wstring>& journal)
+{
+    std::vector<std::wstring> calls;
+    for (const std::wstring& entry : journal)
+    {
+        if (StartsWith(entry, L"Scribo "))
+            calls.push_back(entry);
+    }
+    return calls;
+}
+
+// Each apply begins with the debugger output's level.
+size_t Applies(const std::vector<std::wstring>& journal)
+{
+    const std::vector<std::wstring> calls = HostCalls(journal);
+    return static_cast<size_t>(std::count_if(calls.begin(), calls.end(), [](const std::wstring& call) {
+        return StartsWith(call, L"Scribo SetOutputLevel 1 ");
+    }));
+}
+
+// The calls of the last apply, with the GetLog calls of the InitLog that made it.
+std::vector<std::wstring> LastApply(const std::vector<std::wstring>& journal)
+{
+    const std::vector<std::wstring> calls = HostCalls(journal);
+    size_t begin = calls.size();
+    for (size_t i = 0; i < calls.size(); ++i)
+    {
+        if (StartsWith(calls[i], L"Scribo SetOutputLevel 1 "))
+            begin = i;
+    }
+    if (begin == calls.size())
+        return {};
+    size_t end = begin + 1;
+    while (end < calls.size() && calls[end] != L"Scribo GetLog" &&
+           !StartsWith(calls[end], L"Scribo Release") && calls[end] != L"Scribo Unloaded")
+        ++end;
+    while (begin > 0 && calls[begin - 1] == L"Scribo GetLog")
+        --begin;
+    return std::vector<std::wstring>(calls.begin() + static_cast<std::ptrdiff_t>(begin),
+                                     calls.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+class Logging : public ::testing::Test
+{
+protected:
+    std::wstring IniPath() const { return m_hall / L"Config\\Original\\RevuvIrezDebug.ini"; }
+
+    // Replaces the debug INI in one rename, so the host never sees it half written, with a last-write
+    // time of its own.
+    void ReplaceIni(const std::string& text)
+    {
+        const std::wstring staging = m_hall / L"staging.ini"; // outside the watched folder
+        WriteText(staging, text);
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        ULARGE_INTEGER stamp = {{now.dwLowDateTime, now.dwHighDateTime}};
+        stamp.QuadPart += 10000000ull * 10 * ++m_edits;
+        const FILETIME written = {stamp.LowPart, stamp.HighPart};
+        HANDLE file =
+            CreateFileW(staging.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        SetFileTime(file, nullptr, nullptr, &written);
+        CloseHandle(file);
+        ASSERT_TRUE(MoveFileExW(staging.c_str(), IniPath().c_str(), MOVEFILE_REPLACE_EXISTING));
+    }
+
+    std::vector<std::wstring> Journal() const { return ReadJournal(m_hall.JournalPath()); }
+
+    // Polls the journal until done() holds for it; false on time-out.
+    bool WaitForJournal(const std::function<bool(const std::vector<std::wstring>&)>& done,
+                        DWORD timeoutMs = 10000)
+    {
+        const DWORD start = GetTickCount();
+        while (!done(Journal()))
+        {
+            if (GetTickCount() - start >= timeoutMs)
+                return false;
+            Sleep(20);
+        }
+        return true;
+    }
+
+    bool WaitForEntry(const std::wstring& entry)
+    {
+        return WaitForJournal([&](const std::vector<std::wstring>& journal) {
+            return std::find(journal.begin(), journal.end(), entry) != journal.end();
+        });
+    }
+
+    bool WaitForApplies(size_t count)
+    {
+        return WaitForJournal(
+            [&](const std::vector<std::wstring>& journal) { return Applies(journal) >= count; });
+    }
+
+    // Starts the host with a start-up component that stays open (its own close is only a safety net).
+    std::unique_ptr<Process> StartHost()
+    {
+        DeleteFileW(m_hall.JournalPath().c_str());
+        m_hall.Options.Environment[L"REVUVIREZ_KICKOFF_AUTOCLOSE"] = L"30000";
+        auto host = std::make_unique<Process>(m_hall.Host(), m_hall.Options);
+        EXPECT_TRUE(host->Started());
+        EXPECT_TRUE(WaitForEntry(L"Kickoff WindowShown"));
+        // The monitor was started before the component, and its worker arms within moments of that.
+        Sleep(200);
+        return host;
+    }
+
+    // Closes the start-up component's window, which ends the run.
+    void CloseHost(Process& host)
+    {
+        HWND window = nullptr;
+        while ((window = FindWindowExW(nullptr, window, L"RevuvIrezKickoffWindow", nullptr)) != nullptr)
+        {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == host.Id())
+                break;
+        }
+        ASSERT_NE(nullptr, window);
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(host.Wait(20000));
+        EXPECT_EQ(0u, host.ExitCode());
+    }
+
+    std::wstring LogFolder() const { return m_hall / L"Config\\Log"; }
+
+    // The one log file below the hall's log folder, or empty text.
+    std::wstring LogFile() const
+    {
+        WIN32_FIND_DATAW data;
+        HANDLE find = FindFirstFileW((LogFolder() + L"\\*.log").c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE)
+            return std::wstring();
+        const std::wstring name = LogFolder() + L"\\" + data.cFileName;
+        const bool more = FindNextFileW(find, &data) != FALSE;
+        FindClose(find);
+        EXPECT_FALSE(more) << "more than one log file";
+        return name;
+    }
+
+    // The log file's records, each "[switch] Level: text".
+    std::vector<std::string> LogRecords() const
+    {
+        std::vector<std::string> records;
+        for (const std::wstring& line : ReadJournal(LogFile()))
+        {
+            const size_t start = line.find(L'[');
+            if (start != std::wstring::npos)
+                records.push_back(Narrow(line.substr(start, line.find_last_not_of(L'\r') + 1 - start)));
+        }
+        return records;
+    }
+
+    InstalledHall m_hall;
+    int m_edits = 0;
+};
+
+TEST_F(Logging, TheInstalledDebugIniIsAppliedAtStartAndTheLibraryReleasedLast)
+{
+    const InstalledHall::Result result = m_hall.Run();
+    EXPECT_EQ(0u, result.ExitCode);
+
+    // The demo INI: debugger Warning, file Trace, Kickoff KeyTrace, the file output on.
+    const std::wstring loaded = L"Scribo Loaded " + (m_hall / L"Common\\Scribo.dll");
+    const std::vector<std::wstring> calls = HostCalls(result.Journal);
+    ASSERT_EQ(12u, calls.size());
+    const std::vector<std::wstring> head = {
+        loaded,
+        L"Scribo CreateLogObjects",
+        L"Scribo GetLog",
+        L"Scribo SetOutputLevel 1 30",
+        L"Scribo SetOutputLevel 0 10",
+        L"Scribo GetSwitchId Kickoff 1",
+        L"Scribo SetSwitchLevel 0 1 20",
+        L"Scribo SetSwitchLevel 1 1 20",
+        L"Scribo CloseOutput 1",
+    };
+    EXPECT_EQ(head, std::vector<std::wstring>(calls.begin(), calls.begin() + 9));
+
+    // The log file name: the process's start, its id and the program.
+    const std::wstring open = L"Scribo OpenFileOutput " + LogFolder() + L"\\";
+    ASSERT_TRUE(StartsWith(calls[9], open)) << Narrow(calls[9]);
+    const std::wstring name = calls[9].substr(open.size());
+    wchar_t tail[64];
+    swprintf(tail, 64, L"_%05lu_RevuvIrezHall.log", result.ProcessId);
+    ASSERT_EQ(15u + wcslen(tail), name.size()) << Narrow(name);
+    EXPECT_EQ(tail, name.substr(15));
+    EXPECT_EQ(L'_', name[8]);
+    EXPECT_EQ(std::wstring::npos, name.substr(0, 8).find_first_not_of(L"0123456789"));
+    EXPECT_EQ(std::wstring::npos, name.substr(9, 6).find_first_not_of(L"0123456789"));
+
+    // Set up before the factory library, released after everything else.
+    const std::vector<std::wstring>& journal = result.Journal;
+    EXPECT_LT(std::find(journal.begin(), journal.end(), calls[9]),
+              std::find(journal.begin(), journal.end(), L"fabrik2 CreateFactorys"));
+    ASSERT_GE(journal.size(), 3u);
+    const std::vector<std::wstring> end = {L"fabrik2 Unloaded", L"Scribo ReleaseLogObjects",
+                                           L"Scribo Unloaded"};
+    EXPECT_EQ(end, std::vector<std::wstring>(journal.end() - 3, journal.end()));
+
+    // The component's first round of records, filtered by the switch's level.
+    EXPECT_EQ(LogFolder() + L"\\" + name, LogFile());
+    const std::vector<std::string> records = {
+        "[Kickoff] KeyTrace: round 1: key trace record",
+        "[Kickoff] Warning: round 1: warning record",
+        "[Kickoff] Error: round 1: error record",
+    };
+    EXPECT_EQ(records, LogRecords());
+}
+
+TEST_F(Logging, EachEditOfTheIniWhileTheHallRunsAppliesOnceAndOtherFilesNothing)
+{
+    WriteText(IniPath(),
+              "[RevuvIrez]\r\nFileSwitchLevel=Error\r\nScriboFile=1\r\n[SwitchLevels]\r\nKickoff=Trace\r\n");
+    std::unique_ptr<Process> host = StartHost();
+    ASSERT_EQ(1u, Applies(Journal()));
+    const std::vector<std::wstring> first = LastApply(Journal());
+    ASSERT_FALSE(first.empty());
+    const std::wstring openLog = first.back();
+    ASSERT_TRUE(StartsWith(openLog, L"Scribo OpenFileOutput ")) << Narrow(openLog);
+
+    // An edit: one apply with the new levels, on the same log file, and the records follow them.
+    ReplaceIni("[RevuvIrez]\r\nDebuggerSwitchLevel=None\r\nFileSwitchLevel=trace\r\nScriboFile=1\r\n"
+               "[SwitchLevels]\r\nKickoff=Trace\r\n");
+    ASSERT_TRUE(WaitForApplies(2));
+    const std::vector<std::wstring> edited = {
+        L"Scribo GetLog",
+        L"Scribo GetLog",
+        L"Scribo SetOutputLevel 1 50",
+        L"Scribo SetOutputLevel 0 10",
+        L"Scribo GetSwitchId Kickoff 1",
+        L"Scribo SetSwitchLevel 0 1 10",
+        L"Scribo SetSwitchLevel 1 1 10",
+        L"Scribo CloseOutput 1",
+        openLog,
+    };
+    EXPECT_EQ(edited, LastApply(Journal()));
+    const DWORD start = GetTickCount();
+    bool traced = false;
+    while (!traced && GetTickCount() - start < 5000)
+    {
+        const std::vector<std::string> records = LogRecords();
+        traced = std::any_of(records.begin(), records.end(), [](const std::string& record) {
+            return record.find("[Kickoff] Trace: round") == 0;
+        });
+        Sleep(50);
+    }
+    EXPECT_TRUE(traced) << "no trace record after the edit";
+
+    // Another file in the folder leaves the INI's time as it was.
+    WriteText(m_hall / L"Config\\Original\\notes.txt", "not the INI");
+    Sleep(700);
+    EXPECT_EQ(2u, Applies(Journal()));
+
+    // The INI deleted: its time reads as zero, and the defaults apply.
+    ASSERT_TRUE(DeleteFileW(IniPath().c_str()));
+    ASSERT_TRUE(WaitForApplies(3));
+    const std::vector<std::wstring> deleted = {
+        L"Scribo GetLog",
+        L"Scribo GetLog",
+        L"Scribo SetOutputLevel 1 50",
+        L"Scribo SetOutputLevel 0 50",
+        L"Scribo CloseOutput 1",
+        L"Scribo CloseOutput 0",
+    };
+    EXPECT_EQ(deleted, LastApply(Journal()));
+
+    CloseHost(*host);
+    const std::vector<std::wstring> journal = Journal();
+    EXPECT_EQ(3u, Applies(journal));
+    const std::vector<std::wstring> calls = HostCalls(journal);
+    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), L"Scribo CreateLogObjects"));
+    const std::vector<std::wstring> end = {L"Scribo ReleaseLogObjects", L"Scribo Unloaded"};
+    EXPECT_EQ(end, std::vector<std::wstring>(calls.end() - 2, calls.end()));
+}
+
+TEST_F(Logging, ALogLibraryTheComponentLoadedIsConfiguredWithoutASecondLoad)
+{
+    // No Common\Scribo.dll: the component brings its own from another folder.
+    ASSERT_TRUE(DeleteFileW((m_hall / L"Common\\Scribo.dll").c_str()));
+    CopyFileTo(ExeDir() + L"\\Scribo.dll", m_hall / L"Lib\\Scribo.dll");
+    m_hall.Options.Environment[L"REVUVIREZ_KICKOFF_LOAD"] = L"Lib\\Scribo.dll";
+    WriteText(IniPath(), QuietIni);
+
+    std::unique_ptr<Process> host = StartHost();
+    ASSERT_TRUE(WaitForEntry(L"Scribo[Kickoff.dll] CreateLogObjects"));
+    EXPECT_EQ(0u, Applies(Journal())); // at set-up there was no library to configure
+    // From now on a load would find a library, and the journal would show it.
+    CopyFileTo(ExeDir() + L"\\Scribo.dll", m_hall / L"Common\\Scribo.dll");
+    ReplaceIni("[RevuvIrez]\r\nFileSwitchLevel=Warning\r\n");
+    ASSERT_TRUE(WaitForApplies(1));
+    CloseHost(*host);
+
+    const std::vector<std::wstring> expected = {
+        L"Scribo Loaded " + (m_hall / L"Lib\\Scribo.dll"),
+        L"Scribo GetLog", // found in the process: nothing loaded, no objects created
+        L"Scribo GetLog",
+        L"Scribo SetOutputLevel 1 50",
+        L"Scribo SetOutputLevel 0 30",
+        L"Scribo CloseOutput 1",
+        L"Scribo CloseOutput 0",
+        L"Scribo ReleaseLogObjects",
+        L"Scribo Unloaded",
+    };
+    EXPECT_EQ(expected, HostCalls(Journal()));
+}
+
+TEST_F(Logging, EveryLoadKeepsAReferenceThatTheDestructionGivesBack)
+{
+    // GetLog gives no object, so the re-apply loads the library once more.
+    m_hall.Options.Environment[L"REVUVIREZ_STANDIN"] = L"GetLog=null";
+    WriteText(IniPath(), QuietIni);
+    std::unique_ptr<Process> host = StartHost();
+    ReplaceIni("[RevuvIrez]\r\nScriboFile=1\r\n");
+    ASSERT_TRUE(WaitForJournal([](const std::vector<std::wstring>& journal) {
+        const std::vector<std::wstring> calls = HostCalls(journal);
+        return std::count(calls.begin(), calls.end(), L"Scribo CreateLogObjects") >= 2;
+    }));
+    CloseHost(*host);
+
+    const std::vector<std::wstring> expected = {
+        L"Scribo Loaded " + (m_hall / L"Common\\Scribo.dll"),
+        L"Scribo CreateLogObjects",
+        L"Scribo GetLog",
+        L"Scribo GetLog", // the edit: no object, so the library is loaded again
+        L"Scribo CreateLogObjects",
+        L"Scribo GetLog",
+        L"Scribo ReleaseLogObjects", // UninitLog
+        L"Scribo ReleaseLogObjects", // the destruction, as the library is still loaded
+        L"Scribo Unloaded",
+    };
+    EXPECT_EQ(expected, HostCalls(Journal()));
+}
+
+TEST_F(Logging, AMissingLibraryOrExportSkipsOnlyWhatDependsOnIt)
+{
+    WriteText(IniPath(), QuietIni);
+    const std::wstring loaded = L"Scribo Loaded " + (m_hall / L"Common\\Scribo.dll");
+    const std::vector<std::wstring> quietApply = {
+        L"Scribo SetOutputLevel 1 50",
+        L"Scribo SetOutputLevel 0 50",
+        L"Scribo CloseOutput 1",
+        L"Scribo CloseOutput 0",
+    };
+    const struct
+    {
+        const wchar_t* build; // laid out as Common\Scribo.dll; null for none
+        std::vector<std::wstring> calls;
+    } cases[] = {
+        {nullptr, {}},
+        {L"Scribo_no_createlogobjects.dll",
+         {loaded, L"Scribo GetLog", L"Scribo ReleaseLogObjects", L"Scribo Unloaded"}},
+        {L"Scribo_no_getlog.dll",
+         {loaded, L"Scribo CreateLogObjects", L"Scribo ReleaseLogObjects", L"Scribo Unloaded"}},
+        {L"Scribo_no_releaselogobjects.dll",
+         [&] {
+             std::vector<std::wstring> calls = {loaded, L"Scribo CreateLogObjects", L"Scribo GetLog"};
+             calls.insert(calls.end(), quietApply.begin(), quietApply.end());
+             calls.push_back(L"Scribo Unloaded"); // still released
+             return calls;
+         }()},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string name = c.build != nullptr ? Narrow(c.build) : "no library";
+        DeleteFileW((m_hall / L"Common\\Scribo.dll").c_str());
+        if (c.build != nullptr)
+            CopyFileTo(ExeDir() + L"\\" + c.build, m_hall / L"Common\\Scribo.dll");
+        const InstalledHall::Result result = m_hall.Run();
+        EXPECT_EQ(0u, result.ExitCode) << name;
+        EXPECT_EQ(c.calls, HostCalls(result.Journal)) << name;
+        // The hall runs all the same.
+        EXPECT_NE(result.Journal.end(),
+                  std::find(result.Journal.begin(), result.Journal.end(), L"Kickoff RunEnd"))
+            << name;
+        EXPECT_NE(result.Journal.end(),
+                  std::find(result.Journal.begin(), result.Journal.end(), L"fabrik2 Unloaded"))
+            << name;
+    }
+}
+
+} // namespace
