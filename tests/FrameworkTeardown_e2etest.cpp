@@ -40,7 +40,10 @@ protected:
         m_journal = result.Journal;
         const auto unloaded = std::find(m_journal.begin(), m_journal.end(), L"fabrik2 Unloaded");
         EXPECT_NE(m_journal.end(), unloaded) << "the run did not reach the teardown";
-        m_teardown.assign(unloaded == m_journal.end() ? unloaded : unloaded + 1, m_journal.end());
+        // The teardown runs from the factory library's unload up to the logging shutdown, which is last.
+        const auto logging = std::find(unloaded, m_journal.end(), L"Scribo ReleaseLogObjects");
+        m_teardown.assign(unloaded == m_journal.end() ? unloaded : unloaded + 1, logging);
+        EXPECT_TRUE(result.Prompts.empty()) << "the intact hall showed the damaged-files prompt";
     }
 
     InstalledHall m_hall;

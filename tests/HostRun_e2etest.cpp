@@ -39,10 +39,18 @@ std::vector<std::wstring> WithTeardown(std::vector<std::wstring> journal)
 class HostRun : public ::testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        // Neither the trust check's trace nor the log library's debugger output: the host's own lines only.
+        WritePrivateProfileStringW(L"RevuvIrez", L"ScriboDebugger", L"0",
+                                   (m_hall / L"Config\\Original\\RevuvIrezDebug.ini").c_str());
+    }
+
     // Runs the host to its end; keeps its own debugger lines and the journal.
     DWORD Run()
     {
         const InstalledHall::Result result = m_hall.Run();
+        EXPECT_TRUE(result.Prompts.empty()) << "the intact hall showed the damaged-files prompt";
         m_debugLines = result.HostLines;
         // The log library's own lines are the logging tests' concern (Logging_e2etest.cpp).
         m_journal.clear();

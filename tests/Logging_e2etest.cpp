@@ -219,9 +219,11 @@ TEST_F(Logging, TheInstalledDebugIniIsAppliedAtStartAndTheLibraryReleasedLast)
     EXPECT_LT(std::find(journal.begin(), journal.end(), calls[9]),
               std::find(journal.begin(), journal.end(), L"fabrik2 CreateFactorys"));
     ASSERT_GE(journal.size(), 3u);
-    const std::vector<std::wstring> end = {L"fabrik2 Unloaded", L"Scribo ReleaseLogObjects",
+    // Logging goes last: after the factory library and the framework teardown that follows it.
+    const std::vector<std::wstring> end = {L"MorixFact MorixSetDllSafe 0", L"Scribo ReleaseLogObjects",
                                            L"Scribo Unloaded"};
     EXPECT_EQ(end, std::vector<std::wstring>(journal.end() - 3, journal.end()));
+    EXPECT_LT(std::find(journal.begin(), journal.end(), L"fabrik2 Unloaded"), journal.end() - 3);
 
     // The component's first round of records, filtered by the switch's level.
     EXPECT_EQ(LogFolder() + L"\\" + name, LogFile());

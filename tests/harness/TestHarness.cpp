@@ -1,5 +1,7 @@
 #include "TestHarness.h"
 
+#include "SealedHallFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -407,6 +409,8 @@ void BoxAnswerer::Loop()
     }
 }
 
+const wchar_t DamagedFilesCaption[] = L"Zelto游戏大厅文件破损";
+
 InstalledHall::InstalledHall()
 {
     CopyTree(StagedHallDir(), m_dir.Path());
@@ -416,11 +420,40 @@ InstalledHall::InstalledHall()
     Options.Environment[L"AppData"] = AppData();
 }
 
+void InstalledHall::Reseal()
+{
+    std::wstring files;
+    const std::wstring listed = REVUVIREZ_SEALED_HALL_FILES;
+    size_t start = 0;
+    while (start < listed.size())
+    {
+        size_t end = listed.find(L' ', start);
+        if (end == std::wstring::npos)
+            end = listed.size();
+        std::wstring file = listed.substr(start, end - start);
+        start = end + 1;
+        std::wstring native = file;
+        for (wchar_t& c : native)
+            c = c == L'/' ? L'\\' : c;
+        if (GetFileAttributesW((Dir() + L"\\" + native).c_str()) != INVALID_FILE_ATTRIBUTES)
+            files += L" " + native;
+    }
+    ProcessOptions options;
+    options.Arguments = L"create --dir \"" + Dir() + L"\" --tag RevuvIrez" + files;
+    EXPECT_EQ(0u, RunToEnd(m_dir / L"RevuvIrezSeal.exe", options)) << "sealing " << Narrow(Dir());
+}
+
 InstalledHall::Result InstalledHall::Run(DWORD timeoutMs)
 {
+    if (ResealBeforeRun)
+        Reseal();
     DeleteFileW(JournalPath().c_str());
     Result result;
-    result.ExitCode = RunToEnd(Host(), Options, &result.ProcessId, timeoutMs);
+    {
+        BoxAnswerer answerer(DamagedFilesCaption, PromptAnswer);
+        result.ExitCode = RunToEnd(Host(), Options, &result.ProcessId, timeoutMs);
+        result.Prompts = answerer.Boxes();
+    }
     Capture.Sync();
     result.AllLines = Capture.Lines(result.ProcessId);
     for (const std::string& line : result.AllLines)

@@ -152,9 +152,14 @@ private:
     std::thread m_thread;
 };
 
+// The caption of the host's damaged-files prompt.
+extern const wchar_t DamagedFilesCaption[];
+
 // A copy of the installed hall (StagedHallDir) in a temporary folder, run with a journal for the
 // stand-ins, a start-up component that closes itself, and AppData inside the temporary folder.
 // It holds a DebugCapture for its whole life, so end-to-end tests run one after another.
+// Each Run first seals the hall as it then lies (see ResealBeforeRun) and answers any damaged-files
+// prompt with PromptAnswer, so that a test never hangs on a box and sees each prompt in the result.
 class InstalledHall
 {
 public:
@@ -176,11 +181,20 @@ public:
         DWORD ProcessId = 0;
         std::vector<std::string>
             HostLines; // the host's debugger lines, without the stand-ins' "Kickoff:" ones
-        std::vector<std::string> AllLines; // every debugger line of the process
-        std::vector<std::wstring> Journal; // the stand-ins' journal, read after the run
+        std::vector<std::string> AllLines;     // every debugger line of the process
+        std::vector<std::wstring> Journal;     // the stand-ins' journal, read after the run
+        std::vector<BoxAnswerer::Box> Prompts; // the damaged-files prompts the run showed
     };
     // Starts the host with Options, waits for its end and collects what it did. The journal is emptied first.
     Result Run(DWORD timeoutMs = 60000);
+
+    // Seals the installed hall's listed files that exist, as they now are, into its RevuvIrezSeal.dat.
+    void Reseal();
+    // Whether Run seals the hall first (on by default: a test that swaps a stand-in for a variant
+    // still runs an intact hall). Off for tests that damage a listed file on purpose.
+    bool ResealBeforeRun = true;
+    // The answer to damaged-files prompts during Run: IDCANCEL or IDOK.
+    int PromptAnswer = IDCANCEL;
 
     // Options of the next Run: arguments and environment (REVUVIREZ_JOURNAL, REVUVIREZ_KICKOFF_AUTOCLOSE=50
     // and AppData are set; change or remove them as a test needs).
