@@ -1,6 +1,10 @@
 // The trust check in fresh driver processes against halls sealed with the real sealing tool.
 #include "HomePage.h"
 #include "TestHarness.h"
+#include "manifest/FileTrustMatch.h"
+#include "manifest/ManifestKey.h"
+#include "tools/seal/ManifestEncrypt.h"
+#include "tools/seal/ManifestWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -17,46 +21,6 @@ namespace
 const std::wstring PromptCaption = L"Zelto游戏大厅文件破损";
 const std::wstring PromptBody = L"Zelto游戏大厅文件已经破损，可能无法正常进行游戏。点击确定，退出并重新下载安"
                                 L"装Zelto游戏大厅；点击取消，继续使用。";
-
-uint32_t ReadU32(const std::vector<unsigned char>& bytes, size_t offset)
-{
-    uint32_t value = 0;
-    memcpy(&value, bytes.data() + offset, 4);
-    return value;
-}
-
-// Offset and size of the raw data of a PE file's ".text" section.
-std::pair<size_t, size_t> TextSection(const std::vector<unsigned char>& image)
-{
-    const size_t nt = ReadU32(image, 0x3C);
-    const unsigned sections = image[nt + 6] | (image[nt + 7] << 8);
-    const size_t table = nt + 0x18 + 0xE0;
-    for (unsigned i = 0; i < sections; ++i)
-    {
-        const size_t header = table + 40 * i;
-        if (memcmp(&image[header], ".text\0", 6) == 0)
-            return {ReadU32(image, header + 0x14), ReadU32(image, header + 0x10)};
-    }
-    ADD_FAILURE() << "no .text section";
-    return {0, 0};
-}
-
-// Changes one byte in the middle of the file's code section.
-void DamageCode(const std::wstring& path)
-{
-    std::vector<unsigned char> image = ReadBytes(path);
-    const auto [offset, size] = TextSection(image);
-    image[offset + size / 2] ^= 0x5A;
-    WriteBytes(path, image);
-}
-
-// Changes only the entry point the optional header declares.
-void ChangeEntryPoint(const std::wstring& path)
-{
-    std::vector<unsigned char> image = ReadBytes(path);
-    image[ReadU32(image, 0x3C) + 0x18 + 0x10] += 0x10;
-    WriteBytes(path, image);
-}
 
 class TrustCheck : public ::testing::Test
 {
@@ -320,6 +284,50 @@ TEST_F(TrustCheck, TheHallRootIsTheFirstDirectoryUpwardWhoseManifestLoads)
                                         Prefix(L"CMain2", game) + "Click Cancel Btn", "Driver: check 2 = 1",
                                         "Driver: done"}),
               outcome.Lines);
+}
+
+// Writes dir\RevuvIrezSeal.dat listing the files (relative to dir) as they now are, with a record
+// count one higher than the records it holds: a manifest whose body ends early.
+void WriteManifestEndingEarly(const std::wstring& dir, const std::vector<std::wstring>& files)
+{
+    std::vector<RevuvIrez::ManifestRecord> records;
+    for (const std::wstring& file : files)
+    {
+        RevuvIrez::FileTrustRecord measured;
+        ASSERT_TRUE(RevuvIrez::MeasureFileTrust((dir + L"\\" + file).c_str(), measured));
+        RevuvIrez::ManifestRecord record;
+        record.Path = file;
+        record.EntryPoint = measured.ExpectedEntryPoint;
+        memcpy(record.Digest, measured.ExpectedDigest, sizeof(record.Digest));
+        records.push_back(record);
+    }
+    std::vector<uint8_t> body;
+    ASSERT_TRUE(RevuvIrez::BuildManifestBody(L"RevuvIrez", 1, records, body));
+    const size_t countOffset = 2 + 2 * wcslen(L"RevuvIrez") + 4;
+    ++body[countOffset];
+    std::vector<uint8_t> stream;
+    ASSERT_TRUE(RevuvIrez::EncryptManifestData(body.data(), static_cast<int32_t>(body.size()),
+                                               RevuvIrez::ManifestKey, RevuvIrez::SealNoise(), stream));
+    WriteBytes(dir + L"\\RevuvIrezSeal.dat", std::vector<unsigned char>(stream.begin(), stream.end()));
+}
+
+TEST_F(TrustCheck, AManifestEndingEarlyBelowTheRootKeepsItsCompleteRecords)
+{
+    // Hall\Bin's manifest ends early and so does not make Bin the root; its complete record stays in the
+    // table beside the root's, so damage to a file of either is caught.
+    CopyFileTo(m_hall + L"\\TrustCheckDriver.exe", m_hall + L"\\Bin\\TrustCheckDriver.exe");
+    CopyFileTo(ExeDir() + L"\\Kickoff.dll", m_hall + L"\\Bin\\Game.dll");
+    WriteManifestEndingEarly(m_hall + L"\\Bin", {L"Game.dll"});
+    Seal(m_hall, L"RevuvIrez", L"Common\\Scribo.dll");
+    DamageCode(m_hall + L"\\Bin\\Game.dll");
+    DamageCode(Scribo());
+    const Outcome outcome =
+        Run(L"check \"" + m_hall + L"\\Bin\\Game.dll\" CMain2 check \"" + Scribo() + L"\" CMain2", IDCANCEL,
+            m_hall + L"\\Bin\\TrustCheckDriver.exe");
+    EXPECT_EQ((std::vector<std::string>{Prefix(L"CMain2", m_hall + L"\\Bin\\Game.dll") + " MD5 match failed",
+                                        Prefix(L"CMain2", Scribo()) + " MD5 match failed"}),
+              outcome.LogMessages);
+    EXPECT_EQ(2u, outcome.Boxes.size());
 }
 
 TEST_F(TrustCheck, SwitchedOffOnlyByDisableOneOrDisableSignCheckOne)

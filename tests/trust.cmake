@@ -10,6 +10,9 @@ set_target_properties(IExploreRecorder PROPERTIES OUTPUT_NAME iexplore)
 revuvirez_test(trust_unittest
     SOURCES TrustLookupKey_unittest.cpp GameDirConfig_unittest.cpp TrustLog_unittest.cpp
     LIBRARIES revuvirez_trust)
-revuvirez_test(trust_e2etest SOURCES TrustCheck_e2etest.cpp LIBRARIES revuvirez_util)
+revuvirez_test(trust_e2etest SOURCES TrustCheck_e2etest.cpp LIBRARIES revuvirez_seal)
 target_include_directories(trust_e2etest PRIVATE ${PROJECT_BINARY_DIR}/trust/generated)
 add_dependencies(trust_e2etest stage_hall TrustCheckDriver TrustCheckDriverNamedRevuvirez IExploreRecorder)
+
+revuvirez_test(sealedhall_e2etest SOURCES SealedHall_e2etest.cpp LIBRARIES revuvirez_util)
+add_dependencies(sealedhall_e2etest stage_hall)

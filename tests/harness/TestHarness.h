@@ -55,6 +55,11 @@ void WriteText(const std::wstring& path, const std::string& text);
 std::string ReadText(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 
+// Changes one byte in the middle of a PE file's ".text" section.
+void DamageCode(const std::wstring& path);
+// Changes only the entry point a PE file's optional header declares.
+void ChangeEntryPoint(const std::wstring& path);
+
 // UTF-8 and UTF-16 conversions.
 std::wstring Widen(const std::string& utf8);
 std::string Narrow(const std::wstring& text);
