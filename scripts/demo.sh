@@ -1,31 +1,22 @@
 #!/usr/bin/env bash
-# Builds the hall, installs it into build/demo-hall and runs it under Wine, printing what the host does.
+# Builds the hall from nothing, installs it and runs it under Wine, printing what the host does: its
+# debugger output, the damaged-files prompt if one shows, the log library's records and the trust log.
 #
-#   scripts/demo.sh            headless: the start-up component closes its window by itself
-#   scripts/demo.sh --visible  on a desktop with a display: the window stays until you close it
+#   scripts/demo.sh            the intact, sealed hall, headless
+#   scripts/demo.sh --damaged  the same hall with one byte of Common\Scribo.dll's code changed
+#   scripts/demo.sh --visible  on a desktop with a display: the hall's window stays until you close it
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-visible=0
-[ "${1:-}" = "--visible" ] && visible=1
+mode=intact
+case "${1:-}" in
+    "") ;;
+    --damaged) mode=damaged ;;
+    --visible) mode=visible ;;
+    *) echo "usage: scripts/demo.sh [--damaged|--visible]" >&2; exit 2 ;;
+esac
 
 bash scripts/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default
-rm -rf build/demo-hall
-cmake --install build --prefix build/demo-hall >/dev/null
-
-run=cmake/wine-run.sh
-if [ "$visible" = 1 ]; then
-    # A prefix of its own that keeps Wine's display driver, so the windows appear on $DISPLAY.
-    export REVUVIREZ_WINEPREFIX=${REVUVIREZ_WINEPREFIX:-$PWD/build/wineprefix-desktop}
-    export REVUVIREZ_HEADLESS=0
-fi
-hall=$("$run" winepath -w "$PWD/build/demo-hall" | tr -d '\r')
-
-echo "== RevuvIrez hall demo: $hall"
-if [ "$visible" = 1 ]; then
-    "$run" build/bin/HallDemo.exe "$hall" Welcome to the hall
-else
-    "$run" build/bin/HallDemo.exe "$hall" -autoclose=2000 Welcome to the hall
-fi
+cmake --build --preset default >/dev/null
+exec bash scripts/run-demo.sh build "$mode"

@@ -1,86 +1,271 @@
-// Starts an installed hall and shows what it does: every debugger line of the host as it arrives,
-// then its exit code.
+// Starts an installed hall and shows what it does, as a person following the run would want to see it:
+// every debugger line of the host as it arrives, each damaged-files prompt and the answer given, then
+// the exit code, the records the log library wrote and the trust log.
 //
-//   HallDemo.exe HALL_DIR [ARGUMENTS...]
+//   HallDemo.exe HALL_DIR [--appdata DIR] [--answer ok|cancel] [--damage FILE] [-- ARGUMENTS...]
 //
-// ARGUMENTS are handed to RevuvIrezHall.exe as its command line, unchanged.
+//   --appdata DIR   %AppData% of the hall's process; its trust-log folder is created and the trust log
+//                   printed after the run. Without it the hall uses the user's own.
+//   --answer A      answers the damaged-files prompt with OK or Cancel (default cancel).
+//   --damage FILE   first changes one byte in the middle of the code section of HALL_DIR\FILE.
+//   ARGUMENTS       handed to RevuvIrezHall.exe as its command line, unchanged.
+#include "manifest/PEImage.h"
 #include "tools/debugview/DebugOutputReader.h"
 
 #include <windows.h>
 
 #include <atomic>
 #include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
 
-// The command line after the program name and the hall folder, exactly as given.
-std::wstring ArgumentsAfterHallDir()
+constexpr wchar_t PromptCaption[] = L"Zelto游戏大厅文件破损";
+constexpr wchar_t TrustLogRelative[] = L"\\Brannick\\RevuvIrez\\FileTrust.log";
+
+// Output goes out as UTF-8, whatever the console's code page, so that the prompt's text survives.
+void Print(const std::wstring& text)
 {
-    const wchar_t* text = GetCommandLineW();
-    for (int skip = 0; skip < 2; ++skip)
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                          nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &utf8[0], bytes, nullptr,
+                        nullptr);
+    fwrite(utf8.data(), 1, utf8.size(), stdout);
+    fwrite("\n", 1, 1, stdout);
+    fflush(stdout);
+}
+
+std::wstring Widen(const std::string& text, UINT codePage)
+{
+    const int length =
+        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    return wide;
+}
+
+std::vector<unsigned char> ReadFileBytes(const std::wstring& path)
+{
+    std::vector<unsigned char> bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    LARGE_INTEGER size = {};
+    if (GetFileSizeEx(file, &size) && size.QuadPart < (1 << 30))
     {
-        bool quoted = false;
-        while (*text != L'\0' && (quoted || (*text != L' ' && *text != L'\t')))
-        {
-            if (*text == L'"')
-                quoted = !quoted;
-            ++text;
-        }
-        while (*text == L' ' || *text == L'\t')
-            ++text;
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+        DWORD read = 0;
+        if (!bytes.empty() && !ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr))
+            read = 0;
+        bytes.resize(read);
     }
-    return text;
+    CloseHandle(file);
+    return bytes;
+}
+
+// Changes one byte in the middle of the file's code section, as damage in the field would.
+bool DamageCodeSection(const std::wstring& path)
+{
+    std::vector<unsigned char> image = ReadFileBytes(path);
+    const RevuvIrez::PEImageLayout layout = RevuvIrez::AnalyzePEImage(image.data(), image.size());
+    if (!layout.Valid || !layout.HasCodeSection || layout.CodeLength == 0)
+        return false;
+    const size_t offset = static_cast<size_t>(layout.CodeOffset) + layout.CodeLength / 2;
+    image[offset] ^= 0x5A;
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, image.data(), static_cast<DWORD>(image.size()), &written, nullptr) &&
+                    written == image.size();
+    CloseHandle(file);
+    Print(L"HallDemo: damaged " + path + L": code byte at file offset " + std::to_wstring(offset) +
+          L" changed");
+    return ok;
+}
+
+// Finds and answers damaged-files prompts until told to stop.
+void AnswerPrompts(std::atomic<bool>& stop, int answer)
+{
+    while (!stop)
+    {
+        HWND box = FindWindowW(L"#32770", PromptCaption);
+        if (box != nullptr && IsWindowVisible(box))
+        {
+            wchar_t body[1024] = {};
+            GetDlgItemTextW(box, 0xFFFF, body, 1024); // a message box's text is its static control 0xFFFF
+            Print(std::wstring(L"[prompt] \"") + PromptCaption + L"\": " + body);
+            Print(answer == IDOK ? L"[prompt] answered OK" : L"[prompt] answered Cancel");
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
+            for (int i = 0; i < 500 && IsWindow(box); ++i)
+                Sleep(10);
+        }
+        Sleep(20);
+    }
+}
+
+// The newest log file below the hall's log folder, or empty text.
+std::wstring NewestLogFile(const std::wstring& hallDir)
+{
+    const std::wstring folder = hallDir + L"\\Config\\Log\\";
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"*.log").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return std::wstring();
+    std::wstring newest;
+    FILETIME newestTime = {};
+    do
+    {
+        if (newest.empty() || CompareFileTime(&data.ftLastWriteTime, &newestTime) > 0)
+        {
+            newest = folder + data.cFileName;
+            newestTime = data.ftLastWriteTime;
+        }
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return newest;
+}
+
+void PrintFileLines(const wchar_t* label, const std::wstring& path, UINT codePage)
+{
+    const std::vector<unsigned char> bytes = ReadFileBytes(path);
+    const std::wstring text = Widen(std::string(bytes.begin(), bytes.end()), codePage);
+    size_t start = 0;
+    int lines = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos)
+            end = text.size();
+        std::wstring line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == L'\r')
+            line.pop_back();
+        Print(std::wstring(L"[") + label + L"] " + line);
+        ++lines;
+        start = end + 1;
+    }
+    if (lines == 0)
+        Print(std::wstring(L"[") + label + L"] (empty)");
 }
 
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
+    _setmode(_fileno(stdout), _O_BINARY);
     if (argc < 2)
     {
-        fwprintf(stderr, L"usage: HallDemo HALL_DIR [ARGUMENTS...]\n");
+        fwprintf(stderr, L"usage: HallDemo HALL_DIR [--appdata DIR] [--answer ok|cancel] [--damage FILE] [-- "
+                         L"ARGUMENTS...]\n");
         return 2;
     }
-    const std::wstring host = std::wstring(argv[1]) + L"\\RevuvIrezHall.exe";
-    std::wstring commandLine = L"\"" + host + L"\" " + ArgumentsAfterHallDir();
+    const std::wstring hallDir = argv[1];
+    std::wstring appData;
+    int answer = IDCANCEL;
+    std::wstring arguments;
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::wstring option = argv[i];
+        if (option == L"--appdata" && i + 1 < argc)
+            appData = argv[++i];
+        else if (option == L"--answer" && i + 1 < argc)
+            answer = std::wstring(argv[++i]) == L"ok" ? IDOK : IDCANCEL;
+        else if (option == L"--damage" && i + 1 < argc)
+        {
+            if (!DamageCodeSection(hallDir + L"\\" + argv[++i]))
+            {
+                fwprintf(stderr, L"HallDemo: cannot damage %ls\n", argv[i]);
+                return 2;
+            }
+        }
+        else if (option == L"--")
+        {
+            for (++i; i < argc; ++i)
+                arguments += (arguments.empty() ? L"" : L" ") + std::wstring(argv[i]);
+        }
+        else
+        {
+            fwprintf(stderr, L"HallDemo: unknown option %ls\n", option.c_str());
+            return 2;
+        }
+    }
+
+    if (!appData.empty())
+    {
+        // The host never creates the trust log's folder; a user profile of a hall that logs has it.
+        const std::wstring folder = appData + L"\\Brannick\\RevuvIrez";
+        for (size_t pos = folder.find(L'\\', 3); pos != std::wstring::npos; pos = folder.find(L'\\', pos + 1))
+            CreateDirectoryW(folder.substr(0, pos).c_str(), nullptr);
+        CreateDirectoryW(folder.c_str(), nullptr);
+        DeleteFileW((appData + TrustLogRelative).c_str());
+        SetEnvironmentVariableW(L"AppData", appData.c_str());
+    }
 
     std::atomic<DWORD> hostId{0};
     RevuvIrez::DebugOutputReader reader;
     if (!reader.Start([&](DWORD processId, const std::string& text) {
             if (processId == hostId.load())
-                printf("[debugger] %s\n", text.c_str());
-            fflush(stdout);
+                Print(L"[debugger] " + Widen(text, CP_ACP));
         }))
     {
-        fwprintf(stderr, L"HallDemo: cannot read the debugger output (another reader runs?), error %lu\n",
-                 GetLastError());
+        fwprintf(stderr, L"HallDemo: cannot read the debugger output, error %lu\n", GetLastError());
         return 2;
     }
+    std::atomic<bool> stopAnswering{false};
+    std::thread answerer([&] { AnswerPrompts(stopAnswering, answer); });
 
+    const std::wstring host = hallDir + L"\\RevuvIrezHall.exe";
+    std::wstring commandLine = L"\"" + host + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
     // Started suspended so that its id is known before it sends its first line.
-    if (!CreateProcessW(host.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                        nullptr, &startup, &process))
+    const BOOL started = CreateProcessW(host.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
+                                        CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
+    DWORD exitCode = 0;
+    if (started)
+    {
+        hostId = process.dwProcessId;
+        Print(L"HallDemo: started " + commandLine + L" (process " + std::to_wstring(process.dwProcessId) +
+              L")");
+        ResumeThread(process.hThread);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    reader.Sync();
+    reader.Stop();
+    stopAnswering = true;
+    answerer.join();
+    if (!started)
     {
         fwprintf(stderr, L"HallDemo: cannot start %ls, error %lu\n", host.c_str(), GetLastError());
         return 2;
     }
-    hostId = process.dwProcessId;
-    wprintf(L"HallDemo: started %ls (process %lu)\n", host.c_str(), process.dwProcessId);
-    fflush(stdout);
-    ResumeThread(process.hThread);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    reader.Sync();
-    reader.Stop();
+    Print(L"HallDemo: the hall ended with exit code " + std::to_wstring(exitCode));
 
-    DWORD exitCode = 0;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    wprintf(L"HallDemo: the hall ended with exit code %lu\n", exitCode);
-    return 0;
+    const std::wstring logFile = NewestLogFile(hallDir);
+    if (logFile.empty())
+        Print(L"[log records] (no log file)");
+    else
+    {
+        Print(L"HallDemo: log records in " + logFile);
+        PrintFileLines(L"log records", logFile, CP_UTF8);
+    }
+    if (!appData.empty())
+    {
+        Print(L"HallDemo: trust log " + appData + TrustLogRelative);
+        PrintFileLines(L"trust log", appData + TrustLogRelative,
+                       CP_ACP); // written in the user's ANSI code page
+    }
+    return static_cast<int>(exitCode);
 }

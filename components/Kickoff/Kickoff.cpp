@@ -144,6 +144,8 @@ public:
     {
         StandIn::Journal(L"Kickoff Run [%ls]", commandLine ? commandLine : L"(null)");
         LoadRequestedModules();
+        if (StandIn::Switch(L"Run=return")) // a hall that closes at once, for start-up measurements
+            return 0;
 
         WNDCLASSW windowClass = {};
         windowClass.lpfnWndProc = WindowProc;

@@ -14,7 +14,6 @@ namespace TestHarness
 
 namespace
 {
-constexpr wchar_t CaptureLockName[] = L"RevuvIrezTests.DebugCapture";
 
 std::wstring LastErrorText(const wchar_t* what)
 {
@@ -376,9 +375,6 @@ DWORD RunToEnd(const std::wstring& program, const ProcessOptions& options, DWORD
 
 DebugCapture::DebugCapture()
 {
-    m_lock = CreateMutexW(nullptr, FALSE, CaptureLockName);
-    if (m_lock != nullptr)
-        WaitForSingleObject(m_lock, INFINITE); // an abandoned mutex is owned all the same
     if (!m_reader.Start())
         ADD_FAILURE() << "cannot set up the DBWIN reader: error " << GetLastError();
 }
@@ -386,11 +382,6 @@ DebugCapture::DebugCapture()
 DebugCapture::~DebugCapture()
 {
     m_reader.Stop();
-    if (m_lock != nullptr)
-    {
-        ReleaseMutex(m_lock);
-        CloseHandle(m_lock);
-    }
 }
 
 void DebugCapture::Sync()

@@ -104,9 +104,9 @@ DWORD RunToEnd(const std::wstring& program, const ProcessOptions& options, DWORD
 // Lines sent with OutputDebugString by any process of the prefix while the capture lives.
 //
 // The DBWIN buffer and events are shared by the whole prefix and allow one reader at a time, so a
-// capture holds a named mutex for its whole life: tests that capture run one after another, also
-// across test programs that ctest starts in parallel. Tests that start the host take one too, which
-// also keeps their windows, message boxes and leftover processes apart.
+// capture holds the reader's named mutex for its whole life: tests that capture run one after another,
+// also across test programs that ctest starts in parallel, and after the hall demo. Tests that start the host
+// take one too, which also keeps their windows, message boxes and leftover processes apart.
 class DebugCapture
 {
 public:
@@ -123,7 +123,6 @@ public:
     void Clear();
 
 private:
-    HANDLE m_lock = nullptr;
     RevuvIrez::DebugOutputReader m_reader;
 };
 

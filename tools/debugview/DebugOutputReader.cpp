@@ -22,6 +22,10 @@ bool DebugOutputReader::Start(LineHandler handler)
     if (m_reader.joinable())
         return false;
     m_handler = std::move(handler);
+    m_lock = CreateMutexW(nullptr, FALSE, L"RevuvIrez.DebugOutputReader");
+    if (m_lock == nullptr)
+        return false;
+    WaitForSingleObject(m_lock, INFINITE); // an abandoned mutex (a reader that died) is owned all the same
     m_bufferReady = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY");
     m_dataReady = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY");
     m_mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DbwinBufferSize,
@@ -55,6 +59,12 @@ void DebugOutputReader::Stop()
         if (*handle != nullptr)
             CloseHandle(*handle);
         *handle = nullptr;
+    }
+    if (m_lock != nullptr)
+    {
+        ReleaseMutex(m_lock);
+        CloseHandle(m_lock);
+        m_lock = nullptr;
     }
 }
 

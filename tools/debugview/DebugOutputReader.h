@@ -15,7 +15,9 @@
 namespace RevuvIrez
 {
 
-// One reader at a time per session: the buffer and its two events are shared by all processes.
+// One reader at a time per session: the buffer and its two events are shared by all processes, so a
+// reader holds the named mutex "RevuvIrez.DebugOutputReader" from Start to Stop, and a second reader
+// (another test, the hall demo) waits for the first to stop.
 class DebugOutputReader
 {
 public:
@@ -26,11 +28,12 @@ public:
     DebugOutputReader(const DebugOutputReader&) = delete;
     DebugOutputReader& operator=(const DebugOutputReader&) = delete;
 
-    // Creates the buffer and the events and starts the reading thread; false when another reader or
-    // a failure stands in the way (GetLastError tells which). The handler, when given, sees each line
-    // on the reading thread as it arrives.
+    // Waits for the reader's mutex, creates the buffer and the events and starts the reading thread;
+    // false when a failure stands in the way (GetLastError tells which). The handler, when given, sees
+    // each line on the reading thread as it arrives.
     bool Start(LineHandler handler = nullptr);
-    // Stops reading. Lines read so far stay available.
+    // Stops reading and lets the next reader start. Lines read so far stay available. Call it on the
+    // thread that called Start, which owns the mutex.
     void Stop();
     // Waits up to timeoutMs until every line sent before this call has been read.
     bool Sync(DWORD timeoutMs = 15000);
@@ -42,6 +45,7 @@ public:
 private:
     void ReadLoop();
 
+    HANDLE m_lock = nullptr;
     HANDLE m_bufferReady = nullptr;
     HANDLE m_dataReady = nullptr;
     HANDLE m_mapping = nullptr;
