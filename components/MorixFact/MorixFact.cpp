@@ -17,37 +17,23 @@
 namespace
 {
 
-// This module's file name without its folder and its ".dll".
-std::wstring OwnName()
-{
-    HMODULE self = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&OwnName), &self);
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(self, path, MAX_PATH);
-    std::wstring name(path);
-    name.erase(0, name.find_last_of(L"\\/") + 1);
-    const size_t dot = name.rfind(L'.');
-    return dot == std::wstring::npos ? name : name.substr(0, dot);
-}
-
 class ComponentFactory final : public Morix::IMorixComponentFactory
 {
 public:
     void __stdcall Detach(int flag) override
     {
-        StandIn::Journal(L"%ls Detach %d", OwnName().c_str(), flag);
+        StandIn::Journal(L"%ls Detach %d", StandIn::OwnModuleName().c_str(), flag);
         if (m_attached > 0)
             --m_attached;
     }
 
     void __stdcall Attach(int flag) override
     {
-        StandIn::Journal(L"%ls Attach %d", OwnName().c_str(), flag);
+        StandIn::Journal(L"%ls Attach %d", StandIn::OwnModuleName().c_str(), flag);
         ++m_attached;
     }
 
-    void __stdcall FreeAll() override { StandIn::Journal(L"%ls FreeAll", OwnName().c_str()); }
+    void __stdcall FreeAll() override { StandIn::Journal(L"%ls FreeAll", StandIn::OwnModuleName().c_str()); }
 
 private:
     int m_attached = 0;
@@ -58,7 +44,7 @@ class RootFactory final : public IMorixRootFactory
 public:
     Morix::IMorixComponentFactory* __stdcall MakeComponent(unsigned int componentId, int reserved) override
     {
-        StandIn::Journal(L"%ls MakeComponent %u %d", OwnName().c_str(), componentId, reserved);
+        StandIn::Journal(L"%ls MakeComponent %u %d", StandIn::OwnModuleName().c_str(), componentId, reserved);
         if (StandIn::Switch(L"MakeComponent=null") || componentId != ComponentFactoryId)
             return nullptr;
         return &m_componentFactory;
@@ -78,7 +64,8 @@ extern "C"
 #ifndef MORIXFACT_NO_CREATECOMPONENT
     __declspec(dllexport) IMorixRootFactory* CreateComponent(unsigned int componentId, int reserved)
     {
-        StandIn::Journal(L"%ls CreateComponent %u %d", OwnName().c_str(), componentId, reserved);
+        StandIn::Journal(L"%ls CreateComponent %u %d", StandIn::OwnModuleName().c_str(), componentId,
+                         reserved);
         if (StandIn::Switch(L"CreateComponent=null") || componentId != ComponentFactoryId)
             return nullptr;
         return &g_root;
@@ -87,12 +74,12 @@ extern "C"
 
     __declspec(dllexport) void MorixDllFreeMap()
     {
-        StandIn::Journal(L"%ls MorixDllFreeMap", OwnName().c_str());
+        StandIn::Journal(L"%ls MorixDllFreeMap", StandIn::OwnModuleName().c_str());
     }
 
     __declspec(dllexport) void MorixSetDllSafe(int value)
     {
-        StandIn::Journal(L"%ls MorixSetDllSafe %d", OwnName().c_str(), value);
+        StandIn::Journal(L"%ls MorixSetDllSafe %d", StandIn::OwnModuleName().c_str(), value);
     }
 
 } // extern "C"

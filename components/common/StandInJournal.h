@@ -71,4 +71,18 @@ inline std::wstring OwnModuleDir()
     return slash == std::wstring::npos ? std::wstring() : dir.substr(0, slash + 1);
 }
 
+// The file name of the module that holds this code, without its folder and its ".dll".
+inline std::wstring OwnModuleName()
+{
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&OwnModuleName), &self);
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(self, path, MAX_PATH);
+    std::wstring name(path);
+    name.erase(0, name.find_last_of(L"\\/") + 1);
+    const size_t dot = name.rfind(L'.');
+    return dot == std::wstring::npos ? name : name.substr(0, dot);
+}
+
 } // namespace StandIn
