@@ -78,10 +78,10 @@ int Run(int argc, wchar_t** argv)
         return SealExitSuccess;
     }
     const CommandSpec* command = nullptr;
-    for (const CommandSpec& spec : Commands)
+    for (const CommandSpec& candidate : Commands)
     {
-        if (commandName == spec.Name)
-            command = &spec;
+        if (commandName == candidate.Name)
+            command = &candidate;
     }
     if (command == nullptr)
         return Usage(L"unknown command \"" + commandName + L"\"");
