@@ -31,6 +31,34 @@ int ReadIniText(const wchar_t* file, const wchar_t* section, const wchar_t* key,
                              RawValueCapacity, file);
     return CopyIfFits(destination, capacity, raw);
 }
+
+constexpr wchar_t LibraryExtension[] = L".dll";
+
+// The file name of path: what follows its last backslash or slash.
+const wchar_t* FileNameOf(const wchar_t* path) noexcept
+{
+    const wchar_t* name = path;
+    for (const wchar_t* c = path; *c != L'\0'; ++c)
+    {
+        if (*c == L'\\' || *c == L'/')
+            name = c + 1;
+    }
+    return name;
+}
+
+// The path LoadLibraryW loads for a located path, in place: it appends ".dll" to a file name without a
+// dot, so the check is to see that name too. 0 when the path names a folder (an empty file name, as a
+// missing or unreadable Morix.ini, an empty "DLL" or one too long to hold leave behind: LoadLibraryW
+// would load "<folder>\.dll", a library nobody configured) or the extension does not fit.
+int MakeLoadedPath(wchar_t* path) noexcept
+{
+    const wchar_t* name = FileNameOf(path);
+    if (*name == L'\0')
+        return 0;
+    if (wcschr(name, L'.') != nullptr)
+        return 1;
+    return AppendIfFits(path, PathCapacity, LibraryExtension);
+}
 } // namespace
 
 int ReadComponentValue(const wchar_t* file, const wchar_t* defaultValue, const wchar_t* key,
@@ -122,8 +150,13 @@ HMODULE LocateFactoryLibrary() noexcept
     if (!ResolveLibraryPath(configFile, libraryPath))
         return nullptr;
 
+    // The check sees the file that is to load. Even a path that is not loaded is checked: the first check
+    // of the process loads the manifests and reports a hall it cannot find.
+    const int loadable = MakeLoadedPath(libraryPath);
     // The load goes ahead whatever the check reports; the check's own prompt and log tell the user.
     (void)CheckFileTrust(libraryPath, TrustCallerTag);
+    if (!loadable)
+        return nullptr;
     // Never freed: the framework's library stays loaded to the end of the process.
     return LoadLibraryW(libraryPath);
 }

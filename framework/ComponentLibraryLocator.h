@@ -13,7 +13,8 @@ constexpr wchar_t ComponentConfigFile[] = L"Morix.ini";
 
 // MorixFact.dll as the process has it already (no file read, no trust check, no reference added), or
 // else located through Morix.ini, trust-checked and loaded for the rest of the process; null when it
-// cannot be located or loaded.
+// cannot be located or loaded, or the located path names a folder. A file name without an extension
+// gets ".dll", as LoadLibraryW would give it, before the check.
 HMODULE LocateFactoryLibrary() noexcept;
 
 // The configuration file that currentFile leads to through its redirect chain. 0 and an empty

@@ -455,9 +455,41 @@ void BoxAnswerer::Loop()
 
 const wchar_t DamagedFilesCaption[] = L"Zelto游戏大厅文件破损";
 
-InstalledHall::InstalledHall()
+namespace
 {
-    CopyTree(StagedHallDir(), m_dir.Path());
+// Folders below top whose names fill the path up to length characters, each name at most 100 long.
+std::wstring NestedDir(const std::wstring& top, size_t length)
+{
+    std::wstring dir = top;
+    if (length < top.size() + 2)
+    {
+        ADD_FAILURE() << "a hall path of " << length << " characters cannot lie below " << Narrow(top);
+        return dir;
+    }
+    while (dir.size() < length)
+    {
+        const size_t name = std::min<size_t>(100, length - dir.size() - 1);
+        dir += L"\\" + std::wstring(name, L'n');
+        if (dir.size() == length - 1) // no room for a separator and a name: lengthen this one instead
+            dir += L'n';
+    }
+    return dir;
+}
+} // namespace
+
+InstalledHall::InstalledHall() : m_hallDir(m_dir.Path())
+{
+    Prepare();
+}
+
+InstalledHall::InstalledHall(size_t dirLength) : m_hallDir(NestedDir(m_dir.Path(), dirLength))
+{
+    Prepare();
+}
+
+void InstalledHall::Prepare()
+{
+    CopyTree(StagedHallDir(), m_hallDir);
     MakeDirs(AppData());
     Options.Environment[L"REVUVIREZ_JOURNAL"] = JournalPath();
     Options.Environment[L"REVUVIREZ_KICKOFF_AUTOCLOSE"] = L"50";
@@ -484,7 +516,7 @@ void InstalledHall::Reseal()
     }
     ProcessOptions options;
     options.Arguments = L"create --dir \"" + Dir() + L"\" --tag RevuvIrez" + files;
-    EXPECT_EQ(0u, RunToEnd(m_dir / L"RevuvIrezSeal.exe", options)) << "sealing " << Narrow(Dir());
+    EXPECT_EQ(0u, RunToEnd(*this / L"RevuvIrezSeal.exe", options)) << "sealing " << Narrow(Dir());
 }
 
 InstalledHall::Result InstalledHall::Run(DWORD timeoutMs)

@@ -168,11 +168,14 @@ class InstalledHall
 {
 public:
     InstalledHall();
+    // The hall in folders nested below the temporary folder so that its path has dirLength characters
+    // (for tests of long paths); the journal and AppData stay at the temporary folder's top.
+    explicit InstalledHall(size_t dirLength);
 
     // The hall's folder, without a trailing backslash.
-    const std::wstring& Dir() const { return m_dir.Path(); }
-    std::wstring operator/(const std::wstring& relative) const { return m_dir / relative; }
-    std::wstring Host() const { return m_dir / L"RevuvIrezHall.exe"; }
+    const std::wstring& Dir() const { return m_hallDir; }
+    std::wstring operator/(const std::wstring& relative) const { return m_hallDir + L"\\" + relative; }
+    std::wstring Host() const { return *this / L"RevuvIrezHall.exe"; }
     std::wstring JournalPath() const { return m_dir / L"journal.txt"; }
     // What %AppData% is for the hall's processes.
     std::wstring AppData() const { return m_dir / L"AppData"; }
@@ -206,7 +209,10 @@ public:
     DebugCapture Capture;
 
 private:
+    void Prepare();
+
     TempDir m_dir;
+    std::wstring m_hallDir;
 };
 
 } // namespace TestHarness

@@ -1,0 +1,860 @@
+// Faults injected around the installed host under Wine: files held open by another process (this test
+// process), folders in place of files, long paths, odd manifests, a burst of INI edits and a trust log
+// that cannot be written. Each scenario checks that the host exits with 0, shows and logs exactly what
+// it should, and leaves the hall's files as they were.
+#include "TestHarness.h"
+#include "manifest/FileTrustMatch.h"
+#include "manifest/ManifestKey.h"
+#include "tools/seal/ManifestEncrypt.h"
+#include "tools/seal/ManifestWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace TestHarness;
+
+namespace
+{
+
+constexpr wchar_t Scribo[] = L"Common\\Scribo.dll";
+constexpr wchar_t MorixFact[] = L"MorixFact.dll";
+constexpr wchar_t MorixIni[] = L"Morix.ini";
+constexpr wchar_t DebugIni[] = L"Config\\Original\\RevuvIrezDebug.ini";
+// The files the installed hall's manifest lists, in its order.
+const std::vector<std::wstring> ListedFiles = {Scribo, MorixFact, L"fabrik2.dll", L"Kickoff.dll"};
+
+// The host's own debugger lines of every run (the trust check's trace is off in the installed hall).
+const std::vector<std::string> StartLines = {
+    "ZeltoHall timestamp WinMain",
+    "OS is Win7 Set AppUserModeId RevuvIrezHall.exe",
+    "Morix Initialize!",
+};
+const std::string LoadMorixFactFailed = "[Morix_Error] Load MorixFact.dll Fail.\n";
+
+// The framework teardown through a MorixFact.dll that loaded.
+const std::vector<std::wstring> Teardown = {
+    L"MorixFact CreateComponent 361 0",
+    L"MorixFact MakeComponent 361 0",
+    L"MorixFact Attach 1",
+    L"MorixFact MorixDllFreeMap",
+    L"MorixFact FreeAll",
+    L"MorixFact Detach 1",
+    L"MorixFact MorixSetDllSafe 0",
+};
+
+// A stand-in for a log file name, which carries the process's start and id.
+const std::wstring LogFileName = L"<log file>";
+
+// The host's calls on the log library, the log file's name replaced by LogFileName.
+std::vector<std::wstring> LogLibraryCalls(const std::vector<std::wstring>& journal)
+{
+    const std::wstring open = L"Scribo OpenFileOutput ";
+    const std::wstring end = L"_RevuvIrezHall.log";
+    std::vector<std::wstring> calls;
+    for (const std::wstring& entry : journal)
+    {
+        if (entry.rfind(L"Scribo ", 0) != 0)
+            continue;
+        const bool logFile =
+            entry.rfind(open, 0) == 0 && entry.find(L"\\Config\\Log\\") != std::wstring::npos &&
+            entry.size() >= end.size() && entry.compare(entry.size() - end.size(), end.size(), end) == 0;
+        calls.push_back(logFile ? open + LogFileName : entry);
+    }
+    return calls;
+}
+
+// The log library loaded from path and configured by apply, then released at the end.
+std::vector<std::wstring> LogLibraryRun(const std::wstring& path, const std::vector<std::wstring>& apply)
+{
+    std::vector<std::wstring> calls = {L"Scribo Loaded " + path, L"Scribo CreateLogObjects",
+                                       L"Scribo GetLog"};
+    calls.insert(calls.end(), apply.begin(), apply.end());
+    calls.insert(calls.end(), {L"Scribo ReleaseLogObjects", L"Scribo Unloaded"});
+    return calls;
+}
+
+// The apply of the installed debug INI: debugger Warning, file Trace, Kickoff KeyTrace, file output on.
+const std::vector<std::wstring> InstalledApply = {
+    L"Scribo SetOutputLevel 1 30",           L"Scribo SetOutputLevel 0 10",   L"Scribo GetSwitchId Kickoff 1",
+    L"Scribo SetSwitchLevel 0 1 20",         L"Scribo SetSwitchLevel 1 1 20", L"Scribo CloseOutput 1",
+    L"Scribo OpenFileOutput " + LogFileName,
+};
+// The apply of an INI that cannot be read: both levels None, both outputs closed.
+const std::vector<std::wstring> DefaultApply = {
+    L"Scribo SetOutputLevel 1 50",
+    L"Scribo SetOutputLevel 0 50",
+    L"Scribo CloseOutput 1",
+    L"Scribo CloseOutput 0",
+};
+
+// The MorixFact entries of the journal.
+std::vector<std::wstring> TeardownCalls(const std::vector<std::wstring>& journal)
+{
+    std::vector<std::wstring> calls;
+    std::copy_if(journal.begin(), journal.end(), std::back_inserter(calls),
+                 [](const std::wstring& entry) { return entry.rfind(L"MorixFact ", 0) == 0; });
+    return calls;
+}
+
+// Whether any library took part in the framework teardown, whatever its name.
+bool AnyTeardown(const std::vector<std::wstring>& journal)
+{
+    return std::any_of(journal.begin(), journal.end(), [](const std::wstring& entry) {
+        return entry.find(L"CreateComponent") != std::wstring::npos;
+    });
+}
+
+bool Contains(const std::vector<std::wstring>& journal, const std::wstring& entry)
+{
+    return std::find(journal.begin(), journal.end(), entry) != journal.end();
+}
+
+std::string Prefix(const std::wstring& tag, const std::wstring& path)
+{
+    return "CheckFileTrust: {" + Narrow(tag) + "} " + Narrow(path) + "; ";
+}
+
+// The trust log's messages, each line's "<executable> <time> " head and CR LF end checked.
+std::vector<std::string> TrustLogMessages(const InstalledHall& hall, std::wstring path = L"")
+{
+    if (path.empty())
+        path = hall.TrustLogPath();
+    std::vector<std::string> messages;
+    const std::string head = Narrow(hall.Host()) + " ";
+    for (const std::wstring& wide : ReadJournal(path))
+    {
+        std::string line = Narrow(wide);
+        EXPECT_TRUE(!line.empty() && line.back() == '\r') << "a trust-log line without CR LF";
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        EXPECT_EQ(0u, line.rfind(head, 0)) << line;
+        messages.push_back(line.size() > head.size() + 20 ? line.substr(head.size() + 20) : line);
+    }
+    return messages;
+}
+
+// Every file and folder below the hall, with the bytes of each file; what runs write on purpose (the
+// journal, AppData, the log library's own log files) is left out.
+using HallFiles = std::map<std::wstring, std::vector<unsigned char>>;
+const std::vector<unsigned char> FolderMark = {'<', 'd', 'i', 'r', '>'};
+
+void AddFiles(const std::wstring& root, const std::wstring& relative, HallFiles& files)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((root + relative + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do
+    {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const std::wstring path = relative + L"\\" + name;
+        if (path == L"\\journal.txt" || path == L"\\AppData" || path == L"\\Config\\Log")
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        {
+            files[path] = FolderMark;
+            AddFiles(root, path, files);
+        }
+        else
+        {
+            files[path] = ReadBytes(root + path);
+        }
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
+HallFiles SnapshotHall(const InstalledHall& hall)
+{
+    HallFiles files;
+    AddFiles(hall.Dir(), L"", files);
+    return files;
+}
+
+// Names what differs between two snapshots (without printing megabytes of bytes).
+void ExpectSameFiles(const HallFiles& before, const HallFiles& after, const std::string& scenario)
+{
+    for (const auto& [path, bytes] : before)
+    {
+        const auto found = after.find(path);
+        if (found == after.end())
+            ADD_FAILURE() << scenario << ": " << Narrow(path) << " is gone";
+        else if (found->second != bytes)
+            ADD_FAILURE() << scenario << ": " << Narrow(path) << " changed";
+    }
+    for (const auto& entry : after)
+    {
+        if (before.count(entry.first) == 0)
+            ADD_FAILURE() << scenario << ": " << Narrow(entry.first) << " appeared";
+    }
+}
+
+// A handle of this test process on a hall file, closed when the object goes.
+class HeldFile
+{
+public:
+    HeldFile(const std::wstring& path, DWORD access, DWORD share)
+        : m_handle(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr))
+    {
+        EXPECT_NE(INVALID_HANDLE_VALUE, m_handle) << "cannot hold " << Narrow(path);
+    }
+    ~HeldFile() { Release(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    void Write(const std::string& text)
+    {
+        DWORD written = 0;
+        EXPECT_TRUE(WriteFile(m_handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
+    }
+    void Release()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+// A file that another process holds open while the host runs.
+struct Hold
+{
+    std::wstring Path;
+    DWORD Access = 0;
+    DWORD Share = 0;
+};
+
+// Runs the hall as it lies (no reseal), with hold held meanwhile, and checks what every scenario must:
+// exit code 0, a run that went through, and every file of the hall as it was before.
+InstalledHall::Result RunUnchanged(InstalledHall& hall, const std::string& scenario,
+                                   const Hold* hold = nullptr)
+{
+    hall.ResealBeforeRun = false;
+    const HallFiles before = SnapshotHall(hall);
+    std::unique_ptr<HeldFile> held;
+    if (hold != nullptr)
+        held = std::make_unique<HeldFile>(hold->Path, hold->Access, hold->Share);
+    InstalledHall::Result result = hall.Run(30000);
+    held.reset();
+    EXPECT_EQ(0u, result.ExitCode) << scenario;
+    EXPECT_TRUE(Contains(result.Journal, L"Kickoff RunEnd")) << scenario << ": the hall did not run";
+    EXPECT_TRUE(Contains(result.Journal, L"fabrik2 Unloaded")) << scenario;
+    for (const BoxAnswerer::Box& prompt : result.Prompts)
+        EXPECT_EQ(result.ProcessId, prompt.ProcessId) << scenario;
+    ExpectSameFiles(before, SnapshotHall(hall), scenario);
+    return result;
+}
+
+std::vector<std::string> Concat(std::vector<std::string> lines, const std::vector<std::string>& more)
+{
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+}
+
+// dir + nested folders, exactly length characters long.
+std::wstring DirOfLength(const std::wstring& dir, size_t length)
+{
+    std::wstring folders = dir;
+    while (folders.size() < length)
+    {
+        const size_t room = length - folders.size(); // for a separator and a name
+        const size_t name = room <= 101 ? room - 1 : (room == 102 ? 99 : 100);
+        folders += L"\\" + std::wstring(name, L'd');
+    }
+    EXPECT_EQ(length, folders.size());
+    return folders;
+}
+
+// dir + nested folders + "\" + fileName, exactly length characters long.
+std::wstring PathOfLength(const std::wstring& dir, size_t length, const std::wstring& fileName)
+{
+    return DirOfLength(dir, length - 1 - fileName.size()) + L"\\" + fileName;
+}
+
+// What one scenario is to show: the prompts, the trust log, the host's debugger lines, the log
+// library's calls and whether the framework was torn down.
+struct Expected
+{
+    size_t prompts = 0;
+    std::vector<std::string> trustLog;
+    std::vector<std::string> hostLines = StartLines;
+    std::vector<std::wstring> logLibrary;
+    bool teardown = true;
+};
+
+void ExpectOutcome(const InstalledHall::Result& result, const Expected& expected, const std::string& scenario,
+                   const InstalledHall& hall)
+{
+    EXPECT_EQ(expected.prompts, result.Prompts.size()) << scenario;
+    for (const BoxAnswerer::Box& prompt : result.Prompts)
+        EXPECT_EQ(DamagedFilesCaption, prompt.Caption) << scenario;
+    EXPECT_EQ(expected.trustLog, TrustLogMessages(hall)) << scenario;
+    EXPECT_EQ(expected.hostLines, result.HostLines) << scenario;
+    EXPECT_EQ(expected.logLibrary, LogLibraryCalls(result.Journal)) << scenario;
+    EXPECT_EQ(expected.teardown ? Teardown : std::vector<std::wstring>{}, TeardownCalls(result.Journal))
+        << scenario;
+    if (!expected.teardown)
+    {
+        EXPECT_FALSE(AnyTeardown(result.Journal)) << scenario << ": some other library was loaded";
+    }
+}
+
+// A library the trust check cannot read: the analysis fails, two log lines and one prompt, and the
+// library does not load either.
+Expected UnreadableLibrary(const InstalledHall& hall, const std::wstring& library)
+{
+    const bool scribo = library == Scribo;
+    const std::string prefix = Prefix(scribo ? L"CMain2" : L"morixpointer_t", hall / library);
+    Expected expected;
+    expected.prompts = 1;
+    expected.trustLog = {prefix + " Analyze PE Failed", prefix + " MD5 match failed"};
+    if (scribo)
+    {
+        expected.logLibrary = {};
+    }
+    else
+    {
+        expected.logLibrary = LogLibraryRun(hall / Scribo, InstalledApply);
+        expected.hostLines.push_back(LoadMorixFactFailed);
+        expected.teardown = false;
+    }
+    return expected;
+}
+
+// ---- Files held by another process ----------------------------------------------------------------
+
+TEST(FaultInjection, AFileHeldByAnotherProcessIsReportedOrReadAsMissingAndLeftIntact)
+{
+    struct Case
+    {
+        const char* name;
+        const wchar_t* file;
+        DWORD access;
+        DWORD share;
+    } cases[] = {
+        {"Scribo.dll opened without sharing", Scribo, GENERIC_READ, 0},
+        {"MorixFact.dll opened sharing only writes", MorixFact, GENERIC_READ, FILE_SHARE_WRITE},
+        {"debug INI held open for writing", DebugIni, GENERIC_WRITE, 0},
+    };
+    for (const Case& c : cases)
+    {
+        InstalledHall hall;
+        MakeDirs(hall.AppData() + L"\\Brannick\\RevuvIrez");
+        Expected expected;
+        if (c.file == DebugIni)
+        {
+            // Neither the trust check's settings nor the log configuration can be read: all defaults.
+            expected.logLibrary = LogLibraryRun(hall / Scribo, DefaultApply);
+        }
+        else
+        {
+            expected = UnreadableLibrary(hall, c.file);
+        }
+        const Hold hold = {hall / c.file, c.access, c.share};
+        ExpectOutcome(RunUnchanged(hall, c.name, &hold), expected, c.name, hall);
+    }
+}
+
+// Polls the journal until done() holds for it; false on time-out.
+bool WaitForJournal(const InstalledHall& hall,
+                    const std::function<bool(const std::vector<std::wstring>&)>& done,
+                    DWORD timeoutMs = 15000)
+{
+    const DWORD start = GetTickCount();
+    while (!done(ReadJournal(hall.JournalPath())))
+    {
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+// The log configuration's applies: each begins with the debugger output's level.
+std::vector<std::vector<std::wstring>> Applies(const std::vector<std::wstring>& journal)
+{
+    std::vector<std::vector<std::wstring>> applies;
+    for (const std::wstring& call : LogLibraryCalls(journal))
+    {
+        if (call.rfind(L"Scribo SetOutputLevel 1 ", 0) == 0)
+            applies.emplace_back();
+        if (!applies.empty() && call != L"Scribo GetLog" && call.rfind(L"Scribo Release", 0) != 0 &&
+            call != L"Scribo Unloaded")
+            applies.back().push_back(call);
+    }
+    return applies;
+}
+
+// The host with a start-up component that stays open until CloseHost (its own close is a safety net).
+std::unique_ptr<Process> StartHost(InstalledHall& hall)
+{
+    DeleteFileW(hall.JournalPath().c_str());
+    hall.Options.Environment[L"REVUVIREZ_KICKOFF_AUTOCLOSE"] = L"60000";
+    auto host = std::make_unique<Process>(hall.Host(), hall.Options);
+    EXPECT_TRUE(WaitForJournal(hall, [](const std::vector<std::wstring>& journal) {
+        return Contains(journal, L"Kickoff WindowShown");
+    }));
+    // The monitor started before the component, and its worker arms within moments of that.
+    Sleep(200);
+    return host;
+}
+
+// Closes the start-up component's window and waits for a clean end.
+void CloseHost(Process& host, DWORD timeoutMs = 20000)
+{
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, L"RevuvIrezKickoffWindow", nullptr)) != nullptr)
+    {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == host.Id())
+            break;
+    }
+    ASSERT_NE(nullptr, window);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(host.Wait(timeoutMs)) << "the host did not stop";
+    EXPECT_EQ(0u, host.ExitCode());
+}
+
+TEST(FaultInjection, TheDebugIniHeldOpenForWritingWhileTheHallRunsIsAppliedAsItCanBeRead)
+{
+    InstalledHall hall;
+    const HallFiles before = SnapshotHall(hall);
+    std::unique_ptr<Process> host = StartHost(hall);
+    ASSERT_EQ(1u, Applies(ReadJournal(hall.JournalPath())).size());
+
+    // An editor keeps the INI open while it writes (others may read): the host cannot read its time, which
+    // now differs from the one it stored, so it applies what the INI service reads.
+    const std::string edited = "[RevuvIrez]\r\nDebuggerSwitchLevel=Error\r\nFileSwitchLevel=Error\r\n; " +
+                               std::string(ReadText(hall / DebugIni).size(), '-') + "\r\n";
+    const std::vector<std::wstring> editedApply = {L"Scribo SetOutputLevel 1 40",
+                                                   L"Scribo SetOutputLevel 0 40", L"Scribo CloseOutput 1",
+                                                   L"Scribo CloseOutput 0"};
+    HeldFile editor(hall / DebugIni, GENERIC_WRITE, FILE_SHARE_READ);
+    editor.Write(edited); // longer than before, so no old bytes remain behind it
+    ASSERT_TRUE(WaitForJournal(
+        hall, [](const std::vector<std::wstring>& journal) { return Applies(journal).size() >= 2; }));
+    EXPECT_EQ(editedApply, Applies(ReadJournal(hall.JournalPath())).back());
+
+    // Released, the INI's real time is read at the next change in its folder and applies once more.
+    editor.Release();
+    WriteText(hall / L"Config\\Original\\notes.txt", "another file");
+    ASSERT_TRUE(WaitForJournal(
+        hall, [](const std::vector<std::wstring>& journal) { return Applies(journal).size() >= 3; }));
+    Sleep(500);
+    CloseHost(*host);
+    const std::vector<std::vector<std::wstring>> applies = Applies(ReadJournal(hall.JournalPath()));
+    EXPECT_EQ(3u, applies.size());
+    EXPECT_EQ(editedApply, applies.back());
+    EXPECT_EQ(edited, ReadText(hall / DebugIni));
+    HallFiles expectedFiles = before;
+    expectedFiles[L"\\" + std::wstring(DebugIni)] = ReadBytes(hall / DebugIni);
+    expectedFiles[L"\\Config\\Original\\notes.txt"] = ReadBytes(hall / L"Config\\Original\\notes.txt");
+    ExpectSameFiles(expectedFiles, SnapshotHall(hall), "held while running");
+}
+
+// ---- Folders in place of files --------------------------------------------------------------------
+
+TEST(FaultInjection, AFolderInPlaceOfALibraryOrAnIniIsReportedOrReadAsMissing)
+{
+    for (const wchar_t* file : {Scribo, MorixFact, MorixIni, DebugIni})
+    {
+        const std::string name = "a folder as " + Narrow(file);
+        InstalledHall hall;
+        MakeDirs(hall.AppData() + L"\\Brannick\\RevuvIrez");
+        ASSERT_TRUE(DeleteFileW((hall / file).c_str()));
+        ASSERT_TRUE(CreateDirectoryW((hall / file).c_str(), nullptr));
+        // Had the host loaded a folder's path, the platform would have made "<folder>\.dll" of it.
+        CopyFileTo(ExeDir() + L"\\MorixFact.dll", hall / L".dll");
+
+        Expected expected;
+        if (file == Scribo || file == MorixFact)
+        {
+            expected = UnreadableLibrary(hall, file);
+        }
+        else if (file == MorixIni)
+        {
+            // No configuration: the library's path is the hall's folder itself, and that is not loaded.
+            expected.logLibrary = LogLibraryRun(hall / Scribo, InstalledApply);
+            expected.hostLines.push_back(LoadMorixFactFailed);
+            expected.teardown = false;
+        }
+        else
+        {
+            expected.logLibrary = LogLibraryRun(hall / Scribo, DefaultApply);
+        }
+        ExpectOutcome(RunUnchanged(hall, name), expected, name, hall);
+    }
+}
+
+TEST(FaultInjection, AMorixIniLibraryNamedWithoutExtensionIsCheckedAsTheFileThatLoads)
+{
+    // The platform loads "MorixFact" as MorixFact.dll, so that is the file the check must read.
+    InstalledHall hall;
+    MakeDirs(hall.AppData() + L"\\Brannick\\RevuvIrez");
+    WriteText(hall / MorixIni, "[361]\r\nDLL=MorixFact\r\nNotUseDefaultDllPath=1\r\n");
+    DamageCode(hall / MorixFact);
+    Expected expected;
+    expected.prompts = 1;
+    expected.trustLog = {Prefix(L"morixpointer_t", hall / MorixFact) + " MD5 match failed"};
+    expected.logLibrary = LogLibraryRun(hall / Scribo, InstalledApply);
+    ExpectOutcome(RunUnchanged(hall, "no extension"), expected, "no extension", hall);
+}
+
+// ---- Long paths ------------------------------------------------------------------------------------
+//
+// Paths live in buffers of 260 characters: 259 and the terminator. Wine cannot start a program whose
+// path has 260 characters or more (CreateProcess gives error 2), and the host's path of
+// "Common\Scribo.dll" is as long as its own, so a hall nested that deep cannot be tested here.
+
+// The host's "SmartStringFormat Overflow!" report of a path it refused to form: its first 259 characters.
+std::string Overflow(const std::wstring& path)
+{
+    return "SmartStringFormat Overflow! Result:" + Narrow(path.substr(0, 259));
+}
+
+TEST(FaultInjection, AHallWhoseLibraryPathHas259CharactersIsCheckedAndLoaded)
+{
+    // The hall's folder has 241 characters: the program and Common\Scribo.dll have 259.
+    InstalledHall hall(259 - 18);
+    ASSERT_EQ(259u, (hall / Scribo).size());
+    MakeDirs(hall.AppData() + L"\\Brannick\\RevuvIrez");
+    DamageCode(hall / Scribo);
+    const InstalledHall::Result result = RunUnchanged(hall, "259");
+
+    Expected expected;
+    expected.prompts = 1;
+    expected.trustLog = {Prefix(L"CMain2", hall / Scribo) + " MD5 match failed"};
+    // The debug INI's path would have 277 characters: refused, so nothing is configured or watched.
+    const std::wstring debugIni = hall.Dir() + L"\\/Config/Original/RevuvIrezDebug.ini";
+    expected.hostLines = Concat(StartLines, std::vector<std::string>(4, Overflow(debugIni)));
+    expected.logLibrary = LogLibraryRun(hall / Scribo, {});
+    ExpectOutcome(result, expected, "259", hall);
+}
+
+TEST(FaultInjection, ADebugIniPathOf260CharactersOrMoreIsRefusedNotCut)
+{
+    for (size_t length : {259u, 260u, 261u})
+    {
+        const std::string name = "debug INI path of " + std::to_string(length);
+        InstalledHall hall(length - 36);
+        const std::wstring debugIni = hall.Dir() + L"\\/Config/Original/RevuvIrezDebug.ini";
+        ASSERT_EQ(length, debugIni.size());
+        Expected expected;
+        if (length == 259)
+        {
+            // Applied; only the log file's name, 51 characters longer than the hall's folder, does not fit
+            // and reaches the library empty.
+            std::vector<std::wstring> apply = InstalledApply;
+            apply.back() = L"Scribo OpenFileOutput ";
+            expected.logLibrary = LogLibraryRun(hall / Scribo, apply);
+        }
+        else
+        {
+            expected.hostLines = Concat(StartLines, std::vector<std::string>(4, Overflow(debugIni)));
+            expected.logLibrary = LogLibraryRun(hall / Scribo, {});
+        }
+        ExpectOutcome(RunUnchanged(hall, name), expected, name, hall);
+    }
+}
+
+// The hall's manifest: the files (relative to the hall) as they now are, through the tools' writer.
+// change may alter the body before it is sealed.
+void WriteHallManifest(const InstalledHall& hall, const std::vector<std::wstring>& files,
+                       const std::function<void(std::vector<uint8_t>&)>& change = nullptr,
+                       size_t fillerRecords = 0)
+{
+    std::vector<RevuvIrez::ManifestRecord> records;
+    RevuvIrez::ManifestRecord filler;
+    for (size_t i = 0; i < fillerRecords; ++i)
+    {
+        filler.Path = L"Games\\Filler" + std::to_wstring(i) + L"\\Library.dll";
+        filler.EntryPoint = static_cast<uint32_t>(i);
+        records.push_back(filler);
+    }
+    for (const std::wstring& file : files)
+    {
+        RevuvIrez::FileTrustRecord measured;
+        ASSERT_TRUE(RevuvIrez::MeasureFileTrust((hall / file).c_str(), measured)) << Narrow(file);
+        RevuvIrez::ManifestRecord record;
+        record.Path = file;
+        record.EntryPoint = measured.ExpectedEntryPoint;
+        memcpy(record.Digest, measured.ExpectedDigest, sizeof(record.Digest));
+        records.push_back(record);
+    }
+    std::vector<uint8_t> body;
+    ASSERT_TRUE(RevuvIrez::BuildManifestBody(L"RevuvIrez", 1, records, body));
+    if (change)
+        change(body);
+    std::vector<uint8_t> stream;
+    ASSERT_TRUE(RevuvIrez::EncryptManifestData(body.data(), static_cast<int32_t>(body.size()),
+                                               RevuvIrez::ManifestKey, RevuvIrez::SealNoise(), stream));
+    WriteBytes(hall / L"RevuvIrezSeal.dat", std::vector<unsigned char>(stream.begin(), stream.end()));
+}
+
+TEST(FaultInjection, AMorixIniLibraryPathOf260CharactersOrMoreIsRefusedNotCut)
+{
+    for (size_t length : {259u, 260u, 261u})
+    {
+        const std::string name = "Morix.ini DLL of " + std::to_string(length);
+        InstalledHall hall;
+        MakeDirs(hall.AppData() + L"\\Brannick\\RevuvIrez");
+        const std::wstring library = PathOfLength(hall.Dir(), length, MorixFact);
+        CopyFileTo(hall / MorixFact, library);
+        WriteText(hall / MorixIni, "[361]\r\nDLL=" + Narrow(library) + "\r\n");
+        Expected expected;
+        expected.logLibrary = LogLibraryRun(hall / Scribo, InstalledApply);
+        if (length == 259)
+        {
+            // Listed under its own path and damaged: the check reads it, reports it, and the load follows.
+            WriteHallManifest(hall, {Scribo, library.substr(hall.Dir().size() + 1)});
+            DamageCode(library);
+            expected.prompts = 1;
+            expected.trustLog = {Prefix(L"morixpointer_t", library) + " MD5 match failed"};
+        }
+        else
+        {
+            // The value does not fit, so the path is the hall's folder, which is not loaded; had it been cut
+            // to 259 characters, the copy there would have loaded.
+            CopyFileTo(hall / MorixFact, library.substr(0, 259));
+            CopyFileTo(hall / MorixFact, hall / L".dll");
+            expected.hostLines.push_back(LoadMorixFactFailed);
+            expected.teardown = false;
+        }
+        ExpectOutcome(RunUnchanged(hall, name), expected, name, hall);
+    }
+}
+
+TEST(FaultInjection, ATrustLogPathOf260CharactersOrMoreIsNotWrittenNorCut)
+{
+    for (size_t length : {259u, 260u, 261u})
+    {
+        const std::string name = "trust log path of " + std::to_string(length);
+        InstalledHall hall;
+        // "\Brannick\RevuvIrez\FileTrust.log" has 33 characters.
+        const std::wstring appData = DirOfLength(hall.AppData(), length - 33);
+        const std::wstring logFolder = appData + L"\\Brannick\\RevuvIrez";
+        MakeDirs(logFolder);
+        hall.Options.Environment[L"AppData"] = appData;
+        DamageCode(hall / Scribo);
+        const InstalledHall::Result result = RunUnchanged(hall, name);
+        EXPECT_EQ(1u, result.Prompts.size()) << name;
+
+        std::vector<std::wstring> written;
+        WIN32_FIND_DATAW data;
+        HANDLE find = FindFirstFileW((logFolder + L"\\*").c_str(), &data);
+        ASSERT_NE(INVALID_HANDLE_VALUE, find);
+        do
+        {
+            if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0)
+                written.push_back(data.cFileName);
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+        if (length == 259)
+        {
+            EXPECT_EQ(std::vector<std::wstring>{L"FileTrust.log"}, written) << name;
+            EXPECT_EQ(std::vector<std::string>{Prefix(L"CMain2", hall / Scribo) + " MD5 match failed"},
+                      TrustLogMessages(hall, logFolder + L"\\FileTrust.log"))
+                << name;
+        }
+        else
+        {
+            // Too long to expand into 260 characters: dropped, and no file of a cut name either.
+            EXPECT_TRUE(written.empty()) << name << ": " << Narrow(written.front());
+        }
+    }
+}
+
+// ---- Manifests -------------------------------------------------------------------------------------
+
+TEST(FaultInjection, OddHallManifestsAreReportedOnceAndWhatTheyListIsStillChecked)
+{
+    // Field offsets in a body that begins with the tag "RevuvIrez": 2 + 18 bytes, then the version.
+    constexpr size_t CountOffset = 2 + 18 + 4;
+    struct Case
+    {
+        const char* name;
+        std::function<void(InstalledHall&)> write;
+        bool rootFound;    // the manifest made the hall's folder the root
+        bool damageCaught; // the damaged MorixFact.dll is still listed
+    } cases[] = {
+        {"an empty file", [](InstalledHall& hall) { WriteBytes(hall / L"RevuvIrezSeal.dat", {}); }, false,
+         false},
+        {"no records", [](InstalledHall& hall) { WriteHallManifest(hall, {}); }, true, false},
+        {"600,000 records before the hall's, some 50 MB",
+         [](InstalledHall& hall) { WriteHallManifest(hall, ListedFiles, nullptr, 600000); }, true, true},
+        {"a count of 2^31 - 1 over four records",
+         [](InstalledHall& hall) {
+             WriteHallManifest(hall, ListedFiles, [](std::vector<uint8_t>& body) {
+                 const uint8_t count[4] = {0xFF, 0xFF, 0xFF, 0x7F};
+                 memcpy(&body[CountOffset], count, 4);
+             });
+         },
+         false, true},
+        {"a last path longer than the rest of the body",
+         [](InstalledHall& hall) {
+             WriteHallManifest(hall, ListedFiles, [](std::vector<uint8_t>& body) {
+                 const size_t lastPath = body.size() - 20 - 2 - 2 * ListedFiles.back().size();
+                 body[lastPath] = 0xFF;
+                 body[lastPath + 1] = 0xFF;
+             });
+         },
+         false, true},
+    };
+    for (const Case& c : cases)
+    {
+        InstalledHall hall;
+        MakeDirs(hall.AppData() + L"\\Brannick\\RevuvIrez");
+        c.write(hall);
+        DamageCode(hall / MorixFact); // after sealing: a manifest that lists it catches the damage
+        const DWORD start = GetTickCount();
+        const InstalledHall::Result result = RunUnchanged(hall, c.name);
+        EXPECT_LT(GetTickCount() - start, 20000u) << c.name;
+
+        Expected expected;
+        expected.logLibrary = LogLibraryRun(hall / Scribo, InstalledApply);
+        if (!c.rootFound)
+        {
+            // The first check reports the hall it could not find; its prompt's button is always traced.
+            const std::string prefix = Prefix(L"CMain2", hall / Scribo);
+            expected.trustLog.push_back(prefix + " GetHallCheckInfo Failed");
+            expected.hostLines.push_back(prefix + "Click Cancel Btn");
+            ++expected.prompts;
+        }
+        if (c.damageCaught)
+        {
+            expected.trustLog.push_back(Prefix(L"morixpointer_t", hall / MorixFact) + " MD5 match failed");
+            ++expected.prompts;
+        }
+        ExpectOutcome(result, expected, c.name, hall);
+    }
+}
+
+// ---- A burst of INI edits --------------------------------------------------------------------------
+
+TEST(FaultInjection, ABurstOfAThousandIniEditsIsAppliedAtMostOncePerEditAndTheHallStopsCleanly)
+{
+    InstalledHall hall;
+    hall.ResealBeforeRun = false;
+    const HallFiles before = SnapshotHall(hall);
+    std::unique_ptr<Process> host = StartHost(hall);
+    ASSERT_EQ(1u, Applies(ReadJournal(hall.JournalPath())).size());
+
+    // Each edit is saved whole, in one rename with a last-write time of its own; the last one differs from
+    // all before it. The host's own reads of the INI do not let a rename replace it meanwhile, so a save
+    // is tried again, as an editor would.
+    constexpr int Edits = 1000;
+    const std::wstring staging = hall / L"staging.ini"; // outside the watched folder
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const ULARGE_INTEGER base = {{now.dwLowDateTime, now.dwHighDateTime}};
+    for (int edit = 1; edit <= Edits; ++edit)
+    {
+        WriteText(staging, edit == Edits
+                               ? "[RevuvIrez]\r\nDebuggerSwitchLevel=KeyTrace\r\nFileSwitchLevel=Error\r\n"
+                               : std::string("[RevuvIrez]\r\nFileSwitchLevel=") +
+                                     (edit % 2 ? "Trace" : "Warning") + "\r\n");
+        ULARGE_INTEGER stamp = base;
+        stamp.QuadPart += 10000ull * static_cast<unsigned>(edit); // a millisecond apart
+        const FILETIME written = {stamp.LowPart, stamp.HighPart};
+        HANDLE file =
+            CreateFileW(staging.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        SetFileTime(file, nullptr, nullptr, &written);
+        CloseHandle(file);
+        int tries = 0;
+        while (!MoveFileExW(staging.c_str(), (hall / DebugIni).c_str(), MOVEFILE_REPLACE_EXISTING))
+        {
+            ASSERT_LT(++tries, 1000) << "edit " << edit << " could not be saved: error " << GetLastError();
+            Sleep(1);
+        }
+    }
+
+    // The last edit is applied, and then nothing more.
+    const std::vector<std::wstring> lastApply = {L"Scribo SetOutputLevel 1 20", L"Scribo SetOutputLevel 0 40",
+                                                 L"Scribo CloseOutput 1", L"Scribo CloseOutput 0"};
+    EXPECT_TRUE(WaitForJournal(hall, [&](const std::vector<std::wstring>& journal) {
+        const auto applies = Applies(journal);
+        return !applies.empty() && applies.back() == lastApply;
+    })) << "the last edit was not applied";
+    Sleep(500);
+    CloseHost(*host);
+
+    const std::vector<std::wstring> journal = ReadJournal(hall.JournalPath());
+    const std::vector<std::vector<std::wstring>> applies = Applies(journal);
+    EXPECT_GE(applies.size(), 2u);
+    EXPECT_LE(applies.size(), 1u + Edits);
+    EXPECT_EQ(lastApply, applies.back());
+    // Stopped cleanly: the framework torn down, the log library released last.
+    EXPECT_EQ(Teardown, TeardownCalls(journal));
+    const std::vector<std::wstring> end = {L"Scribo ReleaseLogObjects", L"Scribo Unloaded"};
+    EXPECT_EQ(end, std::vector<std::wstring>(journal.end() - 2, journal.end()));
+
+    HallFiles after = SnapshotHall(hall);
+    HallFiles expectedFiles = before;
+    expectedFiles[L"\\" + std::wstring(DebugIni)] = ReadBytes(hall / DebugIni);
+    ExpectSameFiles(expectedFiles, after, "burst");
+    EXPECT_EQ(std::string("[RevuvIrez]\r\nDebuggerSwitchLevel=KeyTrace\r\nFileSwitchLevel=Error\r\n"),
+              ReadText(hall / DebugIni));
+}
+
+// ---- The trust log ---------------------------------------------------------------------------------
+
+TEST(FaultInjection, ATrustLogThatCannotBeWrittenDropsTheLineAndThePromptStillShows)
+{
+    for (bool folderMissing : {true, false})
+    {
+        const std::string name = folderMissing ? "trust-log folder missing" : "trust log read-only";
+        InstalledHall hall;
+        DamageCode(hall / Scribo);
+        const std::string earlier = "an earlier line\r\n";
+        // Wine lets root write to a read-only file; a reader that lets nobody write makes the file as
+        // unwritable as the attribute does on Windows.
+        const Hold reader = {hall.TrustLogPath(), GENERIC_READ, FILE_SHARE_READ};
+        if (!folderMissing)
+        {
+            WriteText(hall.TrustLogPath(), earlier);
+            ASSERT_TRUE(SetFileAttributesW(hall.TrustLogPath().c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        const InstalledHall::Result result = RunUnchanged(hall, name, folderMissing ? nullptr : &reader);
+
+        EXPECT_EQ(1u, result.Prompts.size()) << name;
+        EXPECT_EQ(StartLines, result.HostLines) << name;
+        EXPECT_EQ(LogLibraryRun(hall / Scribo, InstalledApply), LogLibraryCalls(result.Journal)) << name;
+        if (folderMissing)
+        {
+            // Nothing is created below AppData: no folder and no file.
+            WIN32_FIND_DATAW data;
+            HANDLE find = FindFirstFileW((hall.AppData() + L"\\*").c_str(), &data);
+            ASSERT_NE(INVALID_HANDLE_VALUE, find);
+            std::vector<std::wstring> names;
+            do
+            {
+                if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0)
+                    names.push_back(data.cFileName);
+            } while (FindNextFileW(find, &data));
+            FindClose(find);
+            EXPECT_TRUE(names.empty()) << name << ": " << Narrow(names.front());
+        }
+        else
+        {
+            EXPECT_EQ(earlier, ReadText(hall.TrustLogPath())) << name;
+            EXPECT_NE(0u, GetFileAttributesW(hall.TrustLogPath().c_str()) & FILE_ATTRIBUTE_READONLY);
+            SetFileAttributesW(hall.TrustLogPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+    }
+}
+
+} // namespace
