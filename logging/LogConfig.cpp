@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cwchar>
-#include <cwctype>
 #include <memory>
 #include <new>
 
@@ -24,16 +23,6 @@ constexpr wchar_t SwitchSection[] = L"SwitchLevels";
 constexpr DWORD SwitchSectionCapacity = 65536;
 // The log file name's fixed parts take 32 characters besides the base directory.
 constexpr size_t LogFileNameFixedLength = 32;
-
-struct LevelWord
-{
-    const wchar_t* Word;
-    int Level;
-};
-constexpr LevelWord LevelWords[] = {
-    {L"trace", LogLevelTrace}, {L"keytrace", LogLevelKeyTrace}, {L"warning", LogLevelWarning},
-    {L"error", LogLevelError}, {L"none", LogLevelNone},
-};
 
 // The debug INI's path below base. An empty base counts as missing: joined, it would name a file in the
 // root of the current drive.
@@ -52,43 +41,6 @@ int ReadLevel(const wchar_t* section, const wchar_t* key, const wchar_t* default
     return ParseLevel(word);
 }
 } // namespace
-
-int ParseLevel(const wchar_t* text) noexcept
-{
-    if (text == nullptr)
-        return LogLevelNone;
-    for (const LevelWord& entry : LevelWords)
-    {
-        size_t i = 0;
-        while (text[i] != L'\0' && entry.Word[i] != L'\0' &&
-               static_cast<wchar_t>(towlower(text[i])) == entry.Word[i])
-            ++i;
-        if (text[i] == L'\0' && entry.Word[i] == L'\0')
-            return entry.Level;
-    }
-    return LogLevelNone;
-}
-
-int ExtractSwitchName(const wchar_t* line, wchar_t* name) noexcept
-{
-    if (line == nullptr || name == nullptr)
-        return 0;
-    wmemset(name, L'\0', SwitchNameCapacity);
-    const wchar_t* equals = wcschr(line, L'=');
-    if (equals == nullptr)
-        return 0;
-    const size_t length = static_cast<size_t>(equals - line);
-    if (length == 0 || length >= static_cast<size_t>(SwitchNameCapacity))
-        return 0;
-    wmemcpy(name, line, length);
-    name[length] = L'\0';
-    if (wcschr(name, L' ') != nullptr)
-    {
-        wmemset(name, L'\0', SwitchNameCapacity);
-        return 0;
-    }
-    return 1;
-}
 
 int ApplyLevels(const wchar_t* baseDir, ILog* log) noexcept
 {

@@ -1,6 +1,8 @@
 // The debug INI read and applied to the log object: output levels, switch levels and outputs.
 #pragma once
 
+#include "LogConfigText.h" // ParseLevel, ExtractSwitchName, SwitchNameCapacity
+
 #include "app/ComponentAbi.h" // ILog
 
 #include <windows.h> // FILETIME
@@ -10,17 +12,6 @@ namespace RevuvIrez
 
 // The debug INI below the base directory. The forward slashes reach the file system as they are.
 constexpr wchar_t DebugIniRelativePath[] = L"/Config/Original/RevuvIrezDebug.ini";
-
-// A switch name has 1 to 63 characters; the name buffers hold 64 with the terminator.
-constexpr int SwitchNameCapacity = 64;
-
-// The LogLevel number of a level word (trace, keytrace, warning, error, none), matched without regard
-// to case; LogLevelNone for any other text, the empty and the missing text included.
-[[nodiscard]] int ParseLevel(const wchar_t* text) noexcept;
-
-// Copies the switch name of a "name=value" line into name (SwitchNameCapacity characters): 1 when the
-// text before the first "=" has 1 to 63 characters and no blank, else 0 with name cleared.
-[[nodiscard]] int ExtractSwitchName(const wchar_t* line, wchar_t* name) noexcept;
 
 // Sets both output levels and the level of each valid switch of the [SwitchLevels] section, on both
 // outputs. 0 (and no call on the log object) when the base or the log object is missing, or when the

@@ -31,12 +31,7 @@ int CPEAnalyze::GetEntryPoint() const
 
 const uint8_t* CPEAnalyze::FindCodeSection(int& length) const
 {
-    if (!m_layout.Valid || !m_layout.HasCodeSection)
-        return nullptr;
-    // The span lies within the file (checked by the analysis), and files are below 2 GiB, so the
-    // length fits.
-    length = static_cast<int>(m_layout.CodeLength);
-    return m_image.get() + m_layout.CodeOffset;
+    return FindCodeSpan(m_image.get(), m_layout, length);
 }
 
 } // namespace RevuvIrez

@@ -126,4 +126,14 @@ PEImageLayout AnalyzePEImage(const uint8_t* image, size_t size) noexcept
     return layout;
 }
 
+const uint8_t* FindCodeSpan(const uint8_t* image, const PEImageLayout& layout, int& length) noexcept
+{
+    if (image == nullptr || !layout.Valid || !layout.HasCodeSection)
+        return nullptr;
+    // The span lies within the bytes (checked by the analysis), and files are below 2 GiB, so the
+    // length fits.
+    length = static_cast<int>(layout.CodeLength);
+    return image + layout.CodeOffset;
+}
+
 } // namespace RevuvIrez

@@ -28,4 +28,8 @@ struct PEImageLayout
 // fails the analysis: the file is cut short or lies about itself, and no span of it is trusted.
 PEImageLayout AnalyzePEImage(const uint8_t* image, size_t size) noexcept;
 
+// The raw bytes of the code section within the image that layout was analysed from, with their count in
+// length; null when the analysis failed or found no code section (length is then left as it was).
+const uint8_t* FindCodeSpan(const uint8_t* image, const PEImageLayout& layout, int& length) noexcept;
+
 } // namespace RevuvIrez

@@ -2,6 +2,7 @@
 // manifests; the host never encrypts. No Windows header here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
