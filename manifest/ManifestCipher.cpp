@@ -1,29 +1,16 @@
 #include "ManifestCipher.h"
 
+#include "CipherWords.h"
+
 namespace RevuvIrez
 {
 
 namespace
 {
-constexpr uint32_t TeaDelta = 0x9E3779B9u;
-constexpr int TeaCycles = 16;
 // Bytes of plain stream around the body: header byte, two salt bytes, seven trailing zeros.
-constexpr int FixedOverhead = 10;
+constexpr int FixedOverhead = ManifestStreamOverhead;
 constexpr int SaltLength = 2;
 constexpr int TrailerLength = 7;
-
-uint32_t LoadBigEndian(const uint8_t* bytes) noexcept
-{
-    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
-}
-
-void StoreBigEndian(uint32_t value, uint8_t* bytes) noexcept
-{
-    bytes[0] = static_cast<uint8_t>(value >> 24);
-    bytes[1] = static_cast<uint8_t>(value >> 16);
-    bytes[2] = static_cast<uint8_t>(value >> 8);
-    bytes[3] = static_cast<uint8_t>(value);
-}
 } // namespace
 
 void DecryptBlock(const uint8_t input[ManifestBlockSize], const uint8_t* key,

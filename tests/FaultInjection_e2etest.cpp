@@ -2,11 +2,8 @@
 // process), folders in place of files, long paths, odd manifests, a burst of INI edits and a trust log
 // that cannot be written. Each scenario checks that the host exits with 0, shows and logs exactly what
 // it should, and leaves the hall's files as they were.
+#include "ManifestFixtures.h"
 #include "TestHarness.h"
-#include "manifest/FileTrustMatch.h"
-#include "manifest/ManifestKey.h"
-#include "tools/seal/ManifestEncrypt.h"
-#include "tools/seal/ManifestWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -120,25 +117,6 @@ bool Contains(const std::vector<std::wstring>& journal, const std::wstring& entr
 std::string Prefix(const std::wstring& tag, const std::wstring& path)
 {
     return "CheckFileTrust: {" + Narrow(tag) + "} " + Narrow(path) + "; ";
-}
-
-// The trust log's messages, each line's "<executable> <time> " head and CR LF end checked.
-std::vector<std::string> TrustLogMessages(const InstalledHall& hall, std::wstring path = L"")
-{
-    if (path.empty())
-        path = hall.TrustLogPath();
-    std::vector<std::string> messages;
-    const std::string head = Narrow(hall.Host()) + " ";
-    for (const std::wstring& wide : ReadJournal(path))
-    {
-        std::string line = Narrow(wide);
-        EXPECT_TRUE(!line.empty() && line.back() == '\r') << "a trust-log line without CR LF";
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        EXPECT_EQ(0u, line.rfind(head, 0)) << line;
-        messages.push_back(line.size() > head.size() + 20 ? line.substr(head.size() + 20) : line);
-    }
-    return messages;
 }
 
 // Every file and folder below the hall, with the bytes of each file; what runs write on purpose (the
@@ -397,7 +375,8 @@ std::vector<std::vector<std::wstring>> Applies(const std::vector<std::wstring>& 
     return applies;
 }
 
-// The host with a start-up component that stays open until CloseHost (its own close is a safety net).
+// The host with a start-up component that stays open until CloseKickoffWindow (its own close is a safety
+// net).
 std::unique_ptr<Process> StartHost(InstalledHall& hall)
 {
     DeleteFileW(hall.JournalPath().c_str());
@@ -409,23 +388,6 @@ std::unique_ptr<Process> StartHost(InstalledHall& hall)
     // The monitor started before the component, and its worker arms within moments of that.
     Sleep(200);
     return host;
-}
-
-// Closes the start-up component's window and waits for a clean end.
-void CloseHost(Process& host, DWORD timeoutMs = 20000)
-{
-    HWND window = nullptr;
-    while ((window = FindWindowExW(nullptr, window, L"RevuvIrezKickoffWindow", nullptr)) != nullptr)
-    {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (owner == host.Id())
-            break;
-    }
-    ASSERT_NE(nullptr, window);
-    PostMessageW(window, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(host.Wait(timeoutMs)) << "the host did not stop";
-    EXPECT_EQ(0u, host.ExitCode());
 }
 
 TEST(FaultInjection, TheDebugIniHeldOpenForWritingWhileTheHallRunsIsAppliedAsItCanBeRead)
@@ -454,7 +416,7 @@ TEST(FaultInjection, TheDebugIniHeldOpenForWritingWhileTheHallRunsIsAppliedAsItC
     ASSERT_TRUE(WaitForJournal(
         hall, [](const std::vector<std::wstring>& journal) { return Applies(journal).size() >= 3; }));
     Sleep(500);
-    CloseHost(*host);
+    CloseKickoffWindow(*host);
     const std::vector<std::vector<std::wstring>> applies = Applies(ReadJournal(hall.JournalPath()));
     EXPECT_EQ(3u, applies.size());
     EXPECT_EQ(editedApply, applies.back());
@@ -585,23 +547,12 @@ void WriteHallManifest(const InstalledHall& hall, const std::vector<std::wstring
         records.push_back(filler);
     }
     for (const std::wstring& file : files)
-    {
-        RevuvIrez::FileTrustRecord measured;
-        ASSERT_TRUE(RevuvIrez::MeasureFileTrust((hall / file).c_str(), measured)) << Narrow(file);
-        RevuvIrez::ManifestRecord record;
-        record.Path = file;
-        record.EntryPoint = measured.ExpectedEntryPoint;
-        memcpy(record.Digest, measured.ExpectedDigest, sizeof(record.Digest));
-        records.push_back(record);
-    }
+        ManifestFixtures::AppendMeasuredRecord(hall / file, file, records);
     std::vector<uint8_t> body;
     ASSERT_TRUE(RevuvIrez::BuildManifestBody(L"RevuvIrez", 1, records, body));
     if (change)
         change(body);
-    std::vector<uint8_t> stream;
-    ASSERT_TRUE(RevuvIrez::EncryptManifestData(body.data(), static_cast<int32_t>(body.size()),
-                                               RevuvIrez::ManifestKey, RevuvIrez::SealNoise(), stream));
-    WriteBytes(hall / L"RevuvIrezSeal.dat", std::vector<unsigned char>(stream.begin(), stream.end()));
+    ManifestFixtures::WriteSealedBody(hall / L"RevuvIrezSeal.dat", body);
 }
 
 TEST(FaultInjection, AMorixIniLibraryPathOf260CharactersOrMoreIsRefusedNotCut)
@@ -790,7 +741,7 @@ TEST(FaultInjection, ABurstOfAThousandIniEditsIsAppliedAtMostOncePerEditAndTheHa
         return !applies.empty() && applies.back() == lastApply;
     })) << "the last edit was not applied";
     Sleep(500);
-    CloseHost(*host);
+    CloseKickoffWindow(*host);
 
     const std::vector<std::wstring> journal = ReadJournal(hall.JournalPath());
     const std::vector<std::vector<std::wstring>> applies = Applies(journal);

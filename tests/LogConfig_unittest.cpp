@@ -89,7 +89,9 @@ protected:
     {
         FlushConfigCache(m_base.Path().c_str());
         if (ApplyLevels(m_base.Path().c_str(), &m_log))
+        {
             EXPECT_EQ(1, ApplyOutputs(m_base.Path().c_str(), &m_log));
+        }
     }
 
     std::wstring LogFileName()

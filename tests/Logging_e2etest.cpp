@@ -130,23 +130,6 @@ protected:
         return host;
     }
 
-    // Closes the start-up component's window, which ends the run.
-    void CloseHost(Process& host)
-    {
-        HWND window = nullptr;
-        while ((window = FindWindowExW(nullptr, window, L"RevuvIrezKickoffWindow", nullptr)) != nullptr)
-        {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == host.Id())
-                break;
-        }
-        ASSERT_NE(nullptr, window);
-        PostMessageW(window, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(host.Wait(20000));
-        EXPECT_EQ(0u, host.ExitCode());
-    }
-
     std::wstring LogFolder() const { return m_hall / L"Config\\Log"; }
 
     // The one log file below the hall's log folder, or empty text.
@@ -292,7 +275,7 @@ TEST_F(Logging, EachEditOfTheIniWhileTheHallRunsAppliesOnceAndOtherFilesNothing)
     };
     EXPECT_EQ(deleted, LastApply(Journal()));
 
-    CloseHost(*host);
+    CloseKickoffWindow(*host);
     const std::vector<std::wstring> journal = Journal();
     EXPECT_EQ(3u, Applies(journal));
     const std::vector<std::wstring> calls = HostCalls(journal);
@@ -316,7 +299,7 @@ TEST_F(Logging, ALogLibraryTheComponentLoadedIsConfiguredWithoutASecondLoad)
     CopyFileTo(ExeDir() + L"\\Scribo.dll", m_hall / L"Common\\Scribo.dll");
     ReplaceIni("[RevuvIrez]\r\nFileSwitchLevel=Warning\r\n");
     ASSERT_TRUE(WaitForApplies(1));
-    CloseHost(*host);
+    CloseKickoffWindow(*host);
 
     const std::vector<std::wstring> expected = {
         L"Scribo Loaded " + (m_hall / L"Lib\\Scribo.dll"),
@@ -343,7 +326,7 @@ TEST_F(Logging, EveryLoadKeepsAReferenceThatTheDestructionGivesBack)
         const std::vector<std::wstring> calls = HostCalls(journal);
         return std::count(calls.begin(), calls.end(), L"Scribo CreateLogObjects") >= 2;
     }));
-    CloseHost(*host);
+    CloseKickoffWindow(*host);
 
     const std::vector<std::wstring> expected = {
         L"Scribo Loaded " + (m_hall / L"Common\\Scribo.dll"),

@@ -18,23 +18,6 @@ bool Contains(const std::vector<std::wstring>& journal, const std::wstring& entr
     return std::find(journal.begin(), journal.end(), entry) != journal.end();
 }
 
-// The trust log's lines, each without its "<executable> <time> " head.
-std::vector<std::string> TrustLogMessages(const InstalledHall& hall)
-{
-    std::vector<std::string> messages;
-    const std::string head = Narrow(hall.Host()) + " ";
-    for (const std::wstring& wide : ReadJournal(hall.TrustLogPath()))
-    {
-        std::string line = Narrow(wide);
-        EXPECT_TRUE(!line.empty() && line.back() == '\r') << "a trust-log line without CR LF";
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        EXPECT_EQ(0u, line.rfind(head, 0)) << line;
-        messages.push_back(line.size() > head.size() + 20 ? line.substr(head.size() + 20) : line);
-    }
-    return messages;
-}
-
 TEST(SealedHall, AnIntactHallRunsWithoutPromptOrTrustLog)
 {
     InstalledHall hall;

@@ -1,10 +1,7 @@
 // The trust check in fresh driver processes against halls sealed with the real sealing tool.
 #include "HomePage.h"
 #include "TestHarness.h"
-#include "manifest/FileTrustMatch.h"
-#include "manifest/ManifestKey.h"
-#include "tools/seal/ManifestEncrypt.h"
-#include "tools/seal/ManifestWriter.h"
+#include "ManifestFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -292,23 +289,12 @@ void WriteManifestEndingEarly(const std::wstring& dir, const std::vector<std::ws
 {
     std::vector<RevuvIrez::ManifestRecord> records;
     for (const std::wstring& file : files)
-    {
-        RevuvIrez::FileTrustRecord measured;
-        ASSERT_TRUE(RevuvIrez::MeasureFileTrust((dir + L"\\" + file).c_str(), measured));
-        RevuvIrez::ManifestRecord record;
-        record.Path = file;
-        record.EntryPoint = measured.ExpectedEntryPoint;
-        memcpy(record.Digest, measured.ExpectedDigest, sizeof(record.Digest));
-        records.push_back(record);
-    }
+        ManifestFixtures::AppendMeasuredRecord(dir + L"\\" + file, file, records);
     std::vector<uint8_t> body;
     ASSERT_TRUE(RevuvIrez::BuildManifestBody(L"RevuvIrez", 1, records, body));
     const size_t countOffset = 2 + 2 * wcslen(L"RevuvIrez") + 4;
     ++body[countOffset];
-    std::vector<uint8_t> stream;
-    ASSERT_TRUE(RevuvIrez::EncryptManifestData(body.data(), static_cast<int32_t>(body.size()),
-                                               RevuvIrez::ManifestKey, RevuvIrez::SealNoise(), stream));
-    WriteBytes(dir + L"\\RevuvIrezSeal.dat", std::vector<unsigned char>(stream.begin(), stream.end()));
+    ManifestFixtures::WriteSealedBody(dir + L"\\RevuvIrezSeal.dat", body);
 }
 
 TEST_F(TrustCheck, AManifestEndingEarlyBelowTheRootKeepsItsCompleteRecords)

@@ -541,4 +541,38 @@ InstalledHall::Result InstalledHall::Run(DWORD timeoutMs)
     return result;
 }
 
+void CloseKickoffWindow(Process& host, DWORD timeoutMs)
+{
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, L"RevuvIrezKickoffWindow", nullptr)) != nullptr)
+    {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == host.Id())
+            break;
+    }
+    ASSERT_NE(nullptr, window);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(host.Wait(timeoutMs)) << "the host did not stop";
+    EXPECT_EQ(0u, host.ExitCode());
+}
+
+std::vector<std::string> TrustLogMessages(const InstalledHall& hall, std::wstring path)
+{
+    if (path.empty())
+        path = hall.TrustLogPath();
+    std::vector<std::string> messages;
+    const std::string head = Narrow(hall.Host()) + " ";
+    for (const std::wstring& wide : ReadJournal(path))
+    {
+        std::string line = Narrow(wide);
+        EXPECT_TRUE(!line.empty() && line.back() == '\r') << "a trust-log line without CR LF";
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        EXPECT_EQ(0u, line.rfind(head, 0)) << line;
+        messages.push_back(line.size() > head.size() + 20 ? line.substr(head.size() + 20) : line);
+    }
+    return messages;
+}
+
 } // namespace TestHarness

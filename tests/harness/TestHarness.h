@@ -215,4 +215,12 @@ private:
     std::wstring m_hallDir;
 };
 
+// Closes the stand-in start-up component's window in the host process, which ends the hall's run, and
+// waits for a clean end (exit code 0).
+void CloseKickoffWindow(Process& host, DWORD timeoutMs = 20000);
+
+// The trust log's messages (path, or the hall's trust log), each line's "<executable> <time> " head
+// and CR LF end checked.
+std::vector<std::string> TrustLogMessages(const InstalledHall& hall, std::wstring path = L"");
+
 } // namespace TestHarness

@@ -1,5 +1,7 @@
 #include "ManifestEncrypt.h"
 
+#include "manifest/CipherWords.h"
+
 #include <cstring>
 
 namespace RevuvIrez
@@ -7,23 +9,8 @@ namespace RevuvIrez
 
 namespace
 {
-constexpr uint32_t TeaDelta = 0x9E3779B9u;
-constexpr int TeaCycles = 16;
 constexpr int BlockSize = 8;
-constexpr int32_t FixedOverhead = 10; // header byte, two salt bytes, seven trailing zeros
-
-uint32_t LoadBigEndian(const uint8_t* bytes)
-{
-    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
-}
-
-void StoreBigEndian(uint32_t value, uint8_t* bytes)
-{
-    bytes[0] = static_cast<uint8_t>(value >> 24);
-    bytes[1] = static_cast<uint8_t>(value >> 16);
-    bytes[2] = static_cast<uint8_t>(value >> 8);
-    bytes[3] = static_cast<uint8_t>(value);
-}
+constexpr int32_t FixedOverhead = ManifestStreamOverhead;
 } // namespace
 
 void EncryptBlock(const uint8_t input[8], const uint8_t* key, uint8_t output[8]) noexcept

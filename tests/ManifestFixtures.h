@@ -1,0 +1,42 @@
+// Manifests that tests write themselves, with the sealing tool's own code: records measured from real
+// files as the host measures them, bodies changed on purpose, encrypted under the build's key.
+#pragma once
+
+#include "TestHarness.h"
+#include "manifest/FileTrustMatch.h"
+#include "manifest/ManifestKey.h"
+#include "tools/seal/ManifestEncrypt.h"
+#include "tools/seal/ManifestWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace ManifestFixtures
+{
+
+// Appends the record of file as it now is, stored under storedPath.
+inline void AppendMeasuredRecord(const std::wstring& file, const std::wstring& storedPath,
+                                 std::vector<RevuvIrez::ManifestRecord>& records)
+{
+    RevuvIrez::FileTrustRecord measured;
+    ASSERT_TRUE(RevuvIrez::MeasureFileTrust(file.c_str(), measured)) << TestHarness::Narrow(file);
+    RevuvIrez::ManifestRecord record;
+    record.Path = storedPath;
+    record.EntryPoint = measured.ExpectedEntryPoint;
+    memcpy(record.Digest, measured.ExpectedDigest, sizeof(record.Digest));
+    records.push_back(record);
+}
+
+// Encrypts body under the build's key and writes it to path.
+inline void WriteSealedBody(const std::wstring& path, const std::vector<uint8_t>& body)
+{
+    std::vector<uint8_t> stream;
+    ASSERT_TRUE(RevuvIrez::EncryptManifestData(body.data(), static_cast<int32_t>(body.size()),
+                                               RevuvIrez::ManifestKey, RevuvIrez::SealNoise(), stream));
+    TestHarness::WriteBytes(path, std::vector<unsigned char>(stream.begin(), stream.end()));
+}
+
+} // namespace ManifestFixtures
