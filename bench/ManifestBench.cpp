@@ -9,10 +9,10 @@
 // removed afterwards. Every figure is the best of several runs, with the files in the system's cache.
 #include "manifest/Md5.h"
 #include "manifest/ManifestKey.h"
+#include "manifest/ManifestEncrypt.h"
 #include "manifest/ManifestLoader.h"
+#include "manifest/ManifestWriter.h"
 #include "manifest/PEAnalyze.h"
-#include "tools/seal/ManifestEncrypt.h"
-#include "tools/seal/ManifestWriter.h"
 #include "tools/seal/SealRandom.h"
 
 #include <windows.h>

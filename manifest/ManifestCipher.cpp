@@ -1,7 +1,5 @@
 #include "ManifestCipher.h"
 
-#include "CipherWords.h"
-
 namespace RevuvIrez
 {
 

@@ -1,9 +1,10 @@
 // The manifest cipher against known-answer vectors made by an independent implementation, round trips
 // through the sealing tool's encryption, and the failures of the stream format.
 #include "manifest/ManifestCipher.h"
+#include "manifest/ManifestEncrypt.h"
 #include "manifest/ManifestKey.h"
-#include "tools/seal/ManifestEncrypt.h"
-#include "tools/seal/ManifestWriter.h"
+#include "manifest/ManifestWriter.h"
+#include "tools/seal/HexText.h"
 
 #include "ManifestVectors.h"
 

@@ -4,9 +4,9 @@
 
 #include "TestHarness.h"
 #include "manifest/FileTrustMatch.h"
+#include "manifest/ManifestEncrypt.h"
 #include "manifest/ManifestKey.h"
-#include "tools/seal/ManifestEncrypt.h"
-#include "tools/seal/ManifestWriter.h"
+#include "manifest/ManifestWriter.h"
 
 #include <gtest/gtest.h>
 

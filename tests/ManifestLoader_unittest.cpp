@@ -1,9 +1,9 @@
 // LoadManifest on real files in temporary folders: result codes and what the trust table holds after
 // each, against the independent whole-file vector and against bodies sealed under the build's key.
+#include "manifest/ManifestEncrypt.h"
 #include "manifest/ManifestKey.h"
 #include "manifest/ManifestLoader.h"
 #include "manifest/ManifestReader.h"
-#include "tools/seal/ManifestEncrypt.h"
 
 #include "TestHarness.h"
 

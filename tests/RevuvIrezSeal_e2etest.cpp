@@ -1,11 +1,12 @@
 // The installed sealing tool run as a process: create, dump and verify on real halls in temporary
 // folders, the host's loader on what it writes, and its answers to bad input.
 #include "manifest/FileTrustMatch.h"
+#include "manifest/ManifestEncrypt.h"
 #include "manifest/ManifestKey.h"
 #include "manifest/ManifestLoader.h"
+#include "manifest/ManifestWriter.h"
 #include "manifest/PEImage.h"
-#include "tools/seal/ManifestEncrypt.h"
-#include "tools/seal/ManifestWriter.h"
+#include "tools/seal/HexText.h"
 
 #include "TestHarness.h"
 

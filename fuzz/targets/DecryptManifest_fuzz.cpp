@@ -5,8 +5,8 @@
 #include "FuzzSupport.h"
 
 #include "manifest/ManifestCipher.h"
+#include "manifest/ManifestEncrypt.h"
 #include "manifest/ManifestKey.h"
-#include "tools/seal/ManifestEncrypt.h"
 
 #include <algorithm>
 #include <cstring>

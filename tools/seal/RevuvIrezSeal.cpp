@@ -1,6 +1,6 @@
 // RevuvIrezSeal: makes, prints and checks the hall's integrity manifests. Run "RevuvIrezSeal --help".
 #include "ConsoleText.h"
-#include "ManifestWriter.h"
+#include "HexText.h"
 #include "SealCommands.h"
 
 #include "manifest/ManifestKey.h"

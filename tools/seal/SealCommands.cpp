@@ -1,13 +1,14 @@
 #include "SealCommands.h"
 
 #include "ConsoleText.h"
-#include "ManifestEncrypt.h"
-#include "ManifestWriter.h"
+#include "HexText.h"
 #include "SealRandom.h"
 
 #include "manifest/FileTrustMatch.h"
+#include "manifest/ManifestEncrypt.h"
 #include "manifest/ManifestLoader.h"
 #include "manifest/ManifestReader.h"
+#include "manifest/ManifestWriter.h"
 #include "util/BoundedText.h"
 #include "util/UniqueHandle.h"
 

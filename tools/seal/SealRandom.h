@@ -1,7 +1,7 @@
 // Random bytes for the meaningless parts of a sealed stream.
 #pragma once
 
-#include "ManifestEncrypt.h"
+#include "manifest/ManifestEncrypt.h"
 
 namespace RevuvIrez
 {

@@ -1,5 +1,6 @@
-// Sealing side of the manifest cipher: the inverse of DecryptManifestData. Only the sealing tool makes
-// manifests; the host never encrypts. No Windows header here.
+// Sealing side of the manifest cipher: the inverse of DecryptManifestData. Only the sealing tool and
+// the tests make manifests; the host never encrypts, and its build does not link this code.
+// Byte-level code: no Windows header, so it also builds natively for fuzzing.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "ManifestEncrypt.h"
 
-#include "manifest/CipherWords.h"
+#include "ManifestCipher.h"
 
 #include <cstring>
 
@@ -9,7 +9,7 @@ namespace RevuvIrez
 
 namespace
 {
-constexpr int BlockSize = 8;
+constexpr int BlockSize = ManifestBlockSize;
 constexpr int32_t FixedOverhead = ManifestStreamOverhead;
 } // namespace
 
