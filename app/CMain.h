@@ -17,11 +17,6 @@ public:
     virtual ~IMain() = default;
 };
 
-// Module file and component id of the start-up component, and the factory that makes it.
-constexpr wchar_t StartComponentModule[] = L"Kickoff.dll";
-constexpr int StartComponentId = 188429;
-constexpr int StartFactoryNumber = 2;
-
 // Prepares the process, binds logging, runs the start-up component and shuts everything down in order.
 class CMain final : public IMain
 {

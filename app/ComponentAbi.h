@@ -83,6 +83,12 @@ struct ILog
     virtual int __stdcall CloseOutput(int output) = 0;
 };
 
+// The start-up component: the number of the factory that GetFactory gives for it, and the module file
+// and component id that the factory's CreateObject makes it from.
+constexpr int StartFactoryNumber = 2;
+constexpr wchar_t StartComponentModule[] = L"Kickoff.dll";
+constexpr int StartComponentId = 188429;
+
 // The framework component factory's id: CreateComponent's and MakeComponent's argument, and the
 // section name of Morix.ini.
 constexpr unsigned int ComponentFactoryId = 361;

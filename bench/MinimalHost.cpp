@@ -1,10 +1,14 @@
 // The least a program can do to run the hall's start-up component: load fabrik2.dll beside itself and
 // make, initialise, run and release the component. The start-up benchmark measures the host against it.
 #include "app/ComponentAbi.h"
+#include "util/ModuleExport.h"
+#include "util/UniqueHandle.h"
 
 #include <windows.h>
 
 #include <string>
+
+using namespace RevuvIrez;
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
 {
@@ -13,28 +17,24 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
     std::wstring library(path);
     library = library.substr(0, library.rfind(L'\\') + 1) + L"fabrik2.dll";
 
-    HMODULE module = LoadLibraryW(library.c_str());
-    if (module == nullptr)
+    const UniqueModule module(LoadLibraryW(library.c_str()));
+    if (!module)
         return 1;
-    auto createFactorys =
-        reinterpret_cast<CreateFactorysFn>(reinterpret_cast<void*>(GetProcAddress(module, "CreateFactorys")));
-    auto getFactory =
-        reinterpret_cast<GetFactoryFn>(reinterpret_cast<void*>(GetProcAddress(module, "GetFactory")));
-    auto releaseFactorys = reinterpret_cast<ReleaseFactorysFn>(
-        reinterpret_cast<void*>(GetProcAddress(module, "ReleaseFactorys")));
+    const auto createFactorys = GetModuleExport<CreateFactorysFn>(module.get(), "CreateFactorys");
+    const auto getFactory = GetModuleExport<GetFactoryFn>(module.get(), "GetFactory");
+    const auto releaseFactorys = GetModuleExport<ReleaseFactorysFn>(module.get(), "ReleaseFactorys");
     if (createFactorys != nullptr)
         createFactorys();
-    if (IFactory* factory = getFactory != nullptr ? getFactory(2) : nullptr)
+    if (IFactory* factory = getFactory != nullptr ? getFactory(StartFactoryNumber) : nullptr)
     {
-        if (IStartComponent* component = factory->CreateObject(0, L"Kickoff.dll", 188429))
+        if (IStartComponent* component = factory->CreateObject(0, StartComponentModule, StartComponentId))
         {
             if (component->Init() != 0)
-                component->Run(commandLine);
+                (void)component->Run(commandLine); // returns when the hall closes
             factory->ReleaseObject(component, 0);
         }
     }
     if (releaseFactorys != nullptr)
         releaseFactorys();
-    FreeLibrary(module);
     return 0;
 }

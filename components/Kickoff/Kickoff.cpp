@@ -30,7 +30,6 @@ constexpr UINT_PTR AutoCloseTimer = 1;
 constexpr UINT_PTR RecordTimer = 2;
 constexpr UINT RecordPeriodMs = 1000;
 constexpr wchar_t RecordSwitch[] = L"Kickoff";
-constexpr int StartComponentId = 188429;
 
 HINSTANCE g_instance = nullptr;
 int g_recordRound = 0;

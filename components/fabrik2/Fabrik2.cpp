@@ -60,7 +60,7 @@ extern "C"
     __declspec(dllexport) IFactory* GetFactory(int factoryNumber)
     {
         StandIn::Journal(L"fabrik2 GetFactory %d", factoryNumber);
-        if (StandIn::Switch(L"GetFactory=null") || factoryNumber != 2)
+        if (StandIn::Switch(L"GetFactory=null") || factoryNumber != StartFactoryNumber)
             return nullptr;
         return &g_factory;
     }
