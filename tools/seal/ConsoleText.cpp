@@ -24,7 +24,8 @@ void WriteLine(DWORD stream, const wchar_t* prefix, const std::wstring& text) no
         DWORD written = 0;
         if (GetConsoleMode(handle, &mode))
         {
-            WriteConsoleW(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+            // A tool has nowhere left to report that its own output failed.
+            (void)WriteConsoleW(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
             return;
         }
         const int length = WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()),
@@ -32,9 +33,10 @@ void WriteLine(DWORD stream, const wchar_t* prefix, const std::wstring& text) no
         if (length <= 0)
             return;
         std::string utf8(static_cast<size_t>(length), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), &utf8[0], length, nullptr,
-                            nullptr);
-        WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+        if (WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), &utf8[0], length,
+                                nullptr, nullptr) != length)
+            return;
+        (void)WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr); // as above
     }
     catch (const std::bad_alloc&)
     {

@@ -5,7 +5,8 @@ namespace RevuvIrez
 
 namespace
 {
-int HexValue(wchar_t c) noexcept
+// The digit's value, or -1 when c is not a hexadecimal digit.
+[[nodiscard]] int HexValue(wchar_t c) noexcept
 {
     if (c >= L'0' && c <= L'9')
         return c - L'0';
@@ -37,7 +38,7 @@ int ParseHexKey(const std::wstring& text, uint8_t key[16]) noexcept
 
 std::wstring FormatHex(const uint8_t* bytes, size_t count)
 {
-    static const wchar_t Digits[] = L"0123456789abcdef";
+    constexpr wchar_t Digits[] = L"0123456789abcdef";
     std::wstring text;
     for (size_t i = 0; i < count; ++i)
     {

@@ -42,12 +42,12 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
 An option's value follows it as the next argument or after "=" (--tag=RevuvIrez). "--" ends the
 options; every argument behind it is a PATH.)";
 
-bool IsHelp(const std::wstring& argument)
+[[nodiscard]] bool IsHelp(const std::wstring& argument)
 {
     return argument == L"--help" || argument == L"-h" || argument == L"/?" || argument == L"help";
 }
 
-int Usage(const std::wstring& message)
+[[nodiscard]] int Usage(const std::wstring& message)
 {
     PrintError(message);
     PrintError(L"run \"RevuvIrezSeal --help\" for the usage");
@@ -55,19 +55,19 @@ int Usage(const std::wstring& message)
 }
 
 // The options one command accepts.
-struct CommandSpec
+struct CommandOptions
 {
     const wchar_t* Name;
     bool Dir, Tag, Out, File, Paths;
 };
 
-constexpr CommandSpec Commands[] = {
+constexpr CommandOptions Commands[] = {
     {L"create", true, true, true, false, true},
     {L"dump", false, false, false, true, false},
     {L"verify", true, true, false, true, false},
 };
 
-int Run(int argc, wchar_t** argv)
+[[nodiscard]] int Run(int argc, wchar_t** argv)
 {
     if (argc < 2)
         return Usage(L"no command given");
@@ -77,8 +77,8 @@ int Run(int argc, wchar_t** argv)
         PrintLine(HelpText);
         return SealExitSuccess;
     }
-    const CommandSpec* command = nullptr;
-    for (const CommandSpec& candidate : Commands)
+    const CommandOptions* command = nullptr;
+    for (const CommandOptions& candidate : Commands)
     {
         if (commandName == candidate.Name)
             command = &candidate;

@@ -5,6 +5,7 @@
 #include "SealRandom.h"
 
 #include "manifest/FileTrustMatch.h"
+#include "manifest/HallDiscovery.h" // HallManifestName, HallManifestTag
 #include "manifest/ManifestEncrypt.h"
 #include "manifest/ManifestLoader.h"
 #include "manifest/ManifestReader.h"
@@ -27,7 +28,7 @@ std::wstring ErrorText(DWORD error)
     return L"error " + std::to_wstring(error);
 }
 
-bool IsMissing(const std::wstring& path)
+[[nodiscard]] bool IsMissing(const std::wstring& path)
 {
     if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
         return false;
@@ -64,7 +65,7 @@ std::wstring RecordPath(const std::wstring& argument)
 
 // Writes the bytes to a file beside path and moves it over path, so a failure never leaves a
 // half-written manifest or destroys the one that was there.
-bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes, DWORD& error)
+[[nodiscard]] bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes, DWORD& error)
 {
     const std::wstring partial = path + L".partial";
     {
@@ -81,14 +82,15 @@ bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes,
         {
             error = GetLastError();
             file.reset();
-            DeleteFileW(partial.c_str());
+            // The write's error is the one reported; a partial file left behind is replaced next time.
+            (void)DeleteFileW(partial.c_str());
             return false;
         }
     }
     if (!MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     {
         error = GetLastError();
-        DeleteFileW(partial.c_str());
+        (void)DeleteFileW(partial.c_str()); // as above: the move's error is the one reported
         return false;
     }
     return true;
@@ -103,8 +105,8 @@ public:
 };
 
 // Reads and decrypts a manifest, reporting why it cannot be. SealExitSuccess or SealExitUnusable.
-int OpenManifest(const std::wstring& path, const uint8_t* key, std::unique_ptr<uint8_t[]>& body,
-                 int32_t& length)
+[[nodiscard]] int OpenManifest(const std::wstring& path, const uint8_t* key, std::unique_ptr<uint8_t[]>& body,
+                               int32_t& length)
 {
     const int read = ReadManifestFile(path.c_str(), key, body, length);
     if (read == 0)
@@ -135,7 +137,7 @@ void ReportEarlyEnd(const std::wstring& path, const ManifestHead& head)
 int RunCreate(const SealArguments& arguments)
 {
     const std::wstring& root = *arguments.Dir;
-    const std::wstring out = arguments.Out ? *arguments.Out : root + L"\\" + HallManifestName;
+    const std::wstring out = arguments.Out ? *arguments.Out : root + HallManifestName;
 
     std::vector<ManifestRecord> records;
     std::set<std::wstring> keys;
@@ -234,7 +236,7 @@ int RunDump(const SealArguments& arguments)
 int RunVerify(const SealArguments& arguments)
 {
     const std::wstring& root = *arguments.Dir;
-    const std::wstring path = arguments.File ? *arguments.File : root + L"\\" + HallManifestName;
+    const std::wstring path = arguments.File ? *arguments.File : root + HallManifestName;
     const std::wstring tag = arguments.Tag ? *arguments.Tag : HallManifestTag;
     std::unique_ptr<uint8_t[]> body;
     int32_t length = 0;

@@ -14,10 +14,6 @@ constexpr int SealExitSuccess = 0;
 constexpr int SealExitFailed = 1;   // create: nothing written; dump: body ended early; verify: a file not OK
 constexpr int SealExitUnusable = 2; // bad arguments; dump, verify: manifest not readable or usable
 
-// The name of a hall manifest, and the owner tag the host expects in it.
-constexpr wchar_t HallManifestName[] = L"RevuvIrezSeal.dat";
-constexpr wchar_t HallManifestTag[] = L"RevuvIrez";
-
 // What the command line gave.
 struct SealArguments
 {
@@ -30,10 +26,10 @@ struct SealArguments
 };
 
 // create --dir ROOT --tag TAG [--out FILE] PATH...: writes a version 1 manifest of the paths.
-int RunCreate(const SealArguments& arguments);
+[[nodiscard]] int RunCreate(const SealArguments& arguments);
 // dump --file FILE: prints the head and one line per record.
-int RunDump(const SealArguments& arguments);
+[[nodiscard]] int RunDump(const SealArguments& arguments);
 // verify --dir ROOT [--file FILE] [--tag TAG]: checks each record against the file on disk.
-int RunVerify(const SealArguments& arguments);
+[[nodiscard]] int RunVerify(const SealArguments& arguments);
 
 } // namespace RevuvIrez
