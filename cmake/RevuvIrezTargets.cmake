@@ -1,6 +1,7 @@
 # Small helpers shared by the folders' CMakeLists.
 
-# A GUI-subsystem program with the wide entry point wWinMain.
+# A GUI-subsystem program with the wide entry point wWinMain. (MSVC finds the wide entry points by
+# itself; mingw needs -municode.)
 function(revuvirez_gui_executable target)
     add_executable(${target} WIN32 ${ARGN})
     if(MINGW)
@@ -22,6 +23,7 @@ function(revuvirez_component target output_name)
     set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${output_name})
     if(MINGW)
         # cdecl exports already carry bare names; this keeps stdcall ones from gaining an @N suffix.
+        # (MSVC would need a .def file for that; every export of app/ComponentAbi.h is cdecl.)
         target_link_options(${target} PRIVATE -Wl,--kill-at)
     endif()
 endfunction()

@@ -54,7 +54,7 @@ private:
     ComponentFactory m_componentFactory;
 };
 
-RootFactory g_root;
+[[maybe_unused]] RootFactory g_root; // unused in the build without CreateComponent
 
 } // namespace
 

@@ -48,7 +48,7 @@ private:
     IStartComponent* m_component = nullptr;
 };
 
-Factory g_factory;
+[[maybe_unused]] Factory g_factory; // unused in the build without GetFactory
 bool g_factoriesCreated = false;
 
 } // namespace
