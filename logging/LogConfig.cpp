@@ -127,7 +127,7 @@ int BuildLogFileName(const wchar_t* baseDir, wchar_t* buffer) noexcept
     if (wcslen(baseDir) + LogFileNameFixedLength >= static_cast<size_t>(PathCapacity))
         return 0;
 
-    // An unreadable name leaves the program part empty; neither call has more to say.
+    // An unreadable name leaves the program part empty, so the count has nothing more to say.
     wchar_t program[PathCapacity] = {};
     (void)GetModuleBaseNameW(GetCurrentProcess(), /* hModule */ nullptr, program, PathCapacity);
     PathRemoveExtensionW(program);
