@@ -20,7 +20,7 @@ int CMain::Run(HINSTANCE instance, const wchar_t* commandLine, int showCommand, 
     LogHelper.SetupLogging();
 
     Gdiplus::GdiplusStartupInput gdiplusInput; // version 1, no debug callback, own thread, external codecs
-    (void)Gdiplus::GdiplusStartup(&GdiplusToken, &gdiplusInput, nullptr);
+    (void)Gdiplus::GdiplusStartup(&GdiplusToken, &gdiplusInput, nullptr); // the status is not examined
 
     RunStartComponent(commandLine);
 

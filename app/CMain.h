@@ -14,6 +14,7 @@ class IMain
 public:
     // Runs the hall from process preparation to shutdown; always 0.
     virtual int Run(HINSTANCE instance, const wchar_t* commandLine, int showCommand, int reserved) = 0;
+    // Main objects may be destroyed through this interface.
     virtual ~IMain() = default;
 };
 
@@ -21,7 +22,9 @@ public:
 class CMain final : public IMain
 {
 public:
+    // Binds nothing yet: Run does all the work.
     CMain() noexcept = default;
+    // The whole run of the hall; always 0.
     int Run(HINSTANCE instance, const wchar_t* commandLine, int showCommand, int reserved) override;
 
 private:

@@ -1,6 +1,9 @@
 #include "FactoryLibrary.h"
 
-#include <cwchar>
+#include "util/ModuleExport.h"
+#include "util/ModuleFileName.h"
+
+#include <cstdio>
 
 namespace RevuvIrez
 {
@@ -9,41 +12,35 @@ namespace
 {
 // The factory library's path is built in 512 characters, wider than MAX_PATH.
 constexpr int FactoryPathCapacity = 512;
-
-template <typename Fn> Fn LookUp(HMODULE module, const char* name) noexcept
-{
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 } // namespace
 
 FactoryLibrary::FactoryLibrary() noexcept
 {
-    wchar_t exePath[FactoryPathCapacity] = {};
-    const DWORD length = GetModuleFileNameW(GetModuleHandleW(nullptr), exePath, FactoryPathCapacity);
-    exePath[length < FactoryPathCapacity ? length : FactoryPathCapacity - 1] = L'\0';
-    if (wchar_t* lastSlash = wcsrchr(exePath, L'\\'))
-        *lastSlash = L'\0';
+    // A name cut to 511 characters still gives its directory part, and a missing one the empty text;
+    // neither is reported, and the load below tells whether the library was found.
+    wchar_t exeDir[FactoryPathCapacity] = {};
+    (void)ReadModuleDir(GetModuleHandleW(nullptr), exeDir, FactoryPathCapacity);
 
+    // A longer path is cut silently to 511 characters; the load below tells whether it named the library.
     wchar_t libraryPath[FactoryPathCapacity] = {};
-    _snwprintf_s(libraryPath, FactoryPathCapacity, _TRUNCATE, L"%s\\%s", exePath, FactoryLibraryFile);
+    (void)_snwprintf_s(libraryPath, FactoryPathCapacity, _TRUNCATE, L"%ls\\%ls", exeDir, FactoryLibraryFile);
 
     // No trust check is made on the factory library.
-    m_module = LoadLibraryW(libraryPath);
-    if (m_module == nullptr)
+    Module.reset(LoadLibraryW(libraryPath));
+    if (!Module)
         return;
-    m_getFactory = LookUp<GetFactoryFn>(m_module, "GetFactory");
-    m_createFactorys = LookUp<CreateFactorysFn>(m_module, "CreateFactorys");
-    m_releaseFactorys = LookUp<ReleaseFactorysFn>(m_module, "ReleaseFactorys");
-    if (m_createFactorys != nullptr)
-        m_createFactorys();
+    GetFactoryExport = GetModuleExport<GetFactoryFn>(Module.get(), "GetFactory");
+    CreateFactorysExport = GetModuleExport<CreateFactorysFn>(Module.get(), "CreateFactorys");
+    ReleaseFactorysExport = GetModuleExport<ReleaseFactorysFn>(Module.get(), "ReleaseFactorys");
+    if (CreateFactorysExport != nullptr)
+        CreateFactorysExport();
 }
 
 FactoryLibrary::~FactoryLibrary()
 {
-    if (m_releaseFactorys != nullptr)
-        m_releaseFactorys();
-    if (m_module != nullptr)
-        FreeLibrary(m_module);
+    // The factories go first; the library is freed after them, when Module is destroyed.
+    if (ReleaseFactorysExport != nullptr)
+        ReleaseFactorysExport();
 }
 
 } // namespace RevuvIrez

@@ -2,8 +2,7 @@
 #pragma once
 
 #include "ComponentAbi.h"
-
-#include <windows.h>
+#include "util/UniqueHandle.h"
 
 namespace RevuvIrez
 {
@@ -16,19 +15,22 @@ constexpr wchar_t FactoryLibraryFile[] = L"fabrik2.dll";
 class FactoryLibrary
 {
 public:
+    // Loads the library and creates its factories.
     FactoryLibrary() noexcept;
+    // Releases the factories, then unloads the library.
     ~FactoryLibrary();
     FactoryLibrary(const FactoryLibrary&) = delete;
     FactoryLibrary& operator=(const FactoryLibrary&) = delete;
 
     // The GetFactory export, or null when the library or the export is missing.
-    GetFactoryFn GetFactory() const noexcept { return m_getFactory; }
+    GetFactoryFn GetFactory() const noexcept { return GetFactoryExport; }
 
 private:
-    HMODULE m_module = nullptr;
-    GetFactoryFn m_getFactory = nullptr;
-    CreateFactorysFn m_createFactorys = nullptr;
-    ReleaseFactorysFn m_releaseFactorys = nullptr;
+    // Destroyed after the destructor's body, so the library outlives the ReleaseFactorys call.
+    UniqueModule Module;
+    GetFactoryFn GetFactoryExport = nullptr;
+    CreateFactorysFn CreateFactorysExport = nullptr;
+    ReleaseFactorysFn ReleaseFactorysExport = nullptr;
 };
 
 } // namespace RevuvIrez

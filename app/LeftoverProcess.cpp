@@ -23,6 +23,7 @@ void StopLeftoverProcess() noexcept
             continue;
         // Only the first match is handled, also when it cannot be opened.
         UniqueHandle process(OpenProcess(PROCESS_TERMINATE, /* bInheritHandle */ FALSE, entry.th32ProcessID));
+        // A process that cannot be ended is left running; the hall starts all the same.
         if (process && WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0)
             (void)TerminateProcess(process.get(), 0);
         break;

@@ -1,5 +1,8 @@
 #include "OSVersion.h"
 
+#include "util/DeprecatedCalls.h"
+#include "util/ModuleExport.h"
+
 #include <windows.h> // GetVersionExW, GetNativeSystemInfo
 
 namespace RevuvIrez
@@ -61,10 +64,7 @@ int ClassifyWin9x(const OSVersionFields& f) noexcept
 
 // GetVersionExW is deprecated because it reports the version the program's manifest declares; that is
 // exactly the version the classification is meant to use.
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#endif
+REVUVIREZ_DEPRECATED_CALLS_BEGIN
 bool QueryVersion(OSVERSIONINFOEXW& info) noexcept
 {
     info = {};
@@ -75,9 +75,7 @@ bool QueryVersion(OSVERSIONINFOEXW& info) noexcept
     info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW); // 276 bytes; the product type then stays 0
     return GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info)) != FALSE;
 }
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+REVUVIREZ_DEPRECATED_CALLS_END
 } // namespace
 
 int ClassifyOSVersion(const OSVersionFields& fields) noexcept
@@ -96,9 +94,10 @@ int GetOSVersionCode() noexcept
         return OSVersionUnknown;
 
     SYSTEM_INFO system = {};
+    // Looked up by name: kernel32 of Windows 2000 has no such function.
     using GetNativeSystemInfoFn = void(WINAPI*)(SYSTEM_INFO*);
-    auto getNativeSystemInfo = reinterpret_cast<GetNativeSystemInfoFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetNativeSystemInfo")));
+    const auto getNativeSystemInfo =
+        GetModuleExport<GetNativeSystemInfoFn>(GetModuleHandleW(L"kernel32.dll"), "GetNativeSystemInfo");
     if (getNativeSystemInfo != nullptr)
         getNativeSystemInfo(&system);
     else

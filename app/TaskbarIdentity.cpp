@@ -1,9 +1,10 @@
 #include "TaskbarIdentity.h"
 
 #include "OSVersion.h"
+#include "util/ModuleExport.h"
 #include "util/UniqueHandle.h"
 
-#include <windows.h> // LoadLibraryW, GetProcAddress
+#include <windows.h> // LoadLibraryW, OutputDebugStringW
 
 namespace RevuvIrez
 {
@@ -18,8 +19,9 @@ void SetTaskbarIdentity() noexcept
     if (shell32)
     {
         using SetAppIdFn = HRESULT(WINAPI*)(const wchar_t*);
-        auto setAppId = reinterpret_cast<SetAppIdFn>(reinterpret_cast<void*>(
-            GetProcAddress(shell32.get(), "SetCurrentProcessExplicitAppUserModelID")));
+        const auto setAppId =
+            GetModuleExport<SetAppIdFn>(shell32.get(), "SetCurrentProcessExplicitAppUserModelID");
+        // Its result is not examined: without the identity the windows are merely grouped by program.
         if (setAppId != nullptr)
             (void)setAppId(TaskbarIdentity);
     }

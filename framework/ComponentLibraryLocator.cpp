@@ -26,9 +26,10 @@ int ReadIniText(const wchar_t* file, const wchar_t* section, const wchar_t* key,
                 wchar_t* destination, int capacity) noexcept
 {
     wmemset(destination, L'\0', static_cast<size_t>(capacity));
+    // The count is not needed: a value cut at 1,023 characters fails the copy below like any too long.
     wchar_t raw[RawValueCapacity] = {};
-    GetPrivateProfileStringW(section, key, defaultValue != nullptr ? defaultValue : L"", raw,
-                             RawValueCapacity, file);
+    (void)GetPrivateProfileStringW(section, key, defaultValue != nullptr ? defaultValue : L"", raw,
+                                   RawValueCapacity, file);
     return CopyIfFits(destination, capacity, raw);
 }
 
@@ -66,9 +67,10 @@ int ReadComponentValue(const wchar_t* file, const wchar_t* defaultValue, const w
 {
     if (destination == nullptr || capacity <= 0)
         return 0;
+    // The count is not needed: a value cut at 1,023 characters fails the trimmed copy like any too long.
     wchar_t raw[RawValueCapacity] = {};
-    GetPrivateProfileStringW(ComponentSection, key, defaultValue != nullptr ? defaultValue : L"", raw,
-                             RawValueCapacity, file);
+    (void)GetPrivateProfileStringW(ComponentSection, key, defaultValue != nullptr ? defaultValue : L"", raw,
+                                   RawValueCapacity, file);
     return TrimComponentValue(raw, destination, capacity);
 }
 

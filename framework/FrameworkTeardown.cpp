@@ -1,6 +1,7 @@
 #include "FrameworkTeardown.h"
 
 #include "TMorixPtr.h"
+#include "util/ModuleExport.h"
 #include "util/UniqueHandle.h"
 
 #include <tlhelp32.h> // CreateToolhelp32Snapshot, Module32FirstW
@@ -10,16 +11,17 @@ namespace RevuvIrez
 
 namespace
 {
-// Calls the export name in every module of the snapshot, in the snapshot's order, from its first
-// module. call receives the export's address.
-template <typename Call> void CallInEveryModule(HANDLE snapshot, const char* name, Call call) noexcept
+// Calls the export name, of type Function, in every module of the snapshot that has it, in the
+// snapshot's order from its first module. call receives the export.
+template <typename Function, typename Call>
+void CallInEveryModule(HANDLE snapshot, const char* name, Call call) noexcept
 {
     MODULEENTRY32W entry = {};
     entry.dwSize = sizeof(entry); // 1064 in the 32-bit headers
     for (BOOL more = Module32FirstW(snapshot, &entry); more; more = Module32NextW(snapshot, &entry))
     {
-        if (FARPROC address = GetProcAddress(entry.hModule, name))
-            call(address);
+        if (const Function function = GetModuleExport<Function>(entry.hModule, name))
+            call(function);
     }
 }
 } // namespace
@@ -30,18 +32,16 @@ void TeardownFramework() noexcept
 
     // One snapshot serves both walks, so the second visits the same modules in the same order.
     UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, /* th32ProcessID */ 0));
-    Morix::IMorixComponentFactory* factory = holder.Factory();
+    Morix::IMorixComponentFactory* factory = holder.GetFactory();
     if (!snapshot || factory == nullptr)
         return;
 
-    CallInEveryModule(snapshot.get(), "MorixDllFreeMap", [](FARPROC address) {
-        reinterpret_cast<MorixDllFreeMapFn>(reinterpret_cast<void*>(address))();
-    });
+    CallInEveryModule<MorixDllFreeMapFn>(snapshot.get(), "MorixDllFreeMap",
+                                         [](MorixDllFreeMapFn freeMap) { freeMap(); });
     factory->FreeAll();
     factory->Detach(1);
-    CallInEveryModule(snapshot.get(), "MorixSetDllSafe", [](FARPROC address) {
-        reinterpret_cast<MorixSetDllSafeFn>(reinterpret_cast<void*>(address))(0);
-    });
+    CallInEveryModule<MorixSetDllSafeFn>(snapshot.get(), "MorixSetDllSafe",
+                                         [](MorixSetDllSafeFn setDllSafe) { setDllSafe(0); });
 }
 
 } // namespace RevuvIrez

@@ -13,21 +13,22 @@ namespace RevuvIrez
 constexpr int MaxAbsoluteRedirects = 8;
 
 // 1 when text is missing, empty, or made of blanks and tabs only.
-int IsBlankText(const wchar_t* text) noexcept;
+[[nodiscard]] int IsBlankText(const wchar_t* text) noexcept;
 
 // raw without its leading and trailing blanks and tabs (inner ones kept, so "C:\Program Files\x.dll"
 // survives), copied only when it fits capacity. The destination is zeroed first and stays empty on 0.
-int TrimComponentValue(const wchar_t* raw, wchar_t* destination, int capacity) noexcept;
+[[nodiscard]] int TrimComponentValue(const wchar_t* raw, wchar_t* destination, int capacity) noexcept;
 
 // tail placed in the directory of baseFile: baseFile up to its last separator (backslash or forward
 // slash, whichever comes later), or baseFile and a backslash when it has none. 0 and an empty
 // destination for an empty base or a result that does not fit.
-int JoinWithFileDir(const wchar_t* baseFile, const wchar_t* tail, wchar_t* destination,
-                    int capacity) noexcept;
+[[nodiscard]] int JoinWithFileDir(const wchar_t* baseFile, const wchar_t* tail, wchar_t* destination,
+                                  int capacity) noexcept;
 
 // prefix, a backslash and value when prefix holds anything but blanks and tabs, else value alone, into
 // PathCapacity characters. No separator is merged. 0 and an empty destination when it does not fit.
-int PrefixDefaultPath(const wchar_t* prefix, const wchar_t* value, wchar_t* destination) noexcept;
+[[nodiscard]] int PrefixDefaultPath(const wchar_t* prefix, const wchar_t* value,
+                                    wchar_t* destination) noexcept;
 
 // What the "Redirect"/"Path" value of a configuration file leads to.
 enum class RedirectStep
@@ -40,7 +41,7 @@ enum class RedirectStep
 // The step for the redirect value read from current: no redirect (empty or blank value) keeps
 // current; a relative target is placed in current's directory and ends the chain; an absolute target,
 // taken whole as read, is followed.
-RedirectStep DecideRedirect(const wchar_t* current, const wchar_t* value, wchar_t* destination,
-                            int capacity) noexcept;
+[[nodiscard]] RedirectStep DecideRedirect(const wchar_t* current, const wchar_t* value, wchar_t* destination,
+                                          int capacity) noexcept;
 
 } // namespace RevuvIrez

@@ -1,6 +1,7 @@
 #include "TMorixPtr.h"
 
 #include "ComponentLibraryLocator.h"
+#include "util/ModuleExport.h"
 #include "util/TextFormat.h"
 
 namespace RevuvIrez
@@ -8,8 +9,7 @@ namespace RevuvIrez
 
 IMorixRootFactory* BindComponentFactory(HMODULE module) noexcept
 {
-    auto createComponent = reinterpret_cast<CreateComponentFn>(
-        reinterpret_cast<void*>(GetProcAddress(module, "CreateComponent")));
+    const auto createComponent = GetModuleExport<CreateComponentFn>(module, "CreateComponent");
     if (createComponent == nullptr)
     {
         DebugPrint(L"[Morix_Error] Can't find CreateComponent().\n");
@@ -34,16 +34,16 @@ template <typename Interface, int Kind> TMorixPtr<Interface, Kind>::TMorixPtr() 
         RevuvIrez::DebugPrint(L"[Morix_Error] Load MorixFact.dll Fail.\n");
         return;
     }
-    m_root = RevuvIrez::BindComponentFactory(library);
-    if (m_root == nullptr)
+    Root = RevuvIrez::BindComponentFactory(library);
+    if (Root == nullptr)
     {
         RevuvIrez::DebugPrint(L"[Morix_Error] Create ComponentFactory in MorixFact.dll Fail\n");
         return;
     }
     // A null factory is not reported: the teardown then simply has nothing to shut down.
-    m_factory = m_root->MakeComponent(ComponentFactoryId, 0);
-    if (m_factory != nullptr)
-        m_factory->Attach(1);
+    Factory = Root->MakeComponent(ComponentFactoryId, 0);
+    if (Factory != nullptr)
+        Factory->Attach(1);
 }
 
 template class TMorixPtr<IMorixComponentFactory, 0>;

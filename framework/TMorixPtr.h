@@ -10,7 +10,7 @@ namespace RevuvIrez
 
 // The root factory from the module's CreateComponent(361, 0); null, with its "[Morix_Error]" line,
 // when the export is missing or returns null.
-IMorixRootFactory* BindComponentFactory(HMODULE module) noexcept;
+[[nodiscard]] IMorixRootFactory* BindComponentFactory(HMODULE module) noexcept;
 
 } // namespace RevuvIrez
 
@@ -23,21 +23,24 @@ namespace Morix
 template <typename Interface, int Kind> class TMorixPtr
 {
 public:
+    // Obtains the factory, reporting each step that fails on the debugger output.
     TMorixPtr() noexcept;
+    // Releases nothing: neither object is owned.
     virtual ~TMorixPtr() = default;
     TMorixPtr(const TMorixPtr&) = delete;
     TMorixPtr& operator=(const TMorixPtr&) = delete;
 
     // The factory the teardown works on; null when obtaining it failed.
-    Interface* Factory() const noexcept { return m_factory; }
+    Interface* GetFactory() const noexcept { return Factory; }
     // What the library's CreateComponent returned; null when obtaining it failed.
-    IMorixRootFactory* Root() const noexcept { return m_root; }
+    IMorixRootFactory* GetRoot() const noexcept { return Root; }
 
 private:
-    Interface* m_factory = nullptr;
-    IMorixRootFactory* m_root = nullptr;
+    Interface* Factory = nullptr;
+    IMorixRootFactory* Root = nullptr;
 };
 
+// The one instantiation, compiled with the constructor in TMorixPtr.cpp.
 extern template class TMorixPtr<IMorixComponentFactory, 0>;
 
 } // namespace Morix

@@ -57,36 +57,36 @@ void CFileMonitor::Stop() noexcept
 {
     // Cleared before the event is signalled, so a worker woken by it sees the flag and ends.
     Running = 0;
+    // Nothing but the event wakes a worker that sees no change, so a failed signal has no remedy here.
     if (StopEvent)
-        SetEvent(StopEvent.get());
+        (void)SetEvent(StopEvent.get());
     if (Thread)
     {
-        // The worker has posted its last message once it has ended, so the drain below sees them all.
-        WaitForSingleObject(Thread.get(), INFINITE);
+        // The worker has posted its last message once it has ended, so the drain below sees them all. An
+        // endless wait on a valid handle ends only with the thread.
+        (void)WaitForSingleObject(Thread.get(), INFINITE);
         Thread.reset();
     }
     StopEvent.reset();
 
-    if (!NotifyWnd)
-        return;
-    if (IsWindow(NotifyWnd.get()))
+    if (NotifyWnd && IsWindow(NotifyWnd.get()))
     {
         MSG message;
         while (PeekMessageW(&message, NotifyWnd.get(), FileChangedMessage, FileChangedMessage, PM_REMOVE))
         {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
+            // Neither result means anything for this message.
+            (void)TranslateMessage(&message);
+            (void)DispatchMessageW(&message);
         }
         NotifyWnd.reset();
     }
-    else
+    else if (NotifyWnd)
     {
         // Already destroyed with its thread; there is nothing left to close.
         (void)NotifyWnd.release();
     }
-    wchar_t className[PathCapacity] = {};
-    if (FormatClassName(className, PathCapacity))
-        UnregisterClassW(className, GetModuleHandleW(nullptr));
+    // Held only together with a window: CreateNotifyWindow gives it up when the window fails.
+    NotifyClass.Reset();
 }
 
 int CFileMonitor::FormatClassName(wchar_t* destination, int count) const noexcept
@@ -104,28 +104,22 @@ int CFileMonitor::CreateNotifyWindow() noexcept
     if (!FormatClassName(className, PathCapacity))
         return 0;
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = NotifyWndProc;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = className;
-    if (RegisterClassW(&windowClass) == 0)
+    if (!NotifyClass.Register(className, NotifyWndProc, instance))
         return 0; // a class of that name exists already
 
-    // Style 0 and no parent: a top-level window that is never shown, owned by the calling thread.
+    // Style 0 and no parent: a top-level window that is never shown, owned by the calling thread. The
+    // window procedure finds this monitor in the creation data.
     NotifyWnd.reset(CreateWindowExW(/* dwExStyle */ 0, className, /* lpWindowName */ className,
                                     /* dwStyle */ 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                     CW_USEDEFAULT,
                                     /* hWndParent */ nullptr, /* hMenu */ nullptr, instance,
-                                    /* lpParam */ nullptr));
+                                    /* lpParam */ this));
     if (!NotifyWnd)
     {
-        // Stop unregisters the class only with its window; without one the name would stay taken.
-        UnregisterClassW(className, instance);
+        // Stop has no window to go with the class; without this the name would stay taken.
+        NotifyClass.Reset();
         return 0;
     }
-    // SetWindowLongPtrW is SetWindowLongW on 32-bit Windows and keeps the whole address on 64-bit.
-    SetWindowLongPtrW(NotifyWnd.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     return 1;
 }
 
@@ -143,7 +137,8 @@ DWORD WINAPI CFileMonitor::WatchThreadProc(void* parameter) noexcept
         const DWORD signalled = WaitForMultipleObjects(2, waitSet, /* bWaitAll */ FALSE, INFINITE);
         if (signalled == WAIT_OBJECT_0)
         {
-            PostMessageW(monitor->NotifyWnd.get(), FileChangedMessage, 0, 0);
+            // A message the queue cannot take loses this notification only; the next change posts again.
+            (void)PostMessageW(monitor->NotifyWnd.get(), FileChangedMessage, 0, 0);
             // A handle that cannot be re-armed stays signalled, and a failed wait fails again at once:
             // going on would post without end.
             if (!FindNextChangeNotification(change.get()))
@@ -159,7 +154,14 @@ DWORD WINAPI CFileMonitor::WatchThreadProc(void* parameter) noexcept
 
 LRESULT CALLBACK CFileMonitor::NotifyWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
-    // Null until CreateNotifyWindow stores it, which is after the creation messages.
+    if (message == WM_NCCREATE)
+    {
+        // The first message with the creation data; the few messages before it find no monitor.
+        // SetWindowLongPtrW is SetWindowLongW on 32-bit Windows and keeps the whole address on 64-bit;
+        // what it returns is the null value the user data held before.
+        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        (void)SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+    }
     CFileMonitor* monitor = reinterpret_cast<CFileMonitor*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (message == FileChangedMessage && monitor != nullptr && monitor->Listener != nullptr)
         (void)monitor->Listener->OnFileChanged();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "util/UniqueHandle.h"
+#include "util/WindowClass.h"
 
 #include <windows.h>
 
@@ -32,6 +33,7 @@ constexpr UINT FileChangedMessage = WM_USER + 1;
 class CFileMonitor
 {
 public:
+    // A monitor that has not started.
     CFileMonitor() noexcept = default;
     // Stops the monitor.
     ~CFileMonitor();
@@ -50,13 +52,19 @@ public:
 private:
     // The window class of this monitor: "REVUVIREZ_FileMonitorClass_<process id>_<address>".
     [[nodiscard]] int FormatClassName(wchar_t* destination, int count) const noexcept;
+    // Registers the class and creates the hidden window of the starting thread, with this monitor in
+    // its creation data. 0, with neither left behind, when a step fails.
     [[nodiscard]] int CreateNotifyWindow() noexcept;
+    // The worker: waits for a change or the stop event and posts FileChangedMessage for each change.
     static DWORD WINAPI WatchThreadProc(void* parameter) noexcept;
+    // Keeps the monitor from WM_NCCREATE's creation data and hands each FileChangedMessage to the listener.
     static LRESULT CALLBACK NotifyWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
     std::wstring Dir;
     UniqueHandle Thread;
     UniqueHandle StopEvent;
+    // Declared before the window, so that member destruction too ends the window before its class.
+    WindowClass NotifyClass;
     UniqueWindow NotifyWnd;
     BOOL WatchSubtree = FALSE;
     // Written by Stop, read by the worker after every wait.

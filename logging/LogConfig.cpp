@@ -36,8 +36,9 @@ int DebugIniPath(const wchar_t* baseDir, wchar_t* path) noexcept
 // A level word as the INI gives it, at most 63 characters.
 int ReadLevel(const wchar_t* section, const wchar_t* key, const wchar_t* defaultWord, const wchar_t* iniPath)
 {
+    // The count is not needed: a longer word is cut to 63 characters, which no level word matches.
     wchar_t word[SwitchNameCapacity] = {};
-    GetPrivateProfileStringW(section, key, defaultWord, word, SwitchNameCapacity, iniPath);
+    (void)GetPrivateProfileStringW(section, key, defaultWord, word, SwitchNameCapacity, iniPath);
     return ParseLevel(word);
 }
 } // namespace
@@ -48,8 +49,11 @@ int ApplyLevels(const wchar_t* baseDir, ILog* log) noexcept
     if (log == nullptr || !DebugIniPath(baseDir, iniPath))
         return 0;
 
-    log->SetOutputLevel(LogOutputDebugger, ReadLevel(MainSection, L"DebuggerSwitchLevel", L"None", iniPath));
-    log->SetOutputLevel(LogOutputFile, ReadLevel(MainSection, L"FileSwitchLevel", L"None", iniPath));
+    // The log object's results are not examined: each setting is applied once per apply, whatever the
+    // library makes of it.
+    (void)log->SetOutputLevel(LogOutputDebugger,
+                              ReadLevel(MainSection, L"DebuggerSwitchLevel", L"None", iniPath));
+    (void)log->SetOutputLevel(LogOutputFile, ReadLevel(MainSection, L"FileSwitchLevel", L"None", iniPath));
 
     // The service ends each line with a null character and the list with an empty line; the buffer is
     // zeroed so that the list stays ended even where the service cut it.
@@ -71,8 +75,8 @@ int ApplyLevels(const wchar_t* baseDir, ILog* log) noexcept
         // value counts for both.
         const int level = ReadLevel(SwitchSection, name, L"Trace", iniPath);
         const int switchId = log->GetSwitchId(name);
-        log->SetSwitchLevel(LogOutputFile, switchId, level);
-        log->SetSwitchLevel(LogOutputDebugger, switchId, level);
+        (void)log->SetSwitchLevel(LogOutputFile, switchId, level);
+        (void)log->SetSwitchLevel(LogOutputDebugger, switchId, level);
     }
     return 1;
 }
@@ -83,21 +87,22 @@ int ApplyOutputs(const wchar_t* baseDir, ILog* log) noexcept
     if (log == nullptr || !DebugIniPath(baseDir, iniPath))
         return 0;
 
+    // The log object's results are not examined, as in ApplyLevels.
     if (GetPrivateProfileIntW(MainSection, L"ScriboDebugger", 0, iniPath) != 0)
-        log->OpenDebuggerOutput();
+        (void)log->OpenDebuggerOutput();
     else
-        log->CloseOutput(LogOutputDebugger);
+        (void)log->CloseOutput(LogOutputDebugger);
 
     if (GetPrivateProfileIntW(MainSection, L"ScriboFile", 0, iniPath) != 0)
     {
         // A name that does not fit leaves the buffer empty, and the library gets the empty text.
         wchar_t logFileName[PathCapacity] = {};
         (void)BuildLogFileName(baseDir, logFileName);
-        log->OpenFileOutput(logFileName);
+        (void)log->OpenFileOutput(logFileName);
     }
     else
     {
-        log->CloseOutput(LogOutputFile);
+        (void)log->CloseOutput(LogOutputFile);
     }
     return 1;
 }
@@ -122,17 +127,17 @@ int BuildLogFileName(const wchar_t* baseDir, wchar_t* buffer) noexcept
     if (wcslen(baseDir) + LogFileNameFixedLength >= static_cast<size_t>(PathCapacity))
         return 0;
 
+    // An unreadable name leaves the program part empty, so the count has nothing more to say.
     wchar_t program[PathCapacity] = {};
-    GetModuleBaseNameW(GetCurrentProcess(), /* hModule */ nullptr, program, PathCapacity);
+    (void)GetModuleBaseNameW(GetCurrentProcess(), /* hModule */ nullptr, program, PathCapacity);
     PathRemoveExtensionW(program);
 
-    // %s takes a wide text here: _snwprintf keeps the Microsoft meaning. It returns a negative count
-    // when the output does not fit, and count itself when only the terminator is missing.
-    const int written =
-        _snwprintf(buffer, PathCapacity, L"%s\\Config\\Log\\%04d%02d%02d_%02d%02d%02d_%05d_%s.log", baseDir,
-                   started.wYear, started.wMonth, started.wDay, started.wHour, started.wMinute,
-                   started.wSecond, static_cast<int>(GetCurrentProcessId()), program);
-    if (written < 0 || written >= PathCapacity)
+    // With _TRUNCATE the count is negative when the output and its terminator do not fit.
+    const int written = _snwprintf_s(
+        buffer, PathCapacity, _TRUNCATE, L"%ls\\Config\\Log\\%04d%02d%02d_%02d%02d%02d_%05d_%ls.log", baseDir,
+        started.wYear, started.wMonth, started.wDay, started.wHour, started.wMinute, started.wSecond,
+        static_cast<int>(GetCurrentProcessId()), program);
+    if (written < 0)
     {
         wmemset(buffer, L'\0', PathCapacity);
         return 0;
@@ -161,8 +166,9 @@ void FlushConfigCache(const wchar_t* baseDir) noexcept
     wchar_t iniPath[PathCapacity] = {};
     if (!DebugIniPath(baseDir, iniPath))
         return;
-    // Null section, key and value write nothing; the service only forgets its copy of the file.
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, iniPath);
+    // Null section, key and value write nothing; the service only forgets its copy of the file. A
+    // failure only means the next reads may see the cached copy, so it is not examined.
+    (void)WritePrivateProfileStringW(nullptr, nullptr, nullptr, iniPath);
 }
 
 } // namespace RevuvIrez

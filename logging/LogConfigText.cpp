@@ -1,9 +1,9 @@
 #include "LogConfigText.h"
 
 #include "app/ComponentAbi.h" // LogLevel
+#include "util/TextPass.h"    // LowerAscii
 
 #include <cwchar>
-#include <cwctype>
 
 namespace RevuvIrez
 {
@@ -25,11 +25,12 @@ int ParseLevel(const wchar_t* text) noexcept
 {
     if (text == nullptr)
         return LogLevelNone;
+    // Lower-cased as towlower does in the run time's default locale, the only one the host uses: there it
+    // changes A-Z alone, and so does LowerAscii.
     for (const LevelWord& entry : LevelWords)
     {
         size_t i = 0;
-        while (text[i] != L'\0' && entry.Word[i] != L'\0' &&
-               static_cast<wchar_t>(towlower(text[i])) == entry.Word[i])
+        while (text[i] != L'\0' && entry.Word[i] != L'\0' && LowerAscii(text[i]) == entry.Word[i])
             ++i;
         if (text[i] == L'\0' && entry.Word[i] == L'\0')
             return entry.Level;

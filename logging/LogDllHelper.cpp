@@ -3,20 +3,17 @@
 #include "LogConfig.h"
 #include "app/ComponentAbi.h"
 #include "trust/CheckFileTrust.h"
+#include "util/ModuleExport.h"
 #include "util/PathHelpers.h"
+#include "util/UniqueHandle.h"
 
-#include <libloaderapi.h> // GetModuleHandleW, GetProcAddress
+#include <libloaderapi.h> // GetModuleHandleW, LoadLibraryW
 
 namespace RevuvIrez
 {
 
 namespace
 {
-template <typename Function> Function FindExport(HMODULE module, const char* name) noexcept
-{
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
 // The log object of a module named Scribo.dll already in the process, from whatever folder; null when
 // there is none, it has no GetLog, or GetLog gives none.
 ILog* FindLoadedLog() noexcept
@@ -24,7 +21,7 @@ ILog* FindLoadedLog() noexcept
     const HMODULE library = GetModuleHandleW(LogLibraryModuleName);
     if (library == nullptr)
         return nullptr;
-    const GetLogFn getLog = FindExport<GetLogFn>(library, "GetLog");
+    const GetLogFn getLog = GetModuleExport<GetLogFn>(library, "GetLog");
     return getLog != nullptr ? getLog() : nullptr;
 }
 } // namespace
@@ -47,12 +44,14 @@ void CLogDllHelper::SetupLogging() noexcept
     {
         // Without its texts the binding loads nothing and reads no INI; the run goes on without it.
     }
-    (void)InitLog();
+    (void)InitLog(); // always 1
+    // A monitor that does not start leaves the configuration as applied once, for the rest of the run.
     (void)StartConfigMonitor();
 }
 
 int CLogDllHelper::InitLog() noexcept
 {
+    // Whether the load made log objects shows in the search for one below.
     if (FindLoadedLog() == nullptr)
         (void)LoadLogDll();
 
@@ -63,6 +62,7 @@ int CLogDllHelper::InitLog() noexcept
     if (log == nullptr)
         return 1;
     FlushConfigCache(ConfigBaseDir.c_str());
+    // ApplyOutputs fails exactly where ApplyLevels did, so its result has nothing more to say.
     if (ApplyLevels(ConfigBaseDir.c_str(), log))
         (void)ApplyOutputs(ConfigBaseDir.c_str(), log);
     return 1;
@@ -84,10 +84,11 @@ int CLogDllHelper::LoadLogDll() noexcept
     const HMODULE library = LoadLibraryW(libraryPath);
     if (library == nullptr)
         return 0;
-    const CreateLogObjectsFn createLogObjects = FindExport<CreateLogObjectsFn>(library, "CreateLogObjects");
+    const CreateLogObjectsFn createLogObjects =
+        GetModuleExport<CreateLogObjectsFn>(library, "CreateLogObjects");
     if (createLogObjects == nullptr)
         return 0;
-    (void)createLogObjects();
+    (void)createLogObjects(); // its result is not used
     return 1;
 }
 
@@ -134,13 +135,15 @@ void CLogDllHelper::UninitLog() noexcept
         Monitor.reset();
     }
 
-    const HMODULE library = GetModuleHandleW(LogLibraryModuleName);
-    if (library == nullptr)
+    // GetModuleHandleW adds no reference; this owner takes over one of those the loads kept and gives
+    // it back at the end of the scope, after the objects are released.
+    const UniqueModule loadReference(GetModuleHandleW(LogLibraryModuleName));
+    if (!loadReference)
         return;
+    // Its result is not used.
     if (const ReleaseLogObjectsFn releaseLogObjects =
-            FindExport<ReleaseLogObjectsFn>(library, "ReleaseLogObjects"))
+            GetModuleExport<ReleaseLogObjectsFn>(loadReference.get(), "ReleaseLogObjects"))
         (void)releaseLogObjects();
-    FreeLibrary(library);
 }
 
 } // namespace RevuvIrez

@@ -22,6 +22,7 @@ constexpr wchar_t LogModuleIdentity[] = L"CMain2";
 class CLogDllHelper : public IFileMonitorEvent
 {
 public:
+    // Binds nothing until SetupLogging.
     CLogDllHelper() noexcept = default;
     // Repeats the steps of UninitLog.
     ~CLogDllHelper();

@@ -20,6 +20,6 @@ enum class TrustMatch
 };
 
 // Measures the file at path and compares it with the record's ExpectedEntryPoint and ExpectedDigest.
-TrustMatch MatchFileTrust(const wchar_t* path, const FileTrustRecord& record) noexcept;
+[[nodiscard]] TrustMatch MatchFileTrust(const wchar_t* path, const FileTrustRecord& record) noexcept;
 
 } // namespace RevuvIrez

@@ -1,6 +1,7 @@
 #include "HallDiscovery.h"
 
 #include "ManifestLoader.h"
+#include "util/ModuleFileName.h"
 #include "util/PathHelpers.h"
 #include "util/UniqueHandle.h"
 
@@ -19,15 +20,10 @@ std::wstring GetCodeModuleDir() noexcept
         MEMORY_BASIC_INFORMATION memory = {};
         if (VirtualQuery(reinterpret_cast<const void*>(&GetCodeModuleDir), &memory, sizeof(memory)) == 0)
             return std::wstring();
-        wchar_t name[PathCapacity] = {};
-        const DWORD length =
-            GetModuleFileNameW(static_cast<HMODULE>(memory.AllocationBase), name, PathCapacity);
-        if (length == 0)
-            return std::wstring();
-        name[PathCapacity - 1] = L'\0';
-        if (wchar_t* lastSlash = wcsrchr(name, L'\\'))
-            *lastSlash = L'\0';
-        return name;
+        // A name cut to 259 characters still gives its directory part; a missing one the empty text.
+        wchar_t dir[PathCapacity] = {};
+        (void)ReadModuleDir(static_cast<HMODULE>(memory.AllocationBase), dir, PathCapacity);
+        return dir;
     }
     catch (...)
     {

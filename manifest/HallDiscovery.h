@@ -20,7 +20,7 @@ std::wstring GetCodeModuleDir() noexcept;
 // Walks up from GetCodeModuleDir() to the first directory whose hall manifest loads into table, and
 // sets hallRoot to it (long form, no trailing backslash; a drive's root as "C:"). 1 when found, else 0.
 // Manifests that exist but do not load leave their complete records in table; the walk goes on.
-int FindHallRoot(std::wstring& hallRoot, FileTrustTable& table) noexcept;
+[[nodiscard]] int FindHallRoot(std::wstring& hallRoot, FileTrustTable& table) noexcept;
 
 // Fills table from the "ConfPath=" lines of hallRoot + "\config.ini". Each byte of the file is one
 // code unit. A missing or unreadable file leaves the table as it was.

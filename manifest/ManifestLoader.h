@@ -13,12 +13,13 @@ namespace RevuvIrez
 // expectedTag (ASCII letters without regard to case) and inserts its records into table.
 // 0: read to its end; -1: not readable, not decryptable or wrong tag (table unchanged);
 // -2: the body ended early (the complete records before that point were inserted).
-int LoadManifest(const wchar_t* directory, const wchar_t* fileName, const wchar_t* expectedTag,
-                 FileTrustTable& table) noexcept;
+[[nodiscard]] int LoadManifest(const wchar_t* directory, const wchar_t* fileName, const wchar_t* expectedTag,
+                               FileTrustTable& table) noexcept;
 
 // LoadManifest under another 16-byte key than the build's ManifestKey (the sealing tool's --key).
-int LoadManifestWithKey(const wchar_t* directory, const wchar_t* fileName, const wchar_t* expectedTag,
-                        const uint8_t* key, FileTrustTable& table) noexcept;
+[[nodiscard]] int LoadManifestWithKey(const wchar_t* directory, const wchar_t* fileName,
+                                      const wchar_t* expectedTag, const uint8_t* key,
+                                      FileTrustTable& table) noexcept;
 
 // Reads the file at path and decrypts it under key into body, which then holds bodyLength bytes.
 // 1 on success; 0 when the file cannot be opened, sized or read into memory; -1 when it does not

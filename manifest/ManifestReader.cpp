@@ -1,5 +1,7 @@
 #include "ManifestReader.h"
 
+#include "util/TextPass.h" // LowerAscii
+
 #include <cstring>
 #include <new>
 
@@ -11,11 +13,6 @@ namespace
 constexpr int32_t TextLengthSize = 2;
 constexpr int32_t IntegerSize = 4;
 
-wchar_t LowerAscii(wchar_t unit) noexcept
-{
-    return (unit >= L'A' && unit <= L'Z') ? static_cast<wchar_t>(unit - L'A' + L'a') : unit;
-}
-
 int32_t LoadLittleEndian32(const uint8_t* bytes) noexcept
 {
     return static_cast<int32_t>(uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) |
@@ -26,7 +23,7 @@ int32_t LoadLittleEndian32(const uint8_t* bytes) noexcept
 class TableSink final : public IManifestRecordSink
 {
 public:
-    TableSink(const wchar_t* directory, FileTrustTable& table) : m_directory(directory), m_table(table) {}
+    TableSink(const wchar_t* directory, FileTrustTable& table) : Directory(directory), Table(table) {}
 
     void OnRecord(const ManifestRecord& record) override
     {
@@ -34,27 +31,27 @@ public:
         entry.ExpectedEntryPoint = record.EntryPoint;
         std::memcpy(entry.ExpectedDigest, record.Digest, sizeof(entry.ExpectedDigest));
         entry.Visited = 0;
-        m_table.emplace(MakeTrustKey(m_directory, record.Path), entry); // a present key stays as it is
+        Table.emplace(MakeTrustKey(Directory, record.Path), entry); // a present key stays as it is
     }
 
 private:
-    std::wstring m_directory;
-    FileTrustTable& m_table;
+    std::wstring Directory;
+    FileTrustTable& Table;
 };
 } // namespace
 
 ManifestReader::ManifestReader(const uint8_t* bytes, int32_t count) noexcept
-    : m_bytes(bytes), m_count(bytes != nullptr && count > 0 ? count : 0)
+    : Bytes(bytes), Count(bytes != nullptr && count > 0 ? count : 0)
 {
 }
 
 int ManifestReader::ReadBytes(void* destination, int32_t n) noexcept
 {
-    if (destination == nullptr || n < 0 || n > m_count - m_position)
+    if (destination == nullptr || n < 0 || n > Count - Consumed)
         return 0;
     if (n > 0)
-        std::memcpy(destination, m_bytes + m_position, static_cast<size_t>(n));
-    m_position += n;
+        std::memcpy(destination, Bytes + Consumed, static_cast<size_t>(n));
+    Consumed += n;
     return 1;
 }
 
@@ -64,16 +61,16 @@ int ManifestReader::ReadText(std::wstring& destination) noexcept
     if (!ReadBytes(lengthBytes, TextLengthSize))
         return 0;
     const int32_t byteCount = lengthBytes[0] | (lengthBytes[1] << 8);
-    if (byteCount > m_count - m_position)
+    if (byteCount > Count - Consumed)
         return 0;
     try
     {
         std::wstring text;
         text.reserve(static_cast<size_t>(byteCount / 2));
-        const uint8_t* units = m_bytes + m_position;
+        const uint8_t* units = Bytes + Consumed;
         for (int32_t i = 0; i + 1 < byteCount; i += 2)
             text.push_back(static_cast<wchar_t>(units[i] | (units[i + 1] << 8)));
-        m_position += byteCount;
+        Consumed += byteCount;
         destination.swap(text);
         return 1;
     }

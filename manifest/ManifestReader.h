@@ -17,6 +17,7 @@ constexpr int32_t ManifestVersion = 1;
 class ManifestReader
 {
 public:
+    // Reads the count bytes at bytes from their start; null bytes or a count below 1 read as none.
     ManifestReader(const uint8_t* bytes, int32_t count) noexcept;
 
     // Copies the next n bytes to destination and moves past them. 0, copying nothing and staying put,
@@ -27,12 +28,12 @@ public:
     [[nodiscard]] int ReadText(std::wstring& destination) noexcept;
 
     // Bytes consumed so far.
-    int32_t Position() const noexcept { return m_position; }
+    int32_t Position() const noexcept { return Consumed; }
 
 private:
-    const uint8_t* m_bytes;
-    int32_t m_count;
-    int32_t m_position = 0;
+    const uint8_t* Bytes;
+    int32_t Count;
+    int32_t Consumed = 0;
 };
 
 // One record of a manifest, as stored.
@@ -81,6 +82,6 @@ struct ManifestHead
 std::wstring MakeTrustKey(const std::wstring& directory, const std::wstring& path);
 
 // 1 when the texts are equal up to their first zero code unit, A-Z matching a-z; otherwise 0.
-int TagsEqual(const wchar_t* left, const wchar_t* right) noexcept;
+[[nodiscard]] int TagsEqual(const wchar_t* left, const wchar_t* right) noexcept;
 
 } // namespace RevuvIrez

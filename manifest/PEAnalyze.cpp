@@ -13,25 +13,25 @@ CPEAnalyze::CPEAnalyze(std::wstring path)
     FileBytes file;
     if (!ReadFileBytes(path.c_str(), /* allowWriters */ false, file))
         return;
-    m_image = std::move(file.Bytes);
-    m_layout = AnalyzePEImage(m_image.get(), file.Delivered);
+    Image = std::move(file.Bytes);
+    Layout = AnalyzePEImage(Image.get(), file.Delivered);
 }
 
 CPEAnalyze::~CPEAnalyze() = default;
 
 int CPEAnalyze::IsValid() const
 {
-    return m_layout.Valid;
+    return Layout.Valid;
 }
 
 int CPEAnalyze::GetEntryPoint() const
 {
-    return static_cast<int>(m_layout.EntryPoint);
+    return static_cast<int>(Layout.EntryPoint);
 }
 
 const uint8_t* CPEAnalyze::FindCodeSection(int& length) const
 {
-    return FindCodeSpan(m_image.get(), m_layout, length);
+    return FindCodeSpan(Image.get(), Layout, length);
 }
 
 } // namespace RevuvIrez

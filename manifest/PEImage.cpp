@@ -1,5 +1,7 @@
 #include "PEImage.h"
 
+#include "util/TextPass.h" // LowerAscii
+
 namespace RevuvIrez
 {
 
@@ -23,25 +25,25 @@ constexpr uint32_t CodeCharacteristic = 0x00000020; // IMAGE_SCN_CNT_CODE
 class ByteView
 {
 public:
-    ByteView(const uint8_t* bytes, size_t size) : m_bytes(bytes), m_size(size) {}
+    ByteView(const uint8_t* bytes, size_t size) : Bytes(bytes), Size(size) {}
 
-    bool Contains(uint64_t offset, uint64_t length) const
+    [[nodiscard]] bool Contains(uint64_t offset, uint64_t length) const
     {
-        return offset <= m_size && length <= m_size - offset;
+        return offset <= Size && length <= Size - offset;
     }
-    bool Read16(uint64_t offset, uint16_t& value) const
+    [[nodiscard]] bool Read16(uint64_t offset, uint16_t& value) const
     {
         if (!Contains(offset, 2))
             return false;
-        const uint8_t* p = m_bytes + offset;
+        const uint8_t* p = Bytes + offset;
         value = static_cast<uint16_t>(p[0] | (p[1] << 8));
         return true;
     }
-    bool Read32(uint64_t offset, uint32_t& value) const
+    [[nodiscard]] bool Read32(uint64_t offset, uint32_t& value) const
     {
         if (!Contains(offset, 4))
             return false;
-        const uint8_t* p = m_bytes + offset;
+        const uint8_t* p = Bytes + offset;
         value = uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
         return true;
     }
@@ -49,21 +51,18 @@ public:
     bool NameIsText(uint64_t offset) const
     {
         static const char Text[] = ".text";
-        const uint8_t* name = m_bytes + offset;
+        const uint8_t* name = Bytes + offset;
         for (int i = 0; i < 5; ++i)
         {
-            uint8_t c = name[i];
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<uint8_t>(c - 'A' + 'a');
-            if (c != static_cast<uint8_t>(Text[i]))
+            if (LowerAscii(name[i]) != static_cast<uint8_t>(Text[i]))
                 return false;
         }
         return name[5] == 0;
     }
 
 private:
-    const uint8_t* m_bytes;
-    size_t m_size;
+    const uint8_t* Bytes;
+    size_t Size;
 };
 } // namespace
 
@@ -109,12 +108,13 @@ PEImageLayout AnalyzePEImage(const uint8_t* image, size_t size) noexcept
         uint32_t characteristics = 0;
         uint32_t rawSize = 0;
         uint32_t rawPointer = 0;
-        // The whole table is in the bytes (checked above), so these reads succeed.
-        view.Read32(header + CharacteristicsField, characteristics);
+        // The whole table is in the bytes (checked above), so these reads succeed and their results are
+        // not examined.
+        (void)view.Read32(header + CharacteristicsField, characteristics);
         if ((characteristics & CodeCharacteristic) == 0 || !view.NameIsText(header))
             continue;
-        view.Read32(header + RawSizeField, rawSize);
-        view.Read32(header + RawPointerField, rawPointer);
+        (void)view.Read32(header + RawSizeField, rawSize);
+        (void)view.Read32(header + RawPointerField, rawPointer);
         if (!view.Contains(rawPointer, rawSize))
             return failed;
         layout.HasCodeSection = 1;

@@ -55,8 +55,10 @@ void LoadGameManifests(const std::wstring& prefix, const std::wstring& hallRoot,
     for (int i = 0; i < gameCheckCount; ++i)
     {
         const std::wstring key = L"Game" + std::to_wstring(i);
+        // A missing key leaves the name empty, which names no game; the count is not needed.
         wchar_t gameName[PathCapacity] = {};
-        GetPrivateProfileStringW(AuxIniSection, key.c_str(), L"", gameName, PathCapacity, auxIni.c_str());
+        (void)GetPrivateProfileStringW(AuxIniSection, key.c_str(), L"", gameName, PathCapacity,
+                                       auxIni.c_str());
         const auto game = games.find(LowerAsciiLetters(gameName));
         if (game == games.end() || !PathExists(game->second.c_str()))
             continue;
@@ -70,6 +72,7 @@ void LoadGameManifests(const std::wstring& prefix, const std::wstring& hallRoot,
     if (!allGamesLoaded)
     {
         WriteTrustLog((prefix + L" GetGameCheckInfo Failed").c_str());
+        // The answer is not used: unless the prompt ends the process, the check of the file goes on.
         (void)ShowDamagedFilesPrompt(prefix.c_str(), DebugTraceFlag);
     }
 }
@@ -97,7 +100,9 @@ void InitialiseTrustCheck(const std::wstring& prefix, TrustContainers containers
     else
     {
         WriteTrustLog((prefix + L" GetHallCheckInfo Failed").c_str());
-        (void)ShowDamagedFilesPrompt(prefix.c_str(), 1); // the button is traced whatever the settings say
+        // The button is traced whatever the settings say. The answer is not used: unless the prompt ends
+        // the process, the check of the file goes on.
+        (void)ShowDamagedFilesPrompt(prefix.c_str(), 1);
     }
 
     if (SignCheckDisabled != 1 && gameCheckCount != 0)

@@ -7,6 +7,6 @@ namespace RevuvIrez
 // Verifies the library at path against the hall's integrity manifests. callerTag names the caller in
 // the trust log and trace. 1 to go on; 0 when the user chose OK on the damaged-files prompt and the
 // process was not ended. Callers load the library whatever it returns.
-int CheckFileTrust(const wchar_t* path, const wchar_t* callerTag) noexcept;
+[[nodiscard]] int CheckFileTrust(const wchar_t* path, const wchar_t* callerTag) noexcept;
 
 } // namespace RevuvIrez

@@ -2,14 +2,15 @@
 
 #include "HomePage.h" // generated: the hall's home page, a build setting
 #include "TrustLog.h"
+#include "util/ModuleFileName.h"
 #include "util/PathHelpers.h"
+#include "util/TextPass.h"
 
 #include <windows.h>
 #include <shellapi.h> // ShellExecuteW
 #include <winver.h>   // GetFileVersionInfoW
 
 #include <cstdio>
-#include <cwctype>
 #include <vector>
 
 namespace RevuvIrez
@@ -26,13 +27,6 @@ constexpr wchar_t TraceCancel[] = L"Click Cancel Btn";
 constexpr wchar_t BrowserProgram[] = L"iexplore";
 // OK/Cancel with the warning icon, OK the default button.
 constexpr UINT PromptStyle = MB_OKCANCEL | MB_ICONEXCLAMATION; // 0x31
-
-std::wstring LowerCase(std::wstring text)
-{
-    for (wchar_t& c : text)
-        c = static_cast<wchar_t>(towlower(c));
-    return text;
-}
 } // namespace
 
 std::wstring QueryOriginalFilename(const wchar_t* path) noexcept
@@ -61,9 +55,10 @@ std::wstring QueryOriginalFilename(const wchar_t* path) noexcept
             return std::wstring();
         }
 
+        // The query has a fixed length of 41 characters, so it always fits and its count is not needed.
         wchar_t query[PathCapacity] = {};
-        _snwprintf_s(query, PathCapacity, _TRUNCATE, L"\\StringFileInfo\\%04x%04x\\OriginalFilename",
-                     translations[0].Language, translations[0].CodePage);
+        (void)_snwprintf_s(query, PathCapacity, _TRUNCATE, L"\\StringFileInfo\\%04x%04x\\OriginalFilename",
+                           translations[0].Language, translations[0].CodePage);
         wchar_t* value = nullptr;
         UINT valueLength = 0;
         if (!VerQueryValueW(block.data(), query, reinterpret_cast<void**>(&value), &valueLength) ||
@@ -88,18 +83,27 @@ int ShowDamagedFilesPrompt(const wchar_t* prefix, int traceFlag) noexcept
     }
 
     TraceTrustStep(prefix, TraceOk, traceFlag);
+    // Whether the browser started is not examined: the prompt's outcome is the same either way.
     (void)ShellExecuteW(/* hwnd */ nullptr, /* lpOperation */ nullptr, BrowserProgram, HallHomePage,
                         /* lpDirectory */ nullptr, SW_SHOW);
 
+    // Also a name cut to 259 characters, or an empty one, is asked for its version resource; where none
+    // is found the process simply goes on.
     wchar_t exePath[PathCapacity] = {};
-    GetModuleFileNameW(GetModuleHandleW(nullptr), exePath, PathCapacity);
+    (void)ReadModuleFileName(GetModuleHandleW(nullptr), exePath, PathCapacity);
     try
     {
-        if (LowerCase(QueryOriginalFilename(exePath)) == TerminatedOnOkName)
-            TerminateProcess(GetCurrentProcess(), 0); // at once: no exit processing, the caller never resumes
+        // The comparison lower-cases as towlower does in the default locale: A-Z only.
+        if (LowerAsciiLetters(QueryOriginalFilename(exePath)) == TerminatedOnOkName)
+        {
+            // At once: no exit processing, and the caller never resumes. Should the process survive the
+            // call, the prompt's answer is still reported.
+            (void)TerminateProcess(GetCurrentProcess(), 0);
+        }
     }
     catch (...)
     {
+        // Out of memory while comparing: the process goes on, as it does in any other executable.
     }
     return 0;
 }

@@ -12,7 +12,7 @@ constexpr wchar_t TerminatedOnOkName[] = L"revuvirez.exe";
 // Shows the prompt. OK opens the hall's home page in the browser and, in an executable whose
 // OriginalFilename is "revuvirez.exe", ends the process at once; then it returns 0. Any other answer
 // returns 1. The button is traced with prefix when traceFlag is 1.
-int ShowDamagedFilesPrompt(const wchar_t* prefix, int traceFlag) noexcept;
+[[nodiscard]] int ShowDamagedFilesPrompt(const wchar_t* prefix, int traceFlag) noexcept;
 
 // The OriginalFilename of a file's version resource under its first translation, or empty text.
 std::wstring QueryOriginalFilename(const wchar_t* path) noexcept;

@@ -1,5 +1,6 @@
 #include "TrustLog.h"
 
+#include "util/ModuleFileName.h"
 #include "util/PathHelpers.h"
 #include "util/UniqueHandle.h"
 
@@ -49,8 +50,10 @@ std::wstring LocalTimeText() noexcept
     tm local = {};
     if (_localtime64_s(&local, &now) != 0)
         return std::wstring();
+    // The time has 19 characters; should it not fit after all, the zeroed buffer gives the empty text,
+    // so the count is not needed.
     wchar_t text[PathCapacity] = {};
-    wcsftime(text, PathCapacity, TimeFormat, &local);
+    (void)wcsftime(text, PathCapacity, TimeFormat, &local);
     return text;
 }
 
@@ -61,9 +64,11 @@ void AppendLine(const std::wstring& path, const std::wstring& line) noexcept
     const int bytes = WideCharToMultiByte(codePage, 0, line.data(), static_cast<int>(line.size()), nullptr, 0,
                                           nullptr, nullptr);
     std::string encoded(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
+    // The second conversion fills the size the first one measured, so its count is not examined; should
+    // it fail, the line carries that many null bytes.
     if (bytes > 0)
-        WideCharToMultiByte(codePage, 0, line.data(), static_cast<int>(line.size()), &encoded[0], bytes,
-                            nullptr, nullptr);
+        (void)WideCharToMultiByte(codePage, 0, line.data(), static_cast<int>(line.size()), &encoded[0], bytes,
+                                  nullptr, nullptr);
     encoded += "\r\n";
 
     // OPEN_ALWAYS creates the file but never its folder.
@@ -71,6 +76,7 @@ void AppendLine(const std::wstring& path, const std::wstring& line) noexcept
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return;
+    // A line that cannot be written is dropped silently.
     DWORD written = 0;
     (void)WriteFile(file.get(), encoded.data(), static_cast<DWORD>(encoded.size()), &written, nullptr);
 }
@@ -107,9 +113,11 @@ void WriteTrustLog(const wchar_t* message) noexcept
         std::wstring& modulePath = TrustLogModulePath();
         if (modulePath.empty())
         {
+            // A name cut to 259 characters is logged as it is; a missing one stays empty and is asked
+            // for again with the next line.
             wchar_t path[PathCapacity] = {};
-            if (GetModuleFileNameW(GetModuleHandleW(nullptr), path, PathCapacity) != 0)
-                modulePath = path;
+            (void)ReadModuleFileName(GetModuleHandleW(nullptr), path, PathCapacity);
+            modulePath = path;
         }
         AppendLine(logPath,
                    modulePath + L" " + LocalTimeText() + L" " + (message != nullptr ? message : L""));

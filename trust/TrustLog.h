@@ -17,6 +17,6 @@ void TraceTrustStep(const wchar_t* prefix, const wchar_t* message, int traceFlag
 
 // Expands the environment variables of pathTemplate into buffer (capacity characters). 1 only when the
 // expansion fits and changed the text, so an undefined variable fails.
-int ExpandPathVariables(const wchar_t* pathTemplate, wchar_t* buffer, int capacity) noexcept;
+[[nodiscard]] int ExpandPathVariables(const wchar_t* pathTemplate, wchar_t* buffer, int capacity) noexcept;
 
 } // namespace RevuvIrez

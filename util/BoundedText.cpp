@@ -5,7 +5,7 @@
 namespace RevuvIrez
 {
 
-int CopyIfFits(wchar_t* destination, int capacity, const wchar_t* source) noexcept
+int CopyWhole(wchar_t* destination, int capacity, const wchar_t* source, CopyTail tail) noexcept
 {
     if (destination == nullptr || source == nullptr || capacity <= 0)
         return 0;
@@ -13,18 +13,31 @@ int CopyIfFits(wchar_t* destination, int capacity, const wchar_t* source) noexce
     if (length >= static_cast<size_t>(capacity))
         return 0;
     wmemcpy(destination, source, length + 1);
+    if (tail == CopyTail::Padded)
+        wmemset(destination + length + 1, L'\0', static_cast<size_t>(capacity) - length - 1);
     return 1;
 }
 
-int CopyCount(int count, wchar_t* destination, int capacity, const wchar_t* source) noexcept
+int CopyLeading(wchar_t* destination, int capacity, const wchar_t* source, int count, CopyTail tail) noexcept
 {
     if (destination == nullptr || source == nullptr || count < 1 || count >= capacity)
         return 0;
     // Never read past the source's own terminator.
     const size_t available = wcsnlen(source, static_cast<size_t>(count));
     wmemcpy(destination, source, available);
-    destination[available] = L'\0';
+    const size_t end = tail == CopyTail::Padded ? static_cast<size_t>(count) : available;
+    wmemset(destination + available, L'\0', end - available + 1);
     return 1;
+}
+
+int CopyIfFits(wchar_t* destination, int capacity, const wchar_t* source) noexcept
+{
+    return CopyWhole(destination, capacity, source, CopyTail::Untouched);
+}
+
+int CopyCount(int count, wchar_t* destination, int capacity, const wchar_t* source) noexcept
+{
+    return CopyLeading(destination, capacity, source, count, CopyTail::Untouched);
 }
 
 int AppendIfFits(wchar_t* destination, int capacity, const wchar_t* source) noexcept

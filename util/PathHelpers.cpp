@@ -1,8 +1,9 @@
 #include "PathHelpers.h"
 
+#include "ModuleFileName.h"
 #include "TextFormat.h"
 
-#include <windows.h> // GetModuleFileNameW
+#include <windows.h> // GetModuleHandleW
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,9 @@ namespace
 {
 // GetExeDir reads the executable's name into a buffer larger than MAX_PATH, as the split and join do.
 constexpr int ExeNameCapacity = 1024;
+// The split's drive ("C:" and the terminator) and directory buffers.
+constexpr int SplitDriveCapacity = 3;
+constexpr int SplitDirCapacity = 256;
 
 struct ExeDirRecord
 {
@@ -38,19 +42,15 @@ int JoinPath(const wchar_t* base, const wchar_t* relative, wchar_t* destination,
     // An empty base has no last character; it joins like a base without a trailing backslash, which
     // gives "\relative".
     if (baseLength > 0 && base[baseLength - 1] == L'\\')
-        return SmartStringFormat(destination, count, 0, L"%s%s", base, relative);
-    return SmartStringFormat(destination, count, 0, L"%s\\%s", base, relative);
+        return SmartStringFormat(destination, count, 0, L"%ls%ls", base, relative);
+    return SmartStringFormat(destination, count, 0, L"%ls\\%ls", base, relative);
 }
 
 const wchar_t* GetModuleDir() noexcept
 {
     static wchar_t moduleDir[PathCapacity];
-    moduleDir[0] = L'\0';
-    const DWORD length = GetModuleFileNameW(GetModuleHandleW(nullptr), moduleDir, PathCapacity);
-    if (length == 0 || length >= static_cast<DWORD>(PathCapacity))
-        moduleDir[length == 0 ? 0 : PathCapacity - 1] = L'\0';
-    if (wchar_t* lastSlash = wcsrchr(moduleDir, L'\\'))
-        *lastSlash = L'\0';
+    // A name cut to 259 characters still gives its directory part; a missing one gives the empty text.
+    (void)ReadModuleDir(GetModuleHandleW(nullptr), moduleDir, PathCapacity);
     return moduleDir;
 }
 
@@ -63,17 +63,18 @@ const std::wstring& GetExeDir() noexcept
     HMODULE exe = GetModuleHandleW(nullptr);
     if (exe == nullptr)
         return record.Text;
+    // A name cut to fit would give a wrong directory: the record stays not ready.
     wchar_t fullName[ExeNameCapacity] = {};
-    const DWORD length = GetModuleFileNameW(exe, fullName, ExeNameCapacity);
-    if (length == 0 || length >= static_cast<DWORD>(ExeNameCapacity))
+    if (!ReadModuleFileName(exe, fullName, ExeNameCapacity))
         return record.Text;
 
-    wchar_t drive[3] = {};
-    wchar_t dir[256] = {};
+    wchar_t drive[SplitDriveCapacity] = {};
+    wchar_t dir[SplitDirCapacity] = {};
     wchar_t joined[ExeNameCapacity] = {};
     try
     {
-        if (_wsplitpath_s(fullName, drive, 3, dir, 256, nullptr, 0, nullptr, 0) == 0 &&
+        if (_wsplitpath_s(fullName, drive, SplitDriveCapacity, dir, SplitDirCapacity, nullptr, 0, nullptr,
+                          0) == 0 &&
             _wmakepath_s(joined, ExeNameCapacity, drive, dir, nullptr, nullptr) == 0)
         {
             record.Text = joined;
@@ -102,10 +103,13 @@ int MakeModulePath(const wchar_t* relative, wchar_t* destination, int count) noe
     if (destination == nullptr || count < 2)
         return 0;
     const wchar_t* moduleDir = GetModuleDir();
+    // Cutting is the specified outcome, so the results (a count, or a report of the cut) are not
+    // examined.
     if (relative != nullptr)
-        _snwprintf_s(destination, static_cast<size_t>(count), _TRUNCATE, L"%s\\%s", moduleDir, relative);
+        (void)_snwprintf_s(destination, static_cast<size_t>(count), _TRUNCATE, L"%ls\\%ls", moduleDir,
+                           relative);
     else
-        wcsncpy_s(destination, static_cast<size_t>(count), moduleDir, _TRUNCATE);
+        (void)wcsncpy_s(destination, static_cast<size_t>(count), moduleDir, _TRUNCATE);
     return 1;
 }
 
@@ -118,6 +122,8 @@ int ResolvePath(const wchar_t* path, wchar_t* destination, int count) noexcept
 
 int PathExists(const wchar_t* path) noexcept
 {
+    // The result is not consulted: a path that cannot be resolved leaves the buffer empty, and no file
+    // has the empty name.
     wchar_t resolved[PathCapacity] = {};
     (void)ResolvePath(path, resolved, PathCapacity);
     return _waccess(resolved, 0) == 0 ? 1 : 0;

@@ -12,7 +12,8 @@ namespace RevuvIrez
 constexpr int PathCapacity = 260;
 
 // base + "\" + relative (no separator added when base ends in a backslash), without truncation.
-int JoinPath(const wchar_t* base, const wchar_t* relative, wchar_t* destination, int count) noexcept;
+[[nodiscard]] int JoinPath(const wchar_t* base, const wchar_t* relative, wchar_t* destination,
+                           int count) noexcept;
 
 // The executable's directory in a process-wide buffer that each call rewrites.
 const wchar_t* GetModuleDir() noexcept;
@@ -21,15 +22,15 @@ const wchar_t* GetModuleDir() noexcept;
 const std::wstring& GetExeDir() noexcept;
 
 // GetModuleDir() + "\" + relative (or the directory alone), cut silently to count - 1 characters.
-int MakeModulePath(const wchar_t* relative, wchar_t* destination, int count) noexcept;
+[[nodiscard]] int MakeModulePath(const wchar_t* relative, wchar_t* destination, int count) noexcept;
 
 // A relative path placed in the executable's directory; an absolute one copied as it is.
-int ResolvePath(const wchar_t* path, wchar_t* destination, int count) noexcept;
+[[nodiscard]] int ResolvePath(const wchar_t* path, wchar_t* destination, int count) noexcept;
 
 // 1 when the resolved path names an existing file or directory.
-int PathExists(const wchar_t* path) noexcept;
+[[nodiscard]] int PathExists(const wchar_t* path) noexcept;
 
 // The resolved path's text before its last backslash or forward slash, whichever is later.
-int GetParentDir(const wchar_t* path, wchar_t* destination, int count) noexcept;
+[[nodiscard]] int GetParentDir(const wchar_t* path, wchar_t* destination, int count) noexcept;
 
 } // namespace RevuvIrez

@@ -1,5 +1,8 @@
 #include "TextFormat.h"
 
+#include "BoundedText.h" // CopyWhole, CopyLeading
+#include "DeprecatedCalls.h"
+
 #include <windows.h> // OutputDebugStringW
 
 #include <cstdarg>
@@ -13,6 +16,16 @@ namespace
 {
 // A debugger line holds at most 1,023 characters and its terminator.
 constexpr int DebugLineCapacity = 1024;
+
+// _vsnwprintf: at most count characters, with a terminator only when the output is shorter. It is
+// deprecated for _vsnwprintf_s, which cuts and reports differently; both callers are built on
+// _vsnwprintf's own rule. Its count result tells no more than the callers see in the buffer.
+REVUVIREZ_DEPRECATED_CALLS_BEGIN
+void FormatAtMost(wchar_t* destination, int count, const wchar_t* format, va_list args) noexcept
+{
+    (void)_vsnwprintf(destination, static_cast<size_t>(count), format, args);
+}
+REVUVIREZ_DEPRECATED_CALLS_END
 } // namespace
 
 int SmartStringFormat(wchar_t* destination, int count, int truncationAllowed, const wchar_t* format,
@@ -24,9 +37,9 @@ int SmartStringFormat(wchar_t* destination, int count, int truncationAllowed, co
     destination[count - 1] = L'\0';
     va_list args;
     va_start(args, format);
-    // _vsnwprintf writes a terminator only when the output is shorter than count; the sentinel in the
-    // last place tells whether it did.
-    _vsnwprintf(destination, static_cast<size_t>(count), format, args);
+    // A terminator comes only with an output shorter than count; the sentinel in the last place tells
+    // whether it came.
+    FormatAtMost(destination, count, format, args);
     va_end(args);
     if (destination[count - 1] == L'\0')
         return 1;
@@ -34,7 +47,7 @@ int SmartStringFormat(wchar_t* destination, int count, int truncationAllowed, co
     destination[count - 1] = L'\0';
     if (truncationAllowed)
         return 1;
-    DebugPrint(L"SmartStringFormat Overflow! Result:%s", destination);
+    DebugPrint(L"SmartStringFormat Overflow! Result:%ls", destination);
     return 0;
 }
 
@@ -55,7 +68,8 @@ void DebugPrint(const wchar_t* format, ...) noexcept
     wchar_t line[DebugLineCapacity] = {};
     va_list args;
     va_start(args, format);
-    _vsnwprintf(line, DebugLineCapacity - 1, format, args);
+    // At most 1,023 characters into a zeroed buffer: the line stays terminated and a longer one is cut.
+    FormatAtMost(line, DebugLineCapacity - 1, format, args);
     va_end(args);
     OutputDebugStringW(line);
 }
@@ -66,17 +80,12 @@ int SafeStringCopy(wchar_t* destination, int count, const wchar_t* source) noexc
         return 0;
     if (!StringCheck(source, count))
         return 0;
-    wcsncpy(destination, source, static_cast<size_t>(count));
-    return 1;
+    return CopyWhole(destination, count, source, CopyTail::Padded);
 }
 
 int CopyPrefix(wchar_t* destination, int count, const wchar_t* source, int length) noexcept
 {
-    if (destination == nullptr || source == nullptr || length <= 0 || length >= count)
-        return 0;
-    wcsncpy(destination, source, static_cast<size_t>(length));
-    destination[length] = L'\0';
-    return 1;
+    return CopyLeading(destination, count, source, length, CopyTail::Padded);
 }
 
 } // namespace RevuvIrez

@@ -5,11 +5,8 @@ namespace RevuvIrez
 
 std::wstring LowerAsciiLetters(std::wstring text)
 {
-    for (wchar_t& c : text)
-    {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
+    for (wchar_t& unit : text)
+        unit = LowerAscii(unit);
     return text;
 }
 

@@ -1,0 +1,31 @@
+#include "WindowClass.h"
+
+namespace RevuvIrez
+{
+
+int WindowClass::Register(const wchar_t* name, WNDPROC procedure, HINSTANCE instance) noexcept
+{
+    Reset();
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = name;
+    Atom = RegisterClassW(&windowClass);
+    if (Atom == 0)
+        return 0;
+    Instance = instance;
+    return 1;
+}
+
+void WindowClass::Reset() noexcept
+{
+    if (Atom == 0)
+        return;
+    // The class is named by its atom, as the registration gave it. Unregistering fails only while a
+    // window of the class is left; the name then stays taken, and there is nothing more to do here.
+    (void)UnregisterClassW(MAKEINTATOM(Atom), Instance);
+    Atom = 0;
+    Instance = nullptr;
+}
+
+} // namespace RevuvIrez
