@@ -20,10 +20,12 @@ namespace
 std::vector<std::wstring> InSnapshotOrder(const std::vector<std::wstring>& names)
 {
     std::vector<std::wstring> order;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
+    const RevuvIrez::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0));
+    EXPECT_TRUE(snapshot) << "no module snapshot: error " << GetLastError();
     MODULEENTRY32W entry = {};
     entry.dwSize = sizeof(entry);
-    for (BOOL more = Module32FirstW(snapshot, &entry); more; more = Module32NextW(snapshot, &entry))
+    for (BOOL more = snapshot && Module32FirstW(snapshot.get(), &entry); more;
+         more = Module32NextW(snapshot.get(), &entry))
     {
         for (const std::wstring& name : names)
         {
@@ -31,7 +33,6 @@ std::vector<std::wstring> InSnapshotOrder(const std::vector<std::wstring>& names
                 order.push_back(name);
         }
     }
-    CloseHandle(snapshot);
     return order;
 }
 

@@ -20,9 +20,9 @@ TEST(ExpandPathVariables, SucceedsOnlyWhenTheTextChangedAndFits)
     SetEnvironmentVariableW(L"REVUVIREZ_TEST_UNDEFINED", nullptr);
     struct Case
     {
-        const wchar_t* pathTemplate;
-        int expected;
-        const wchar_t* expanded;
+        const wchar_t* PathTemplate;
+        int Expected;
+        const wchar_t* Expanded;
     } cases[] = {
         {L"%REVUVIREZ_TEST_DIR%\\Brannick\\FileTrust.log", 1,
          L"C:\\Users\\x\\AppData\\Roaming\\Brannick\\FileTrust.log"},
@@ -32,10 +32,10 @@ TEST(ExpandPathVariables, SucceedsOnlyWhenTheTextChangedAndFits)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(TestHarness::Narrow(c.PathTemplate));
         wchar_t buffer[PathCapacity] = {};
-        EXPECT_EQ(c.expected, ExpandPathVariables(c.pathTemplate, buffer, PathCapacity))
-            << TestHarness::Narrow(c.pathTemplate);
-        EXPECT_STREQ(c.expanded, buffer);
+        EXPECT_EQ(c.Expected, ExpandPathVariables(c.PathTemplate, buffer, PathCapacity));
+        EXPECT_STREQ(c.Expanded, buffer);
     }
 }
 
