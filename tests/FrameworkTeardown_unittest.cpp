@@ -40,14 +40,14 @@ TEST(TeardownFramework, WalksTheModulesTwiceInTheOrderOfOneSnapshot)
 {
     TempDir dir;
     const std::wstring journal = dir / L"journal.txt";
-    SetEnvironmentVariableW(L"REVUVIREZ_JOURNAL", journal.c_str());
-    SetEnvironmentVariableW(L"REVUVIREZ_STANDIN", nullptr);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"REVUVIREZ_JOURNAL", journal.c_str()));
+    (void)SetEnvironmentVariableW(L"REVUVIREZ_STANDIN", nullptr); // fails when it is not set: as good
 
     // Loaded in an order that is neither alphabetical nor its reverse; the libraries stay loaded.
     for (const wchar_t* name : {L"PartC.dll", L"PartA.dll", L"PartB.dll"})
     {
         CopyFileTo(ExeDir() + L"\\MorixPartBoth.dll", dir / name);
-        ASSERT_NE(nullptr, LoadLibraryW((dir / name).c_str()));
+        ASSERT_NE(nullptr, LoadLibraryW((dir / name).c_str())) << Narrow(name);
     }
     ASSERT_NE(nullptr, LoadLibraryW((ExeDir() + L"\\MorixFact.dll").c_str()));
 

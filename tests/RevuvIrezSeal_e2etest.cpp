@@ -146,7 +146,7 @@ TEST_F(RevuvIrezSealTest, CreateThenDumpThenVerifyAnIntactAndATamperedHall)
     ASSERT_TRUE(layout.HasCodeSection);
     scribo[layout.CodeOffset + layout.CodeLength / 2] ^= 0x01;
     WriteBytes(copy / L"Common\\Scribo.dll", scribo);
-    DeleteFileW((copy / L"Bin\\Render.DLL").c_str());
+    ASSERT_TRUE(DeleteFileW((copy / L"Bin\\Render.DLL").c_str()));
     verified = Tool.Run(L"verify --dir \"" + copy.Path() + L"\"");
     EXPECT_EQ(1u, verified.ExitCode);
     EXPECT_EQ((std::vector<std::string>{"MISMATCH Common\\Scribo.dll", "MISSING Bin\\Render.DLL"}),
@@ -155,7 +155,7 @@ TEST_F(RevuvIrezSealTest, CreateThenDumpThenVerifyAnIntactAndATamperedHall)
     // A file that is no longer a PE file, and the manifest under a path of its own.
     WriteText(copy / L"Bin\\Render.DLL", "not a library any more");
     CopyFileTo(Manifest(), copy / L"elsewhere\\hall.dat");
-    DeleteFileW((copy / L"RevuvIrezSeal.dat").c_str());
+    ASSERT_TRUE(DeleteFileW((copy / L"RevuvIrezSeal.dat").c_str()));
     verified = Tool.Run(L"verify --dir \"" + copy.Path() + L"\" --file \"" + (copy / L"elsewhere\\hall.dat") +
                         L"\"");
     EXPECT_EQ(1u, verified.ExitCode);

@@ -69,10 +69,10 @@ TEST_F(ScriboTest, FiltersBySwitchAndOutputLevelAndCreatesTheFileFolders)
     const int net = Log->GetSwitchId(L"Net");
     const int ui = Log->GetSwitchId(L"Ui");
     const int plain = Log->GetSwitchId(L"Plain"); // no level of its own: the output's counts
-    Log->SetOutputLevel(LogOutputFile, LogLevelKeyTrace);
-    Log->SetSwitchLevel(LogOutputFile, net, LogLevelError);
-    Log->SetSwitchLevel(LogOutputFile, ui, LogLevelNone);
-    Log->SetSwitchLevel(LogOutputDebugger, plain, LogLevelError); // another output's level
+    EXPECT_EQ(1, Log->SetOutputLevel(LogOutputFile, LogLevelKeyTrace));
+    EXPECT_EQ(1, Log->SetSwitchLevel(LogOutputFile, net, LogLevelError));
+    EXPECT_EQ(1, Log->SetSwitchLevel(LogOutputFile, ui, LogLevelNone));
+    EXPECT_EQ(1, Log->SetSwitchLevel(LogOutputDebugger, plain, LogLevelError)); // another output's level
 
     const struct
     {
@@ -101,7 +101,7 @@ TEST_F(ScriboTest, TheFileOutputAppendsUntilClosedAndAnEmptyNameLeavesItClosed)
 {
     const std::wstring path = Dir / L"a.log";
     const int net = Log->GetSwitchId(L"Net");
-    Log->SetOutputLevel(LogOutputFile, LogLevelTrace);
+    EXPECT_EQ(1, Log->SetOutputLevel(LogOutputFile, LogLevelTrace));
     EXPECT_EQ(0, Log->WriteRecord(net, LogLevelError, L"before opening"));
     ASSERT_EQ(1, Log->OpenFileOutput(path.c_str()));
     EXPECT_EQ(1, Log->WriteRecord(net, LogLevelError, L"one"));
@@ -127,12 +127,12 @@ TEST_F(ScriboTest, TheDebuggerOutputWritesToTheDebugger)
 {
     DebugCapture capture;
     const int net = Log->GetSwitchId(L"Net");
-    Log->SetOutputLevel(LogOutputDebugger, LogLevelWarning);
+    EXPECT_EQ(1, Log->SetOutputLevel(LogOutputDebugger, LogLevelWarning));
     EXPECT_EQ(0, Log->WriteRecord(net, LogLevelError, L"not open yet"));
     ASSERT_EQ(1, Log->OpenDebuggerOutput());
     EXPECT_EQ(0, Log->WriteRecord(net, LogLevelKeyTrace, L"below the output's level"));
     EXPECT_EQ(1, Log->WriteRecord(net, LogLevelWarning, L"passes"));
-    Log->CloseOutput(LogOutputDebugger);
+    EXPECT_EQ(1, Log->CloseOutput(LogOutputDebugger));
     EXPECT_EQ(0, Log->WriteRecord(net, LogLevelError, L"closed again"));
     capture.Sync();
     const std::vector<std::string> expected = {"Scribo: [Net] Warning: passes"};

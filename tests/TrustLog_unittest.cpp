@@ -15,9 +15,9 @@ namespace
 
 TEST(ExpandPathVariables, SucceedsOnlyWhenTheTextChangedAndFits)
 {
-    SetEnvironmentVariableW(L"REVUVIREZ_TEST_DIR", L"C:\\Users\\x\\AppData\\Roaming");
-    SetEnvironmentVariableW(L"REVUVIREZ_TEST_LONG", std::wstring(300, L'a').c_str());
-    SetEnvironmentVariableW(L"REVUVIREZ_TEST_UNDEFINED", nullptr);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"REVUVIREZ_TEST_DIR", L"C:\\Users\\x\\AppData\\Roaming"));
+    ASSERT_TRUE(SetEnvironmentVariableW(L"REVUVIREZ_TEST_LONG", std::wstring(300, L'a').c_str()));
+    (void)SetEnvironmentVariableW(L"REVUVIREZ_TEST_UNDEFINED", nullptr); // fails when it is not set: as good
     struct Case
     {
         const wchar_t* PathTemplate;
@@ -53,7 +53,7 @@ TEST(TraceTrustStep, SendsOnlyForFlagOne)
 TEST(WriteTrustLog, AppendsTimeStampedLinesInTheUsersCodePageAndKeepsEarlierOnes)
 {
     TestHarness::TempDir appData;
-    SetEnvironmentVariableW(L"AppData", appData.Path().c_str());
+    ASSERT_TRUE(SetEnvironmentVariableW(L"AppData", appData.Path().c_str()));
     const std::wstring logDir = appData / L"Brannick\\RevuvIrez";
 
     // The folder is never created: without it the line is dropped.
