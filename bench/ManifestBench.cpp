@@ -151,7 +151,7 @@ double LoadOnce(const std::wstring& dir, size_t expectedRecords, bool& ok)
     const double start = Seconds();
     const int result = LoadManifest(dir.c_str(), ManifestName, ManifestTag, table);
     const double elapsed = Seconds() - start;
-    ok = ok && result == 0 && table.size() == expectedRecords;
+    ok = ok && result == 0 && table.Size() == expectedRecords;
     return elapsed;
 }
 
@@ -188,7 +188,7 @@ int PeakLoad(const std::wstring& dir)
     const int result = LoadManifest(dir.c_str(), ManifestName, ManifestTag, table);
     const size_t after = PeakWorkingSet();
     printf("%u %u %u\n", static_cast<unsigned>(before), static_cast<unsigned>(after),
-           static_cast<unsigned>(table.size()));
+           static_cast<unsigned>(table.Size()));
     return result == 0 ? 0 : 1;
 }
 
