@@ -58,9 +58,13 @@ private:
     // is zero decides nothing on its own (see Sort).
     uint64_t Pack(const FileTrustEntry& entry, size_t depth) const noexcept
     {
+        const wchar_t* units = Units + entry.Offset + depth;
+        if (depth + UnitsPerStep <= entry.Length)
+            return (uint64_t{CodeUnitValue(units[0])} << 48) | (uint64_t{CodeUnitValue(units[1])} << 32) |
+                   (CodeUnitValue(units[2]) << 16) | CodeUnitValue(units[3]);
         uint64_t packed = 0;
-        for (size_t i = depth; i < depth + UnitsPerStep; ++i)
-            packed = (packed << UnitBits) | (i < entry.Length ? CodeUnitValue(Units[entry.Offset + i]) : 0);
+        for (size_t i = 0; i < UnitsPerStep; ++i)
+            packed = (packed << UnitBits) | (depth + i < entry.Length ? CodeUnitValue(units[i]) : 0);
         return packed;
     }
 
@@ -148,7 +152,12 @@ private:
             for (size_t at = first; at < above;)
             {
                 if (Caches[at].Now < pivot)
-                    Swap(below++, at++);
+                {
+                    if (below != at) // no move while nothing has been equal yet
+                        Swap(below, at);
+                    ++below;
+                    ++at;
+                }
                 else if (Caches[at].Now > pivot)
                     Swap(at, --above);
                 else

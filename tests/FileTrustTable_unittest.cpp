@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,51 @@ TEST(FileTrustTable, OfManyRepeatsOfAKeyTheFirstAddedWins)
         const FileTrustRecord* found = table.Find(L"c:\\hall\\" + suffixes[i]);
         ASSERT_NE(nullptr, found);
         EXPECT_EQ(i, found->ExpectedEntryPoint);
+    }
+}
+
+TEST(FileTrustTable, AgreesWithAnOrderedMapOnManyKeysOfFewUnits)
+{
+    // Short keys of a small alphabet that holds a zero unit and the largest one, so that long runs of
+    // equal units, keys that end where others go on, and repeats are everywhere; batches with prefixes
+    // that cut the same keys in other places. The map is std::map, first emplace winning.
+    const wchar_t alphabet[] = {
+        L'a', L'b', L'\\', L'\0', static_cast<wchar_t>(0xFFFF), static_cast<wchar_t>(0x00E5)};
+    uint32_t state = 12345;
+    const auto next = [&state](uint32_t bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % bound;
+    };
+    std::map<std::wstring, uint32_t> expected;
+    FileTrustTable table;
+    uint32_t number = 0;
+    for (const std::wstring prefix : {L"", L"a\\", L"a", L"", L"a\\b\\", L"b"})
+    {
+        FileTrustBatch batch(prefix);
+        for (int i = 0; i < 3000; ++i)
+        {
+            std::wstring suffix(next(14), L'a');
+            for (wchar_t& unit : suffix)
+                unit = alphabet[next(static_cast<uint32_t>(std::size(alphabet)))];
+            batch.Add(suffix, RecordWith(number));
+            expected.emplace(prefix + suffix, number);
+            ++number;
+        }
+        (void)table.Insert(std::move(batch));
+    }
+    ASSERT_EQ(expected.size(), table.Size());
+    auto want = expected.begin();
+    for (const FileTrustEntry& entry : table)
+    {
+        ASSERT_EQ(want->first, entry.Key());
+        EXPECT_EQ(want->second, entry.Record.ExpectedEntryPoint) << "the first insertion wins";
+        ++want;
+    }
+    for (const auto& [key, first] : expected)
+    {
+        const FileTrustRecord* found = table.Find(key);
+        ASSERT_NE(nullptr, found);
+        EXPECT_EQ(first, found->ExpectedEntryPoint);
     }
 }
 
