@@ -1,0 +1,42 @@
+# The platform libraries that are not known DLLs on every Windows release the programs run on (see the
+# README's security section): bcrypt, gdiplus and version. A target links revuvirez_system_<name> in
+# place of the plain import library. The library is then delay-loaded, so it is not in the program's
+# import table, and LoadSystemLibrary's hook (SystemLibrary.cpp) loads it from the system folder at the
+# first call.
+set(REVUVIREZ_SYSTEM_LIBRARIES bcrypt gdiplus version)
+
+if(MINGW)
+    # GNU binutils' dlltool, whose delay-load libraries GNU ld links (both toolchains link with it);
+    # LLVM's dlltool, which CMake may find for clang, makes none.
+    find_program(REVUVIREZ_DLLTOOL NAMES ${REVUVIREZ_MINGW_TRIPLE}-dlltool dlltool REQUIRED)
+    set(delay_libraries)
+    foreach(name IN LISTS REVUVIREZ_SYSTEM_LIBRARIES)
+        set(definition ${CMAKE_CURRENT_LIST_DIR}/delayload/${name}.def)
+        set(library ${CMAKE_CURRENT_BINARY_DIR}/delayload/lib${name}_delay.a)
+        add_custom_command(OUTPUT ${library}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/delayload
+            COMMAND ${REVUVIREZ_DLLTOOL} --kill-at --input-def ${definition} --output-delaylib ${library}
+            DEPENDS ${definition}
+            COMMENT "Delay-load library for ${name}.dll"
+            VERBATIM)
+        list(APPEND delay_libraries ${library})
+    endforeach()
+    add_custom_target(revuvirez_delay_libraries DEPENDS ${delay_libraries})
+endif()
+
+foreach(name IN LISTS REVUVIREZ_SYSTEM_LIBRARIES)
+    add_library(revuvirez_system_${name} INTERFACE)
+    target_link_libraries(revuvirez_system_${name} INTERFACE revuvirez_util)
+    if(MSVC)
+        target_link_libraries(revuvirez_system_${name} INTERFACE ${name} delayimp)
+        target_link_options(revuvirez_system_${name} INTERFACE /DELAYLOAD:${name}.dll)
+    else()
+        add_dependencies(revuvirez_system_${name} revuvirez_delay_libraries)
+        target_link_libraries(revuvirez_system_${name} INTERFACE
+            ${CMAKE_CURRENT_BINARY_DIR}/delayload/lib${name}_delay.a)
+        # The helper finds its hook only when the hook's object is linked: the symbol is asked for from
+        # the start, so that revuvirez_util's definition is taken before the C library's empty one.
+        # (32-bit names carry a leading underscore.)
+        target_link_options(revuvirez_system_${name} INTERFACE "LINKER:--undefined=___pfnDliNotifyHook2")
+    endif()
+endforeach()
