@@ -1,11 +1,9 @@
 #include "FrameworkTeardown.h"
 
 #include "TMorixPtr.h"
+#include "util/LoadedModules.h"
 #include "util/ModuleExport.h"
 
-#include <psapi.h> // EnumProcessModules (K32EnumProcessModules in kernel32 from Windows 7 on)
-
-#include <new>
 #include <vector>
 
 namespace RevuvIrez
@@ -13,35 +11,6 @@ namespace RevuvIrez
 
 namespace
 {
-// The modules of this process in the order a module snapshot (CreateToolhelp32Snapshot with
-// TH32CS_SNAPMODULE) lists them, the loader's load order, the executable first; empty when they cannot
-// be listed. Asked of the loader directly: a snapshot costs a copy of every module's names and paths,
-// and each step through it maps and unmaps the copy again, which is most of the teardown's time.
-std::vector<HMODULE> LoadedModules() noexcept
-{
-    try
-    {
-        std::vector<HMODULE> modules(64);
-        for (;;)
-        {
-            DWORD neededBytes = 0;
-            const DWORD capacityBytes = static_cast<DWORD>(modules.size() * sizeof(HMODULE));
-            if (!EnumProcessModules(GetCurrentProcess(), modules.data(), capacityBytes, &neededBytes))
-                return {};
-            const size_t count = neededBytes / sizeof(HMODULE);
-            const bool complete = neededBytes <= capacityBytes;
-            modules.resize(count);
-            if (complete)
-                return modules;
-            // Modules were loaded since the buffer was sized: ask again with room for all of them.
-        }
-    }
-    catch (const std::bad_alloc&)
-    {
-        return {};
-    }
-}
-
 // Calls the export name, of type Function, in every module of the list that has it, in the list's order.
 // call receives the export.
 template <typename Function, typename Call>
@@ -59,7 +28,9 @@ void TeardownFramework() noexcept
 {
     Morix::TMorixPtr<Morix::IMorixComponentFactory, 0> holder;
 
-    // One list serves both walks, so the second visits the same modules in the same order.
+    // One list serves both walks, so the second visits the same modules in the same order. It is the
+    // loader's own, in a module snapshot's order: a snapshot would copy every module's names and paths,
+    // and each step through it maps and unmaps the copy again, which was most of the teardown's time.
     const std::vector<HMODULE> modules = LoadedModules();
     Morix::IMorixComponentFactory* factory = holder.GetFactory();
     if (modules.empty() || factory == nullptr)
