@@ -29,6 +29,13 @@ if(TARGET Wide64)
     add_dependencies(revuvirez_seal_e2etest Wide64)
 endif()
 
+# The progress line on a console (a pseudo-terminal from script(1)), and none in files and pipes.
+if(CMAKE_HOST_UNIX AND CMAKE_CROSSCOMPILING)
+    add_test(NAME SealProgress.OnAConsoleOnly
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/seal_progress_check.sh ${CMAKE_BINARY_DIR})
+    set_tests_properties(SealProgress.OnAConsoleOnly PROPERTIES TIMEOUT 240)
+endif()
+
 # A malformed REVUVIREZ_MANIFEST_KEY must stop the configure step with a clear message.
 set(key_check_script ${CMAKE_CURRENT_SOURCE_DIR}/ManifestKeySetting_test.cmake)
 foreach(case
