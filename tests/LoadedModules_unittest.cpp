@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <tlhelp32.h>
-
 #include <string>
 #include <vector>
 
@@ -19,12 +17,7 @@ namespace
 std::vector<HMODULE> SnapshotModules()
 {
     std::vector<HMODULE> modules;
-    const RevuvIrez::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0));
-    EXPECT_TRUE(snapshot) << "no module snapshot: error " << GetLastError();
-    MODULEENTRY32W entry = {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = snapshot && Module32FirstW(snapshot.get(), &entry); more;
-         more = Module32NextW(snapshot.get(), &entry))
+    for (const MODULEENTRY32W& entry : ModuleSnapshot())
         modules.push_back(entry.hModule);
     return modules;
 }
