@@ -14,6 +14,7 @@
 #include "manifest/ManifestWriter.h"
 #include "manifest/PEAnalyze.h"
 #include "tools/seal/SealRandom.h"
+#include "util/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -42,34 +43,32 @@ double Seconds()
     return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-bool WriteWhole(const std::wstring& path, const uint8_t* bytes, size_t size)
+[[nodiscard]] bool WriteWhole(const std::wstring& path, const uint8_t* bytes, size_t size)
 {
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const UniqueHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return false;
     bool ok = true;
     while (ok && size > 0)
     {
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 24));
         DWORD written = 0;
-        ok = WriteFile(file, bytes, chunk, &written, nullptr) && written == chunk;
+        ok = WriteFile(file.get(), bytes, chunk, &written, nullptr) && written == chunk;
         bytes += chunk;
         size -= chunk;
     }
-    CloseHandle(file);
     return ok;
 }
 
 // A hall-like manifest of count records, sealed under the build's key.
-bool WriteManifest(const std::wstring& path, int count)
+[[nodiscard]] bool WriteManifest(const std::wstring& path, int count)
 {
     std::vector<ManifestRecord> records(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
     {
-        wchar_t text[64];
-        _snwprintf(text, 64, L"Games\\Game%04d\\Bin\\Module%06d.dll", i % 1000, i);
-        text[63] = L'\0';
+        wchar_t text[64] = {};
+        (void)_snwprintf_s(text, 64, _TRUNCATE, L"Games\\Game%04d\\Bin\\Module%06d.dll", i % 1000, i); // fits
         records[static_cast<size_t>(i)].Path = text;
         records[static_cast<size_t>(i)].EntryPoint = 0x1000u + static_cast<uint32_t>(i);
         for (int b = 0; b < 16; ++b)
@@ -87,7 +86,7 @@ bool WriteManifest(const std::wstring& path, int count)
 }
 
 // A PE file whose only section is a .text of CodeSectionSize bytes of varied content.
-bool WriteLargeLibrary(const std::wstring& path)
+[[nodiscard]] bool WriteLargeLibrary(const std::wstring& path)
 {
     constexpr uint32_t NtOffset = 0x80;
     constexpr uint32_t Optional = NtOffset + 0x18;
@@ -196,7 +195,7 @@ std::wstring MakeWorkDir(const std::wstring& base)
     if (!root.empty() && root.back() == L'\\')
         root.pop_back();
     const std::wstring dir = root + L"\\ManifestBench_" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(dir.c_str(), nullptr);
+    (void)CreateDirectoryW(dir.c_str(), nullptr); // one that cannot be made fails the first write
     return dir;
 }
 
@@ -222,7 +221,7 @@ int wmain(int argc, wchar_t** argv)
     {
         LoadContext load;
         load.Dir = work + L"\\hall" + std::to_wstring(count);
-        CreateDirectoryW(load.Dir.c_str(), nullptr);
+        (void)CreateDirectoryW(load.Dir.c_str(), nullptr); // one that cannot be made fails the write
         if (!WriteManifest(load.Dir + L"\\RevuvIrezSeal.dat", count))
         {
             fprintf(stderr, "cannot write the manifest of %d records\n", count);
@@ -241,8 +240,9 @@ int wmain(int argc, wchar_t** argv)
             snprintf(growth, sizeof(growth), "x%.2f", seconds / previous);
         printf("%10d %12.3f %14.0f %10s\n", count, seconds * 1000, count / seconds, growth);
         previous = seconds;
-        DeleteFileW((load.Dir + L"\\RevuvIrezSeal.dat").c_str());
-        RemoveDirectoryW(load.Dir.c_str());
+        // Cleanup: what cannot be removed stays in the temporary folder.
+        (void)DeleteFileW((load.Dir + L"\\RevuvIrezSeal.dat").c_str());
+        (void)RemoveDirectoryW(load.Dir.c_str());
     }
 
     AnalyzeContext analyze;
@@ -274,8 +274,8 @@ int wmain(int argc, wchar_t** argv)
         printf("%-34s %10.1f %10.1f\n", "ComputeMd5 alone (in memory)", digestSeconds * 1000,
                megabytes / digestSeconds);
         printf("ratio (analyze + digest) / digest alone: %.2f\n", analyzeSeconds / digestSeconds);
-        DeleteFileW(analyze.Path.c_str());
+        (void)DeleteFileW(analyze.Path.c_str()); // cleanup, as above
     }
-    RemoveDirectoryW(work.c_str());
+    (void)RemoveDirectoryW(work.c_str());
     return exitCode;
 }

@@ -7,6 +7,8 @@
 // MinimalHost.exe is taken from beside this program and copied into HALL_DIR. The two programs run
 // alternately, each measured from CreateProcess to the end of the process; the medians and their ratio
 // are printed.
+#include "util/UniqueHandle.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -17,7 +19,8 @@
 namespace
 {
 
-double RunOnceMs(const std::wstring& program)
+// The milliseconds from the start of program to its end, or -1 when it could not be run.
+[[nodiscard]] double RunOnceMs(const std::wstring& program)
 {
     std::wstring commandLine = L"\"" + program + L"\"";
     STARTUPINFOW startup = {};
@@ -32,10 +35,14 @@ double RunOnceMs(const std::wstring& program)
         fwprintf(stderr, L"StartupBench: cannot start %ls, error %lu\n", program.c_str(), GetLastError());
         return -1;
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
+    const RevuvIrez::UniqueHandle child(process.hProcess);
+    const RevuvIrez::UniqueHandle childThread(process.hThread);
+    if (WaitForSingleObject(child.get(), INFINITE) != WAIT_OBJECT_0)
+    {
+        fwprintf(stderr, L"StartupBench: cannot wait for %ls, error %lu\n", program.c_str(), GetLastError());
+        return -1;
+    }
     QueryPerformanceCounter(&end);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
     return 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
            static_cast<double>(frequency.QuadPart);
 }
@@ -58,6 +65,11 @@ int wmain(int argc, wchar_t** argv)
     }
     const std::wstring hall = argv[1];
     const int repetitions = argc > 2 ? _wtoi(argv[2]) : 30;
+    if (repetitions < 1)
+    {
+        fwprintf(stderr, L"StartupBench: REPETITIONS must be a whole number from 1\n");
+        return 2;
+    }
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring minimal(self);
@@ -69,18 +81,27 @@ int wmain(int argc, wchar_t** argv)
                  GetLastError());
         return 2;
     }
-    // The component returns from Run at once; nothing else of the stand-ins changes.
-    SetEnvironmentVariableW(L"REVUVIREZ_STANDIN", L"Run=return");
-    SetEnvironmentVariableW(L"REVUVIREZ_JOURNAL", nullptr);
+    // The component returns from Run at once; nothing else of the stand-ins changes. (Removing a
+    // variable that is not set fails, which is as good.)
+    if (!SetEnvironmentVariableW(L"REVUVIREZ_STANDIN", L"Run=return"))
+    {
+        fwprintf(stderr, L"StartupBench: cannot set REVUVIREZ_STANDIN, error %lu\n", GetLastError());
+        return 2;
+    }
+    (void)SetEnvironmentVariableW(L"REVUVIREZ_JOURNAL", nullptr);
 
     const std::wstring host = hall + L"\\RevuvIrezHall.exe";
-    RunOnceMs(host); // warm the file cache for both
-    RunOnceMs(minimalInHall);
+    // The first runs warm the file cache for both. A run that fails ends the measurement, which its
+    // time of -1 would only distort.
+    if (RunOnceMs(host) < 0 || RunOnceMs(minimalInHall) < 0)
+        return 1;
     std::vector<double> hostTimes, minimalTimes;
     for (int i = 0; i < repetitions; ++i)
     {
         hostTimes.push_back(RunOnceMs(host));
         minimalTimes.push_back(RunOnceMs(minimalInHall));
+        if (hostTimes.back() < 0 || minimalTimes.back() < 0)
+            return 1;
     }
     const double hostMedian = Median(hostTimes);
     const double minimalMedian = Median(minimalTimes);
@@ -94,6 +115,6 @@ int wmain(int argc, wchar_t** argv)
     wprintf(L"  ratio host / minimal             %8.2f\n", hostMedian / minimalMedian);
     wprintf(L"  the host's own work              %8.1f ms per start (%.0f%% of its start)\n",
             hostMedian - minimalMedian, 100.0 * (hostMedian - minimalMedian) / hostMedian);
-    DeleteFileW(minimalInHall.c_str());
+    (void)DeleteFileW(minimalInHall.c_str()); // a copy left behind costs nothing: the next run replaces it
     return 0;
 }

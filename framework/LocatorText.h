@@ -3,7 +3,7 @@
 // redirect value leads to. Pure text code with no Windows header, so it also builds natively.
 #pragma once
 
-#include "util/PathHelpers.h" // PathCapacity
+#include "util/BoundedText.h" // PathCapacity
 
 namespace RevuvIrez
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <string>
 
 using namespace RevuvIrez;
 
@@ -24,15 +25,16 @@ TEST(BoundedText, CopyCountTakesCountsFromOneBelowTheCapacity)
 {
     struct Case
     {
-        int count;
-        int expected;
-        const wchar_t* result;
+        int Count;
+        int Expected;
+        const wchar_t* Result;
     } cases[] = {{0, 0, L"old"}, {1, 1, L"a"}, {3, 1, L"abc"}, {4, 0, L"old"}, {-1, 0, L"old"}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE("count " + std::to_string(c.Count));
         wchar_t buffer[4] = L"old";
-        EXPECT_EQ(c.expected, CopyCount(c.count, buffer, 4, L"abcdef")) << c.count;
-        EXPECT_STREQ(c.result, buffer) << c.count;
+        EXPECT_EQ(c.Expected, CopyCount(c.Count, buffer, 4, L"abcdef"));
+        EXPECT_STREQ(c.Result, buffer);
     }
 }
 

@@ -31,13 +31,13 @@ std::wstring Expand(std::wstring text, const std::wstring& dir)
 
 struct Layout
 {
-    const char* name;
+    const char* Name;
     // Files below the folder, each with its text; "{D}" in a text stands for the folder, "{/}" for the
     // folder written with forward slashes.
-    std::vector<std::pair<std::wstring, std::string>> files;
+    std::vector<std::pair<std::wstring, std::string>> Files;
     // What Morix.ini in the folder resolves to, "{D}" for the folder; empty when the resolution fails.
-    std::wstring configFile;
-    std::wstring libraryPath;
+    std::wstring ConfigFile;
+    std::wstring LibraryPath;
 };
 
 // Morix.ini, 1.ini, 2.ini, ... each redirecting by an absolute path to the next; the last names x.dll
@@ -167,24 +167,24 @@ TEST(ComponentLibraryLocator, ResolvesEachLayoutOfConfigurationFiles)
 
     for (const Layout& layout : layouts)
     {
+        SCOPED_TRACE(layout.Name);
         TempDir dir;
-        for (const auto& file : layout.files)
+        for (const auto& file : layout.Files)
             WriteText(dir / file.first, Narrow(Expand(Widen(file.second), dir.Path())));
         const auto expected = [&](const std::wstring& text) { return Expand(text, dir.Path()); };
 
         wchar_t configFile[PathCapacity];
         wmemset(configFile, L'#', PathCapacity);
         const int resolved = ResolveConfigFile((dir / L"Morix.ini").c_str(), configFile, PathCapacity);
-        EXPECT_EQ(layout.configFile.empty() ? 0 : 1, resolved) << layout.name;
-        EXPECT_EQ(expected(layout.configFile), configFile) << layout.name;
+        EXPECT_EQ(layout.ConfigFile.empty() ? 0 : 1, resolved);
+        EXPECT_EQ(expected(layout.ConfigFile), configFile);
         if (!resolved)
             continue;
 
         wchar_t libraryPath[PathCapacity];
         wmemset(libraryPath, L'#', PathCapacity);
-        EXPECT_EQ(layout.libraryPath.empty() ? 0 : 1, ResolveLibraryPath(configFile, libraryPath))
-            << layout.name;
-        EXPECT_EQ(expected(layout.libraryPath), libraryPath) << layout.name;
+        EXPECT_EQ(layout.LibraryPath.empty() ? 0 : 1, ResolveLibraryPath(configFile, libraryPath));
+        EXPECT_EQ(expected(layout.LibraryPath), libraryPath);
     }
 }
 
@@ -211,32 +211,32 @@ TEST(ComponentLibraryLocator, ReadComponentValueKeepsInnerBlanksAndRefusesWhatDo
 class LocatorProbeRun : public ::testing::Test
 {
 protected:
-    LocatorProbeRun() { CopyFileTo(ExeDir() + L"\\LocatorProbe.exe", m_dir / L"LocatorProbe.exe"); }
+    LocatorProbeRun() { CopyFileTo(ExeDir() + L"\\LocatorProbe.exe", Dir / L"LocatorProbe.exe"); }
 
     std::vector<std::wstring> Run(const std::wstring& preload = L"")
     {
-        const std::wstring journal = m_dir / L"journal.txt";
-        DeleteFileW(journal.c_str());
+        const std::wstring journal = Dir / L"journal.txt";
+        DeleteIfPresent(journal);
         ProcessOptions options;
         options.Arguments = preload;
         options.Environment[L"REVUVIREZ_JOURNAL"] = journal;
-        EXPECT_EQ(0u, RunToEnd(m_dir / L"LocatorProbe.exe", options));
+        EXPECT_EQ(0u, RunToEnd(Dir / L"LocatorProbe.exe", options));
         return ReadJournal(journal);
     }
 
     void AddLibrary(const std::wstring& relative)
     {
-        CopyFileTo(ExeDir() + L"\\MorixFact.dll", m_dir / relative);
+        CopyFileTo(ExeDir() + L"\\MorixFact.dll", Dir / relative);
     }
 
-    TempDir m_dir;
+    TempDir Dir;
 };
 
 TEST_F(LocatorProbeRun, TrustChecksAndLoadsTheLibraryThatMorixIniNames)
 {
     AddLibrary(L"lib\\MorixFact.dll");
-    WriteText(m_dir / L"Morix.ini", "[361]\r\nDLL=MorixFact.dll\r\n[DefaultValue]\r\nDllPath=lib\r\n");
-    const std::wstring library = m_dir / L"lib\\MorixFact.dll";
+    WriteText(Dir / L"Morix.ini", "[361]\r\nDLL=MorixFact.dll\r\n[DefaultValue]\r\nDllPath=lib\r\n");
+    const std::wstring library = Dir / L"lib\\MorixFact.dll";
     const std::vector<std::wstring> expected = {
         L"CheckFileTrust " + library + L" morixpointer_t",
         L"Located " + library,
@@ -249,9 +249,9 @@ TEST_F(LocatorProbeRun, TakesTheLoadedLibraryWithoutReadingMorixIniOrCheckingIt)
     // Were Morix.ini read, it would give the copy named MorixOther.dll.
     AddLibrary(L"MorixFact.dll");
     AddLibrary(L"MorixOther.dll");
-    WriteText(m_dir / L"Morix.ini", "[361]\r\nDLL=MorixOther.dll\r\nNotUseDefaultDllPath=1\r\n");
+    WriteText(Dir / L"Morix.ini", "[361]\r\nDLL=MorixOther.dll\r\nNotUseDefaultDllPath=1\r\n");
     const std::vector<std::wstring> expected = {
-        L"Located " + (m_dir / L"MorixFact.dll"),
+        L"Located " + (Dir / L"MorixFact.dll"),
         L"Loaded after release no", // no reference of the locator's own
     };
     EXPECT_EQ(expected, Run(L"MorixFact.dll"));
@@ -260,15 +260,15 @@ TEST_F(LocatorProbeRun, TakesTheLoadedLibraryWithoutReadingMorixIniOrCheckingIt)
 TEST_F(LocatorProbeRun, GivesNullWhenTheLibraryCannotBeFoundOrLoaded)
 {
     // Morix.ini names a missing file: checked and tried, not loaded.
-    WriteText(m_dir / L"Morix.ini", "[361]\r\nDLL=MorixFact.dll\r\nNotUseDefaultDllPath=1\r\n");
+    WriteText(Dir / L"Morix.ini", "[361]\r\nDLL=MorixFact.dll\r\nNotUseDefaultDllPath=1\r\n");
     std::vector<std::wstring> expected = {
-        L"CheckFileTrust " + (m_dir / L"MorixFact.dll") + L" morixpointer_t",
+        L"CheckFileTrust " + (Dir / L"MorixFact.dll") + L" morixpointer_t",
         L"Located null",
     };
     EXPECT_EQ(expected, Run());
 
     // An endless chain of redirects: no path at all, so nothing is checked or loaded.
-    WriteText(m_dir / L"Morix.ini", "[Redirect]\r\nPath=" + Narrow(m_dir / L"Morix.ini") + "\r\n");
+    WriteText(Dir / L"Morix.ini", "[Redirect]\r\nPath=" + Narrow(Dir / L"Morix.ini") + "\r\n");
     AddLibrary(L"MorixFact.dll");
     expected = {L"Located null"};
     EXPECT_EQ(expected, Run());

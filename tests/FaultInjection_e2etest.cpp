@@ -109,16 +109,6 @@ bool AnyTeardown(const std::vector<std::wstring>& journal)
     });
 }
 
-bool Contains(const std::vector<std::wstring>& journal, const std::wstring& entry)
-{
-    return std::find(journal.begin(), journal.end(), entry) != journal.end();
-}
-
-std::string Prefix(const std::wstring& tag, const std::wstring& path)
-{
-    return "CheckFileTrust: {" + Narrow(tag) + "} " + Narrow(path) + "; ";
-}
-
 // Every file and folder below the hall, with the bytes of each file; what runs write on purpose (the
 // journal, AppData, the log library's own log files) is left out.
 using HallFiles = std::map<std::wstring, std::vector<unsigned char>>;
@@ -126,19 +116,12 @@ const std::vector<unsigned char> FolderMark = {'<', 'd', 'i', 'r', '>'};
 
 void AddFiles(const std::wstring& root, const std::wstring& relative, HallFiles& files)
 {
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((root + relative + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do
-    {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        const std::wstring path = relative + L"\\" + name;
+    // A folder that cannot be listed shows as one without entries, which the comparison reports.
+    (void)ForEachEntry(root + relative + L"\\*", [&](const WIN32_FIND_DATAW& entry) {
+        const std::wstring path = relative + L"\\" + entry.cFileName;
         if (path == L"\\journal.txt" || path == L"\\AppData" || path == L"\\Config\\Log")
-            continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            return;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         {
             files[path] = FolderMark;
             AddFiles(root, path, files);
@@ -147,8 +130,7 @@ void AddFiles(const std::wstring& root, const std::wstring& relative, HallFiles&
         {
             files[path] = ReadBytes(root + path);
         }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    });
 }
 
 HallFiles SnapshotHall(const InstalledHall& hall)
@@ -181,29 +163,21 @@ class HeldFile
 {
 public:
     HeldFile(const std::wstring& path, DWORD access, DWORD share)
-        : m_handle(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                               nullptr))
+        : File(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr))
     {
-        EXPECT_NE(INVALID_HANDLE_VALUE, m_handle) << "cannot hold " << Narrow(path);
+        EXPECT_TRUE(File) << "cannot hold " << Narrow(path);
     }
-    ~HeldFile() { Release(); }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
 
     void Write(const std::string& text)
     {
         DWORD written = 0;
-        EXPECT_TRUE(WriteFile(m_handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
+        EXPECT_TRUE(WriteFile(File.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
     }
-    void Release()
-    {
-        if (m_handle != INVALID_HANDLE_VALUE)
-            CloseHandle(m_handle);
-        m_handle = INVALID_HANDLE_VALUE;
-    }
+    void Release() { File.reset(); }
 
 private:
-    HANDLE m_handle;
+    RevuvIrez::UniqueHandle File;
 };
 
 // A file that another process holds open while the host runs.
@@ -265,25 +239,25 @@ std::wstring PathOfLength(const std::wstring& dir, size_t length, const std::wst
 // library's calls and whether the framework was torn down.
 struct Expected
 {
-    size_t prompts = 0;
-    std::vector<std::string> trustLog;
-    std::vector<std::string> hostLines = StartLines;
-    std::vector<std::wstring> logLibrary;
-    bool teardown = true;
+    size_t Prompts = 0;
+    std::vector<std::string> TrustLog;
+    std::vector<std::string> HostLines = StartLines;
+    std::vector<std::wstring> LogLibrary;
+    bool TornDown = true;
 };
 
 void ExpectOutcome(const InstalledHall::Result& result, const Expected& expected, const std::string& scenario,
                    const InstalledHall& hall)
 {
-    EXPECT_EQ(expected.prompts, result.Prompts.size()) << scenario;
+    EXPECT_EQ(expected.Prompts, result.Prompts.size()) << scenario;
     for (const BoxAnswerer::Box& prompt : result.Prompts)
         EXPECT_EQ(DamagedFilesCaption, prompt.Caption) << scenario;
-    EXPECT_EQ(expected.trustLog, TrustLogMessages(hall)) << scenario;
-    EXPECT_EQ(expected.hostLines, result.HostLines) << scenario;
-    EXPECT_EQ(expected.logLibrary, LogLibraryCalls(result.Journal)) << scenario;
-    EXPECT_EQ(expected.teardown ? Teardown : std::vector<std::wstring>{}, TeardownCalls(result.Journal))
+    EXPECT_EQ(expected.TrustLog, TrustLogMessages(hall)) << scenario;
+    EXPECT_EQ(expected.HostLines, result.HostLines) << scenario;
+    EXPECT_EQ(expected.LogLibrary, LogLibraryCalls(result.Journal)) << scenario;
+    EXPECT_EQ(expected.TornDown ? Teardown : std::vector<std::wstring>{}, TeardownCalls(result.Journal))
         << scenario;
-    if (!expected.teardown)
+    if (!expected.TornDown)
     {
         EXPECT_FALSE(AnyTeardown(result.Journal)) << scenario << ": some other library was loaded";
     }
@@ -294,19 +268,19 @@ void ExpectOutcome(const InstalledHall::Result& result, const Expected& expected
 Expected UnreadableLibrary(const InstalledHall& hall, const std::wstring& library)
 {
     const bool scribo = library == Scribo;
-    const std::string prefix = Prefix(scribo ? L"CMain2" : L"morixpointer_t", hall / library);
+    const std::string prefix = TrustMessagePrefix(scribo ? L"CMain2" : L"morixpointer_t", hall / library);
     Expected expected;
-    expected.prompts = 1;
-    expected.trustLog = {prefix + " Analyze PE Failed", prefix + " MD5 match failed"};
+    expected.Prompts = 1;
+    expected.TrustLog = {prefix + " Analyze PE Failed", prefix + " MD5 match failed"};
     if (scribo)
     {
-        expected.logLibrary = {};
+        expected.LogLibrary = {};
     }
     else
     {
-        expected.logLibrary = LogLibraryRun(hall / Scribo, InstalledApply);
-        expected.hostLines.push_back(LoadMorixFactFailed);
-        expected.teardown = false;
+        expected.LogLibrary = LogLibraryRun(hall / Scribo, InstalledApply);
+        expected.HostLines.push_back(LoadMorixFactFailed);
+        expected.TornDown = false;
     }
     return expected;
 }
@@ -317,10 +291,10 @@ TEST(FaultInjection, AFileHeldByAnotherProcessIsReportedOrReadAsMissingAndLeftIn
 {
     struct Case
     {
-        const char* name;
-        const wchar_t* file;
-        DWORD access;
-        DWORD share;
+        const char* Name;
+        const wchar_t* File;
+        DWORD Access;
+        DWORD Share;
     } cases[] = {
         {"Scribo.dll opened without sharing", Scribo, GENERIC_READ, 0},
         {"MorixFact.dll opened sharing only writes", MorixFact, GENERIC_READ, FILE_SHARE_WRITE},
@@ -328,36 +302,22 @@ TEST(FaultInjection, AFileHeldByAnotherProcessIsReportedOrReadAsMissingAndLeftIn
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(c.Name);
         InstalledHall hall;
-        MakeDirs(hall.AppData() + L"\\Brannick\\RevuvIrez");
+        MakeDirs(hall.TrustLogDir());
         Expected expected;
-        if (c.file == DebugIni)
+        if (c.File == DebugIni)
         {
             // Neither the trust check's settings nor the log configuration can be read: all defaults.
-            expected.logLibrary = LogLibraryRun(hall / Scribo, DefaultApply);
+            expected.LogLibrary = LogLibraryRun(hall / Scribo, DefaultApply);
         }
         else
         {
-            expected = UnreadableLibrary(hall, c.file);
+            expected = UnreadableLibrary(hall, c.File);
         }
-        const Hold hold = {hall / c.file, c.access, c.share};
-        ExpectOutcome(RunUnchanged(hall, c.name, &hold), expected, c.name, hall);
+        const Hold hold = {hall / c.File, c.Access, c.Share};
+        ExpectOutcome(RunUnchanged(hall, c.Name, &hold), expected, c.Name, hall);
     }
-}
-
-// Polls the journal until done() holds for it; false on time-out.
-bool WaitForJournal(const InstalledHall& hall,
-                    const std::function<bool(const std::vector<std::wstring>&)>& done,
-                    DWORD timeoutMs = 15000)
-{
-    const DWORD start = GetTickCount();
-    while (!done(ReadJournal(hall.JournalPath())))
-    {
-        if (GetTickCount() - start >= timeoutMs)
-            return false;
-        Sleep(20);
-    }
-    return true;
 }
 
 // The log configuration's applies: each begins with the debugger output's level.
@@ -379,15 +339,7 @@ std::vector<std::vector<std::wstring>> Applies(const std::vector<std::wstring>& 
 // net).
 std::unique_ptr<Process> StartHost(InstalledHall& hall)
 {
-    DeleteFileW(hall.JournalPath().c_str());
-    hall.Options.Environment[L"REVUVIREZ_KICKOFF_AUTOCLOSE"] = L"60000";
-    auto host = std::make_unique<Process>(hall.Host(), hall.Options);
-    EXPECT_TRUE(WaitForJournal(hall, [](const std::vector<std::wstring>& journal) {
-        return Contains(journal, L"Kickoff WindowShown");
-    }));
-    // The monitor started before the component, and its worker arms within moments of that.
-    Sleep(200);
-    return host;
+    return hall.Start(60000);
 }
 
 TEST(FaultInjection, TheDebugIniHeldOpenForWritingWhileTheHallRunsIsAppliedAsItCanBeRead)
@@ -406,15 +358,17 @@ TEST(FaultInjection, TheDebugIniHeldOpenForWritingWhileTheHallRunsIsAppliedAsItC
                                                    L"Scribo CloseOutput 0"};
     HeldFile editor(hall / DebugIni, GENERIC_WRITE, FILE_SHARE_READ);
     editor.Write(edited); // longer than before, so no old bytes remain behind it
-    ASSERT_TRUE(WaitForJournal(
-        hall, [](const std::vector<std::wstring>& journal) { return Applies(journal).size() >= 2; }));
+    ASSERT_TRUE(WaitForJournal(hall.JournalPath(), [](const std::vector<std::wstring>& journal) {
+        return Applies(journal).size() >= 2;
+    }));
     EXPECT_EQ(editedApply, Applies(ReadJournal(hall.JournalPath())).back());
 
     // Released, the INI's real time is read at the next change in its folder and applies once more.
     editor.Release();
     WriteText(hall / L"Config\\Original\\notes.txt", "another file");
-    ASSERT_TRUE(WaitForJournal(
-        hall, [](const std::vector<std::wstring>& journal) { return Applies(journal).size() >= 3; }));
+    ASSERT_TRUE(WaitForJournal(hall.JournalPath(), [](const std::vector<std::wstring>& journal) {
+        return Applies(journal).size() >= 3;
+    }));
     Sleep(500);
     CloseKickoffWindow(*host);
     const std::vector<std::vector<std::wstring>> applies = Applies(ReadJournal(hall.JournalPath()));
@@ -431,11 +385,10 @@ TEST(FaultInjection, TheDebugIniHeldOpenForWritingWhileTheHallRunsIsAppliedAsItC
 
 TEST(FaultInjection, AFolderInPlaceOfALibraryOrAnIniIsReportedOrReadAsMissing)
 {
-    for (const wchar_t* file : {Scribo, MorixFact, MorixIni, DebugIni})
-    {
-        const std::string name = "a folder as " + Narrow(file);
+    // One row: its ASSERTs end only this row.
+    const auto folderInPlaceOf = [](const wchar_t* file, const std::string& name) {
         InstalledHall hall;
-        MakeDirs(hall.AppData() + L"\\Brannick\\RevuvIrez");
+        MakeDirs(hall.TrustLogDir());
         ASSERT_TRUE(DeleteFileW((hall / file).c_str()));
         ASSERT_TRUE(CreateDirectoryW((hall / file).c_str(), nullptr));
         // Had the host loaded a folder's path, the platform would have made "<folder>\.dll" of it.
@@ -449,15 +402,21 @@ TEST(FaultInjection, AFolderInPlaceOfALibraryOrAnIniIsReportedOrReadAsMissing)
         else if (file == MorixIni)
         {
             // No configuration: the library's path is the hall's folder itself, and that is not loaded.
-            expected.logLibrary = LogLibraryRun(hall / Scribo, InstalledApply);
-            expected.hostLines.push_back(LoadMorixFactFailed);
-            expected.teardown = false;
+            expected.LogLibrary = LogLibraryRun(hall / Scribo, InstalledApply);
+            expected.HostLines.push_back(LoadMorixFactFailed);
+            expected.TornDown = false;
         }
         else
         {
-            expected.logLibrary = LogLibraryRun(hall / Scribo, DefaultApply);
+            expected.LogLibrary = LogLibraryRun(hall / Scribo, DefaultApply);
         }
         ExpectOutcome(RunUnchanged(hall, name), expected, name, hall);
+    };
+    for (const wchar_t* file : {Scribo, MorixFact, MorixIni, DebugIni})
+    {
+        const std::string name = "a folder as " + Narrow(file);
+        SCOPED_TRACE(name);
+        folderInPlaceOf(file, name);
     }
 }
 
@@ -465,13 +424,13 @@ TEST(FaultInjection, AMorixIniLibraryNamedWithoutExtensionIsCheckedAsTheFileThat
 {
     // The platform loads "MorixFact" as MorixFact.dll, so that is the file the check must read.
     InstalledHall hall;
-    MakeDirs(hall.AppData() + L"\\Brannick\\RevuvIrez");
+    MakeDirs(hall.TrustLogDir());
     WriteText(hall / MorixIni, "[361]\r\nDLL=MorixFact\r\nNotUseDefaultDllPath=1\r\n");
     DamageCode(hall / MorixFact);
     Expected expected;
-    expected.prompts = 1;
-    expected.trustLog = {Prefix(L"morixpointer_t", hall / MorixFact) + " MD5 match failed"};
-    expected.logLibrary = LogLibraryRun(hall / Scribo, InstalledApply);
+    expected.Prompts = 1;
+    expected.TrustLog = {TrustMessagePrefix(L"morixpointer_t", hall / MorixFact) + " MD5 match failed"};
+    expected.LogLibrary = LogLibraryRun(hall / Scribo, InstalledApply);
     ExpectOutcome(RunUnchanged(hall, "no extension"), expected, "no extension", hall);
 }
 
@@ -492,25 +451,24 @@ TEST(FaultInjection, AHallWhoseLibraryPathHas259CharactersIsCheckedAndLoaded)
     // The hall's folder has 241 characters: the program and Common\Scribo.dll have 259.
     InstalledHall hall(259 - 18);
     ASSERT_EQ(259u, (hall / Scribo).size());
-    MakeDirs(hall.AppData() + L"\\Brannick\\RevuvIrez");
+    MakeDirs(hall.TrustLogDir());
     DamageCode(hall / Scribo);
     const InstalledHall::Result result = RunUnchanged(hall, "259");
 
     Expected expected;
-    expected.prompts = 1;
-    expected.trustLog = {Prefix(L"CMain2", hall / Scribo) + " MD5 match failed"};
+    expected.Prompts = 1;
+    expected.TrustLog = {TrustMessagePrefix(L"CMain2", hall / Scribo) + " MD5 match failed"};
     // The debug INI's path would have 277 characters: refused, so nothing is configured or watched.
     const std::wstring debugIni = hall.Dir() + L"\\/Config/Original/RevuvIrezDebug.ini";
-    expected.hostLines = Concat(StartLines, std::vector<std::string>(4, Overflow(debugIni)));
-    expected.logLibrary = LogLibraryRun(hall / Scribo, {});
+    expected.HostLines = Concat(StartLines, std::vector<std::string>(4, Overflow(debugIni)));
+    expected.LogLibrary = LogLibraryRun(hall / Scribo, {});
     ExpectOutcome(result, expected, "259", hall);
 }
 
 TEST(FaultInjection, ADebugIniPathOf260CharactersOrMoreIsRefusedNotCut)
 {
-    for (size_t length : {259u, 260u, 261u})
-    {
-        const std::string name = "debug INI path of " + std::to_string(length);
+    // One row: its ASSERT ends only this row.
+    const auto debugIniPathOf = [](size_t length, const std::string& name) {
         InstalledHall hall(length - 36);
         const std::wstring debugIni = hall.Dir() + L"\\/Config/Original/RevuvIrezDebug.ini";
         ASSERT_EQ(length, debugIni.size());
@@ -521,14 +479,20 @@ TEST(FaultInjection, ADebugIniPathOf260CharactersOrMoreIsRefusedNotCut)
             // and reaches the library empty.
             std::vector<std::wstring> apply = InstalledApply;
             apply.back() = L"Scribo OpenFileOutput ";
-            expected.logLibrary = LogLibraryRun(hall / Scribo, apply);
+            expected.LogLibrary = LogLibraryRun(hall / Scribo, apply);
         }
         else
         {
-            expected.hostLines = Concat(StartLines, std::vector<std::string>(4, Overflow(debugIni)));
-            expected.logLibrary = LogLibraryRun(hall / Scribo, {});
+            expected.HostLines = Concat(StartLines, std::vector<std::string>(4, Overflow(debugIni)));
+            expected.LogLibrary = LogLibraryRun(hall / Scribo, {});
         }
         ExpectOutcome(RunUnchanged(hall, name), expected, name, hall);
+    };
+    for (size_t length : {259u, 260u, 261u})
+    {
+        const std::string name = "debug INI path of " + std::to_string(length);
+        SCOPED_TRACE(name);
+        debugIniPathOf(length, name);
     }
 }
 
@@ -560,20 +524,21 @@ TEST(FaultInjection, AMorixIniLibraryPathOf260CharactersOrMoreIsRefusedNotCut)
     for (size_t length : {259u, 260u, 261u})
     {
         const std::string name = "Morix.ini DLL of " + std::to_string(length);
+        SCOPED_TRACE(name);
         InstalledHall hall;
-        MakeDirs(hall.AppData() + L"\\Brannick\\RevuvIrez");
+        MakeDirs(hall.TrustLogDir());
         const std::wstring library = PathOfLength(hall.Dir(), length, MorixFact);
         CopyFileTo(hall / MorixFact, library);
         WriteText(hall / MorixIni, "[361]\r\nDLL=" + Narrow(library) + "\r\n");
         Expected expected;
-        expected.logLibrary = LogLibraryRun(hall / Scribo, InstalledApply);
+        expected.LogLibrary = LogLibraryRun(hall / Scribo, InstalledApply);
         if (length == 259)
         {
             // Listed under its own path and damaged: the check reads it, reports it, and the load follows.
             WriteHallManifest(hall, {Scribo, library.substr(hall.Dir().size() + 1)});
             DamageCode(library);
-            expected.prompts = 1;
-            expected.trustLog = {Prefix(L"morixpointer_t", library) + " MD5 match failed"};
+            expected.Prompts = 1;
+            expected.TrustLog = {TrustMessagePrefix(L"morixpointer_t", library) + " MD5 match failed"};
         }
         else
         {
@@ -581,8 +546,8 @@ TEST(FaultInjection, AMorixIniLibraryPathOf260CharactersOrMoreIsRefusedNotCut)
             // to 259 characters, the copy there would have loaded.
             CopyFileTo(hall / MorixFact, library.substr(0, 259));
             CopyFileTo(hall / MorixFact, hall / L".dll");
-            expected.hostLines.push_back(LoadMorixFactFailed);
-            expected.teardown = false;
+            expected.HostLines.push_back(LoadMorixFactFailed);
+            expected.TornDown = false;
         }
         ExpectOutcome(RunUnchanged(hall, name), expected, name, hall);
     }
@@ -590,9 +555,8 @@ TEST(FaultInjection, AMorixIniLibraryPathOf260CharactersOrMoreIsRefusedNotCut)
 
 TEST(FaultInjection, ATrustLogPathOf260CharactersOrMoreIsNotWrittenNorCut)
 {
-    for (size_t length : {259u, 260u, 261u})
-    {
-        const std::string name = "trust log path of " + std::to_string(length);
+    // One row: its ASSERT ends only this row.
+    const auto trustLogPathOf = [](size_t length, const std::string& name) {
         InstalledHall hall;
         // "\Brannick\RevuvIrez\FileTrust.log" has 33 characters.
         const std::wstring appData = DirOfLength(hall.AppData(), length - 33);
@@ -601,30 +565,29 @@ TEST(FaultInjection, ATrustLogPathOf260CharactersOrMoreIsNotWrittenNorCut)
         hall.Options.Environment[L"AppData"] = appData;
         DamageCode(hall / Scribo);
         const InstalledHall::Result result = RunUnchanged(hall, name);
-        EXPECT_EQ(1u, result.Prompts.size()) << name;
+        EXPECT_EQ(1u, result.Prompts.size());
 
         std::vector<std::wstring> written;
-        WIN32_FIND_DATAW data;
-        HANDLE find = FindFirstFileW((logFolder + L"\\*").c_str(), &data);
-        ASSERT_NE(INVALID_HANDLE_VALUE, find);
-        do
-        {
-            if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0)
-                written.push_back(data.cFileName);
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
+        ASSERT_TRUE(ForEachEntry(logFolder + L"\\*",
+                                 [&](const WIN32_FIND_DATAW& entry) { written.push_back(entry.cFileName); }));
         if (length == 259)
         {
-            EXPECT_EQ(std::vector<std::wstring>{L"FileTrust.log"}, written) << name;
-            EXPECT_EQ(std::vector<std::string>{Prefix(L"CMain2", hall / Scribo) + " MD5 match failed"},
-                      TrustLogMessages(hall, logFolder + L"\\FileTrust.log"))
-                << name;
+            EXPECT_EQ(std::vector<std::wstring>{L"FileTrust.log"}, written);
+            EXPECT_EQ(
+                std::vector<std::string>{TrustMessagePrefix(L"CMain2", hall / Scribo) + " MD5 match failed"},
+                TrustLogMessages(hall, logFolder + L"\\FileTrust.log"));
         }
         else
         {
             // Too long to expand into 260 characters: dropped, and no file of a cut name either.
-            EXPECT_TRUE(written.empty()) << name << ": " << Narrow(written.front());
+            EXPECT_TRUE(written.empty()) << Narrow(written.front());
         }
+    };
+    for (size_t length : {259u, 260u, 261u})
+    {
+        const std::string name = "trust log path of " + std::to_string(length);
+        SCOPED_TRACE(name);
+        trustLogPathOf(length, name);
     }
 }
 
@@ -636,10 +599,10 @@ TEST(FaultInjection, OddHallManifestsAreReportedOnceAndWhatTheyListIsStillChecke
     constexpr size_t CountOffset = 2 + 18 + 4;
     struct Case
     {
-        const char* name;
-        std::function<void(InstalledHall&)> write;
-        bool rootFound;    // the manifest made the hall's folder the root
-        bool damageCaught; // the damaged MorixFact.dll is still listed
+        const char* Name;
+        std::function<void(InstalledHall&)> Write;
+        bool RootFound;    // the manifest made the hall's folder the root
+        bool DamageCaught; // the damaged MorixFact.dll is still listed
     } cases[] = {
         {"an empty file", [](InstalledHall& hall) { WriteBytes(hall / L"RevuvIrezSeal.dat", {}); }, false,
          false},
@@ -666,30 +629,32 @@ TEST(FaultInjection, OddHallManifestsAreReportedOnceAndWhatTheyListIsStillChecke
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(c.Name);
         InstalledHall hall;
-        MakeDirs(hall.AppData() + L"\\Brannick\\RevuvIrez");
-        c.write(hall);
+        MakeDirs(hall.TrustLogDir());
+        c.Write(hall);
         DamageCode(hall / MorixFact); // after sealing: a manifest that lists it catches the damage
         const DWORD start = GetTickCount();
-        const InstalledHall::Result result = RunUnchanged(hall, c.name);
-        EXPECT_LT(GetTickCount() - start, 20000u) << c.name;
+        const InstalledHall::Result result = RunUnchanged(hall, c.Name);
+        EXPECT_LT(GetTickCount() - start, 20000u);
 
         Expected expected;
-        expected.logLibrary = LogLibraryRun(hall / Scribo, InstalledApply);
-        if (!c.rootFound)
+        expected.LogLibrary = LogLibraryRun(hall / Scribo, InstalledApply);
+        if (!c.RootFound)
         {
             // The first check reports the hall it could not find; its prompt's button is always traced.
-            const std::string prefix = Prefix(L"CMain2", hall / Scribo);
-            expected.trustLog.push_back(prefix + " GetHallCheckInfo Failed");
-            expected.hostLines.push_back(prefix + "Click Cancel Btn");
-            ++expected.prompts;
+            const std::string prefix = TrustMessagePrefix(L"CMain2", hall / Scribo);
+            expected.TrustLog.push_back(prefix + " GetHallCheckInfo Failed");
+            expected.HostLines.push_back(prefix + "Click Cancel Btn");
+            ++expected.Prompts;
         }
-        if (c.damageCaught)
+        if (c.DamageCaught)
         {
-            expected.trustLog.push_back(Prefix(L"morixpointer_t", hall / MorixFact) + " MD5 match failed");
-            ++expected.prompts;
+            expected.TrustLog.push_back(TrustMessagePrefix(L"morixpointer_t", hall / MorixFact) +
+                                        " MD5 match failed");
+            ++expected.Prompts;
         }
-        ExpectOutcome(result, expected, c.name, hall);
+        ExpectOutcome(result, expected, c.Name, hall);
     }
 }
 
@@ -710,33 +675,22 @@ TEST(FaultInjection, ABurstOfAThousandIniEditsIsAppliedAtMostOncePerEditAndTheHa
     const std::wstring staging = hall / L"staging.ini"; // outside the watched folder
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
-    const ULARGE_INTEGER base = {{now.dwLowDateTime, now.dwHighDateTime}};
     for (int edit = 1; edit <= Edits; ++edit)
     {
-        WriteText(staging, edit == Edits
-                               ? "[RevuvIrez]\r\nDebuggerSwitchLevel=KeyTrace\r\nFileSwitchLevel=Error\r\n"
-                               : std::string("[RevuvIrez]\r\nFileSwitchLevel=") +
-                                     (edit % 2 ? "Trace" : "Warning") + "\r\n");
-        ULARGE_INTEGER stamp = base;
-        stamp.QuadPart += 10000ull * static_cast<unsigned>(edit); // a millisecond apart
-        const FILETIME written = {stamp.LowPart, stamp.HighPart};
-        HANDLE file =
-            CreateFileW(staging.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, file);
-        SetFileTime(file, nullptr, nullptr, &written);
-        CloseHandle(file);
-        int tries = 0;
-        while (!MoveFileExW(staging.c_str(), (hall / DebugIni).c_str(), MOVEFILE_REPLACE_EXISTING))
-        {
-            ASSERT_LT(++tries, 1000) << "edit " << edit << " could not be saved: error " << GetLastError();
-            Sleep(1);
-        }
+        const std::string text =
+            edit == Edits
+                ? "[RevuvIrez]\r\nDebuggerSwitchLevel=KeyTrace\r\nFileSwitchLevel=Error\r\n"
+                : std::string("[RevuvIrez]\r\nFileSwitchLevel=") + (edit % 2 ? "Trace" : "Warning") + "\r\n";
+        // A millisecond apart; up to a thousand tries to save each.
+        ASSERT_NO_FATAL_FAILURE(ReplaceFileAt(
+            staging, hall / DebugIni, text, FileTimeAfter(now, 10000ull * static_cast<unsigned>(edit)), 1000))
+            << "edit " << edit << " could not be saved";
     }
 
     // The last edit is applied, and then nothing more.
     const std::vector<std::wstring> lastApply = {L"Scribo SetOutputLevel 1 20", L"Scribo SetOutputLevel 0 40",
                                                  L"Scribo CloseOutput 1", L"Scribo CloseOutput 0"};
-    EXPECT_TRUE(WaitForJournal(hall, [&](const std::vector<std::wstring>& journal) {
+    EXPECT_TRUE(WaitForJournal(hall.JournalPath(), [&](const std::vector<std::wstring>& journal) {
         const auto applies = Applies(journal);
         return !applies.empty() && applies.back() == lastApply;
     })) << "the last edit was not applied";
@@ -765,9 +719,8 @@ TEST(FaultInjection, ABurstOfAThousandIniEditsIsAppliedAtMostOncePerEditAndTheHa
 
 TEST(FaultInjection, ATrustLogThatCannotBeWrittenDropsTheLineAndThePromptStillShows)
 {
-    for (bool folderMissing : {true, false})
-    {
-        const std::string name = folderMissing ? "trust-log folder missing" : "trust log read-only";
+    // One row: its ASSERTs end only this row.
+    const auto unwritableTrustLog = [](bool folderMissing, const std::string& name) {
         InstalledHall hall;
         DamageCode(hall / Scribo);
         const std::string earlier = "an earlier line\r\n";
@@ -781,30 +734,31 @@ TEST(FaultInjection, ATrustLogThatCannotBeWrittenDropsTheLineAndThePromptStillSh
         }
         const InstalledHall::Result result = RunUnchanged(hall, name, folderMissing ? nullptr : &reader);
 
-        EXPECT_EQ(1u, result.Prompts.size()) << name;
-        EXPECT_EQ(StartLines, result.HostLines) << name;
-        EXPECT_EQ(LogLibraryRun(hall / Scribo, InstalledApply), LogLibraryCalls(result.Journal)) << name;
+        EXPECT_EQ(1u, result.Prompts.size());
+        EXPECT_EQ(StartLines, result.HostLines);
+        EXPECT_EQ(LogLibraryRun(hall / Scribo, InstalledApply), LogLibraryCalls(result.Journal));
         if (folderMissing)
         {
             // Nothing is created below AppData: no folder and no file.
-            WIN32_FIND_DATAW data;
-            HANDLE find = FindFirstFileW((hall.AppData() + L"\\*").c_str(), &data);
-            ASSERT_NE(INVALID_HANDLE_VALUE, find);
             std::vector<std::wstring> names;
-            do
-            {
-                if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0)
-                    names.push_back(data.cFileName);
-            } while (FindNextFileW(find, &data));
-            FindClose(find);
-            EXPECT_TRUE(names.empty()) << name << ": " << Narrow(names.front());
+            ASSERT_TRUE(ForEachEntry(hall.AppData() + L"\\*", [&](const WIN32_FIND_DATAW& entry) {
+                names.push_back(entry.cFileName);
+            }));
+            EXPECT_TRUE(names.empty()) << Narrow(names.front());
         }
         else
         {
-            EXPECT_EQ(earlier, ReadText(hall.TrustLogPath())) << name;
+            EXPECT_EQ(earlier, ReadText(hall.TrustLogPath()));
             EXPECT_NE(0u, GetFileAttributesW(hall.TrustLogPath().c_str()) & FILE_ATTRIBUTE_READONLY);
-            SetFileAttributesW(hall.TrustLogPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+            // So that the temporary folder can be removed.
+            EXPECT_TRUE(SetFileAttributesW(hall.TrustLogPath().c_str(), FILE_ATTRIBUTE_NORMAL));
         }
+    };
+    for (bool folderMissing : {true, false})
+    {
+        const std::string name = folderMissing ? "trust-log folder missing" : "trust log read-only";
+        SCOPED_TRACE(name);
+        unwritableTrustLog(folderMissing, name);
     }
 }
 

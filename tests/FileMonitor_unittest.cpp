@@ -1,6 +1,7 @@
 // The configuration file monitor on real folders: the worker's notifications reach the listener through
 // the hidden window of the starting thread.
 #include "logging/FileMonitor.h"
+#include "util/UniqueHandle.h"
 
 #include "TestHarness.h"
 
@@ -41,7 +42,7 @@ std::wstring ClassNameOf(const CFileMonitor& monitor)
 }
 
 // Dispatches this thread's messages until done() holds or the time is up; true when it held.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000)
+[[nodiscard]] bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000)
 {
     const DWORD start = GetTickCount();
     for (;;)
@@ -63,11 +64,11 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000)
 // Dispatches for a while, for tests that show that nothing arrives.
 void PumpFor(DWORD ms)
 {
-    PumpUntil([] { return false; }, ms);
+    (void)PumpUntil([] { return false; }, ms); // never done: it only dispatches for the time
 }
 
 // Waits, without dispatching, until a FileChangedMessage waits in this thread's queue; gives its window.
-HWND WaitForQueuedChange(DWORD timeoutMs = 5000)
+[[nodiscard]] HWND WaitForQueuedChange(DWORD timeoutMs = 5000)
 {
     const DWORD start = GetTickCount();
     MSG message;
@@ -98,15 +99,16 @@ bool ClassRegistered(const std::wstring& className)
 std::set<DWORD> OwnThreads()
 {
     std::set<DWORD> threads;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    EXPECT_TRUE(snapshot) << "no thread snapshot: error " << GetLastError();
     THREADENTRY32 entry = {};
     entry.dwSize = sizeof(entry);
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    for (BOOL more = snapshot && Thread32First(snapshot.get(), &entry); more;
+         more = Thread32Next(snapshot.get(), &entry))
     {
         if (entry.th32OwnerProcessID == GetCurrentProcessId())
             threads.insert(entry.th32ThreadID);
     }
-    CloseHandle(snapshot);
     return threads;
 }
 
@@ -128,7 +130,7 @@ protected:
         for (int i = 0; i < 50 && !allReported(); ++i)
         {
             WriteText(dir + L"\\probe.txt", std::to_string(i));
-            PumpUntil(allReported, 100);
+            (void)PumpUntil(allReported, 100); // the loop's condition asks again
         }
         ASSERT_TRUE(allReported()) << "the monitor never reported a change";
         PumpFor(200);
@@ -136,51 +138,51 @@ protected:
             *listener = CountingListener();
     }
 
-    TempDir m_dir;
-    CountingListener m_listener;
+    TempDir Dir;
+    CountingListener Listener;
 };
 
 TEST_F(FileMonitorTest, DeliversAChangeOnTheStartingThreadThroughItsWindowOnly)
 {
     CFileMonitor monitor;
-    ASSERT_EQ(1, monitor.Start(m_dir.Path().c_str(), &m_listener));
-    WaitUntilWatching(m_dir.Path(), {&m_listener});
+    ASSERT_EQ(1, monitor.Start(Dir.Path().c_str(), &Listener));
+    WaitUntilWatching(Dir.Path(), {&Listener});
     const HWND window = FindWindowW(ClassNameOf(monitor).c_str(), ClassNameOf(monitor).c_str());
     ASSERT_NE(nullptr, window);
     EXPECT_FALSE(IsWindowVisible(window));
     EXPECT_EQ(GetCurrentThreadId(), GetWindowThreadProcessId(window, nullptr));
 
-    WriteText(m_dir / L"a.ini", "[a]\r\n");
+    WriteText(Dir / L"a.ini", "[a]\r\n");
     // The worker only posts: nothing reaches the listener until this thread dispatches.
     EXPECT_EQ(window, WaitForQueuedChange());
-    EXPECT_EQ(0, m_listener.Calls);
+    EXPECT_EQ(0, Listener.Calls);
 
-    ASSERT_TRUE(PumpUntil([&] { return m_listener.Calls >= 1; }));
-    EXPECT_EQ(std::set<DWORD>{GetCurrentThreadId()}, m_listener.Threads);
+    ASSERT_TRUE(PumpUntil([&] { return Listener.Calls >= 1; }));
+    EXPECT_EQ(std::set<DWORD>{GetCurrentThreadId()}, Listener.Threads);
 }
 
 TEST_F(FileMonitorTest, ReportsNothingFromASubfolder)
 {
-    WriteText(m_dir / L"sub\\inner.ini", "old");
+    WriteText(Dir / L"sub\\inner.ini", "old");
     CFileMonitor monitor;
-    ASSERT_EQ(1, monitor.Start(m_dir.Path().c_str(), &m_listener));
-    WaitUntilWatching(m_dir.Path(), {&m_listener});
+    ASSERT_EQ(1, monitor.Start(Dir.Path().c_str(), &Listener));
+    WaitUntilWatching(Dir.Path(), {&Listener});
 
-    WriteText(m_dir / L"sub\\inner.ini", "new content");
+    WriteText(Dir / L"sub\\inner.ini", "new content");
     PumpFor(500);
-    EXPECT_EQ(0, m_listener.Calls);
+    EXPECT_EQ(0, Listener.Calls);
 
     // The monitor still watches its own folder.
-    WriteText(m_dir / L"outer.ini", "x");
-    EXPECT_TRUE(PumpUntil([&] { return m_listener.Calls >= 1; }));
+    WriteText(Dir / L"outer.ini", "x");
+    EXPECT_TRUE(PumpUntil([&] { return Listener.Calls >= 1; }));
 }
 
 TEST_F(FileMonitorTest, ABurstGivesOneMessagePerSignalNotOnePerChange)
 {
     const std::set<DWORD> before = OwnThreads();
     CFileMonitor monitor;
-    ASSERT_EQ(1, monitor.Start(m_dir.Path().c_str(), &m_listener));
-    WaitUntilWatching(m_dir.Path(), {&m_listener});
+    ASSERT_EQ(1, monitor.Start(Dir.Path().c_str(), &Listener));
+    WaitUntilWatching(Dir.Path(), {&Listener});
     std::set<DWORD> started;
     for (DWORD id : OwnThreads())
     {
@@ -190,46 +192,45 @@ TEST_F(FileMonitorTest, ABurstGivesOneMessagePerSignalNotOnePerChange)
     ASSERT_EQ(1u, started.size());
 
     // With the worker held, forty changes all land between two of its waits.
-    HANDLE worker = OpenThread(THREAD_SUSPEND_RESUME, FALSE, *started.begin());
-    ASSERT_NE(nullptr, worker);
-    ASSERT_NE(static_cast<DWORD>(-1), SuspendThread(worker));
+    const UniqueHandle worker(OpenThread(THREAD_SUSPEND_RESUME, FALSE, *started.begin()));
+    ASSERT_TRUE(worker);
+    ASSERT_NE(static_cast<DWORD>(-1), SuspendThread(worker.get()));
     for (int i = 0; i < 40; ++i)
-        WriteText(m_dir / (L"burst" + std::to_wstring(i) + L".txt"), "x");
-    ResumeThread(worker);
-    CloseHandle(worker);
+        WriteText(Dir / (L"burst" + std::to_wstring(i) + L".txt"), "x");
+    ASSERT_NE(static_cast<DWORD>(-1), ResumeThread(worker.get()));
 
-    ASSERT_TRUE(PumpUntil([&] { return m_listener.Calls >= 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return Listener.Calls >= 1; }));
     PumpFor(500);
     // One signal, and at most one more for the changes recorded while it was being handled.
-    EXPECT_GE(2, m_listener.Calls);
+    EXPECT_GE(2, Listener.Calls);
 }
 
 TEST_F(FileMonitorTest, StopDeliversWhatWaitsAndIsSafeToRepeat)
 {
     CFileMonitor monitor;
-    ASSERT_EQ(1, monitor.Start(m_dir.Path().c_str(), &m_listener));
-    WaitUntilWatching(m_dir.Path(), {&m_listener});
+    ASSERT_EQ(1, monitor.Start(Dir.Path().c_str(), &Listener));
+    WaitUntilWatching(Dir.Path(), {&Listener});
     const std::wstring className = ClassNameOf(monitor);
 
-    WriteText(m_dir / L"a.ini", "[a]\r\n");
+    WriteText(Dir / L"a.ini", "[a]\r\n");
     ASSERT_NE(nullptr, WaitForQueuedChange());
     Sleep(200); // the rest of the notifications of that write, if any
-    EXPECT_EQ(0, m_listener.Calls);
+    EXPECT_EQ(0, Listener.Calls);
 
     monitor.Stop();
-    EXPECT_GE(m_listener.Calls, 1);
-    EXPECT_EQ(std::set<DWORD>{GetCurrentThreadId()}, m_listener.Threads);
+    EXPECT_GE(Listener.Calls, 1);
+    EXPECT_EQ(std::set<DWORD>{GetCurrentThreadId()}, Listener.Threads);
     EXPECT_FALSE(ChangeQueued());
     EXPECT_EQ(nullptr, FindWindowW(className.c_str(), nullptr));
     EXPECT_FALSE(ClassRegistered(className));
 
-    const int calls = m_listener.Calls;
+    const int calls = Listener.Calls;
     monitor.Stop();
-    WriteText(m_dir / L"b.ini", "[b]\r\n");
+    WriteText(Dir / L"b.ini", "[b]\r\n");
     PumpFor(300);
-    EXPECT_EQ(calls, m_listener.Calls);
+    EXPECT_EQ(calls, Listener.Calls);
     // Stop leaves the listener in place, so the monitor cannot be started again.
-    EXPECT_EQ(0, monitor.Start(m_dir.Path().c_str(), &m_listener));
+    EXPECT_EQ(0, monitor.Start(Dir.Path().c_str(), &Listener));
 }
 
 TEST_F(FileMonitorTest, TwoMonitorsHaveClassesOfTheirOwn)
@@ -237,60 +238,59 @@ TEST_F(FileMonitorTest, TwoMonitorsHaveClassesOfTheirOwn)
     CountingListener second;
     CFileMonitor first;
     auto other = std::make_shared<CFileMonitor>();
-    ASSERT_EQ(1, first.Start(m_dir.Path().c_str(), &m_listener));
-    ASSERT_EQ(1, other->Start(m_dir.Path().c_str(), &second));
-    WaitUntilWatching(m_dir.Path(), {&m_listener, &second});
+    ASSERT_EQ(1, first.Start(Dir.Path().c_str(), &Listener));
+    ASSERT_EQ(1, other->Start(Dir.Path().c_str(), &second));
+    WaitUntilWatching(Dir.Path(), {&Listener, &second});
     const std::wstring firstClass = ClassNameOf(first);
     const std::wstring otherClass = ClassNameOf(*other);
     EXPECT_NE(firstClass, otherClass);
     EXPECT_NE(nullptr, FindWindowW(firstClass.c_str(), nullptr));
     EXPECT_NE(nullptr, FindWindowW(otherClass.c_str(), nullptr));
 
-    WriteText(m_dir / L"a.ini", "[a]\r\n");
-    ASSERT_TRUE(PumpUntil([&] { return m_listener.Calls >= 1 && second.Calls >= 1; }));
+    WriteText(Dir / L"a.ini", "[a]\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return Listener.Calls >= 1 && second.Calls >= 1; }));
 
     // Destroying one monitor stops it and frees its class; the other goes on.
     other.reset();
     EXPECT_FALSE(ClassRegistered(otherClass));
     EXPECT_TRUE(ClassRegistered(firstClass));
-    const int calls = m_listener.Calls;
-    WriteText(m_dir / L"b.ini", "[b]\r\n");
-    EXPECT_TRUE(PumpUntil([&] { return m_listener.Calls > calls; }));
+    const int calls = Listener.Calls;
+    WriteText(Dir / L"b.ini", "[b]\r\n");
+    EXPECT_TRUE(PumpUntil([&] { return Listener.Calls > calls; }));
 }
 
 TEST_F(FileMonitorTest, StartRefusesMissingArgumentsAndASecondStart)
 {
     CFileMonitor monitor;
-    EXPECT_EQ(0, monitor.Start(nullptr, &m_listener));
-    EXPECT_EQ(0, monitor.Start(m_dir.Path().c_str(), nullptr));
+    EXPECT_EQ(0, monitor.Start(nullptr, &Listener));
+    EXPECT_EQ(0, monitor.Start(Dir.Path().c_str(), nullptr));
     monitor.Stop(); // never started: nothing to do
-    ASSERT_EQ(1, monitor.Start(m_dir.Path().c_str(), &m_listener));
-    EXPECT_EQ(0, monitor.Start(m_dir.Path().c_str(), &m_listener));
+    ASSERT_EQ(1, monitor.Start(Dir.Path().c_str(), &Listener));
+    EXPECT_EQ(0, monitor.Start(Dir.Path().c_str(), &Listener));
 }
 
 TEST_F(FileMonitorTest, AFolderThatCannotBeWatchedStartsAndStaysSilent)
 {
     const std::set<DWORD> before = OwnThreads();
     CFileMonitor monitor;
-    ASSERT_EQ(1, monitor.Start((m_dir / L"missing").c_str(), &m_listener));
+    ASSERT_EQ(1, monitor.Start((Dir / L"missing").c_str(), &Listener));
     // The worker ends at once; one that has gone already is missing from the snapshot.
     for (DWORD id : OwnThreads())
     {
         if (before.count(id) != 0)
             continue;
-        HANDLE worker = OpenThread(SYNCHRONIZE, FALSE, id);
-        if (worker != nullptr)
+        const UniqueHandle worker(OpenThread(SYNCHRONIZE, FALSE, id));
+        if (worker)
         {
-            EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker, 5000));
-            CloseHandle(worker);
+            EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker.get(), 5000));
         }
     }
 
     // The folder made afterwards is not watched.
-    MakeDirs(m_dir / L"missing");
-    WriteText(m_dir / L"missing\\a.ini", "x");
+    MakeDirs(Dir / L"missing");
+    WriteText(Dir / L"missing\\a.ini", "x");
     PumpFor(300);
-    EXPECT_EQ(0, m_listener.Calls);
+    EXPECT_EQ(0, Listener.Calls);
     monitor.Stop();
     EXPECT_FALSE(ClassRegistered(ClassNameOf(monitor)));
 }

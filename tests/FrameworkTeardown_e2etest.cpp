@@ -25,31 +25,31 @@ protected:
     // Lays out a participating module build (MorixPartBoth, MorixPartFreeMap, MorixPartSafe) under name.
     void AddModule(const std::wstring& build, const std::wstring& name)
     {
-        CopyFileTo(ExeDir() + L"\\" + build + L".dll", m_hall / name);
+        CopyFileTo(ExeDir() + L"\\" + build + L".dll", Hall / name);
     }
 
     // Runs the host with the start-up component loading modules (';'-separated) during its run. Keeps
     // the host's debugger lines and the journal from the unload of the factory library on: the teardown's.
     void Run(const std::wstring& modules, const std::wstring& switches = L"")
     {
-        m_hall.Options.Environment[L"REVUVIREZ_KICKOFF_LOAD"] = modules;
-        m_hall.Options.Environment[L"REVUVIREZ_STANDIN"] = switches;
-        const InstalledHall::Result result = m_hall.Run();
+        Hall.Options.Environment[L"REVUVIREZ_KICKOFF_LOAD"] = modules;
+        Hall.Options.Environment[L"REVUVIREZ_STANDIN"] = switches;
+        const InstalledHall::Result result = Hall.Run();
         EXPECT_EQ(0u, result.ExitCode);
-        m_lines = result.HostLines;
-        m_journal = result.Journal;
-        const auto unloaded = std::find(m_journal.begin(), m_journal.end(), L"fabrik2 Unloaded");
-        EXPECT_NE(m_journal.end(), unloaded) << "the run did not reach the teardown";
+        Lines = result.HostLines;
+        Journal = result.Journal;
+        const auto unloaded = std::find(Journal.begin(), Journal.end(), L"fabrik2 Unloaded");
+        EXPECT_NE(Journal.end(), unloaded) << "the run did not reach the teardown";
         // The teardown runs from the factory library's unload up to the logging shutdown, which is last.
-        const auto logging = std::find(unloaded, m_journal.end(), L"Scribo ReleaseLogObjects");
-        m_teardown.assign(unloaded == m_journal.end() ? unloaded : unloaded + 1, logging);
+        const auto logging = std::find(unloaded, Journal.end(), L"Scribo ReleaseLogObjects");
+        TeardownJournal.assign(unloaded == Journal.end() ? unloaded : unloaded + 1, logging);
         EXPECT_TRUE(result.Prompts.empty()) << "the intact hall showed the damaged-files prompt";
     }
 
-    InstalledHall m_hall;
-    std::vector<std::string> m_lines;
-    std::vector<std::wstring> m_journal;
-    std::vector<std::wstring> m_teardown;
+    InstalledHall Hall;
+    std::vector<std::string> Lines;
+    std::vector<std::wstring> Journal;
+    std::vector<std::wstring> TeardownJournal;
 };
 
 // The modules of lines that end in suffix, in the order of the lines.
@@ -119,37 +119,35 @@ TEST_F(FrameworkTeardown, CallsEveryParticipatingModuleAroundTheFactoryInTheFixe
     Run(L"PartA.dll;PartFreeMap.dll;PartB.dll;PartSafe.dll;PartC.dll");
 
     for (const wchar_t* name : {L"PartA", L"PartFreeMap", L"PartB", L"PartSafe", L"PartC"})
-        EXPECT_NE(m_journal.end(), std::find(m_journal.begin(), m_journal.end(),
-                                             L"Kickoff Loaded " + std::wstring(name) + L".dll ok"));
-    ExpectTeardown(m_teardown, {L"MorixFact", L"PartA", L"PartB", L"PartC", L"PartFreeMap"},
+        EXPECT_TRUE(Contains(Journal, L"Kickoff Loaded " + std::wstring(name) + L".dll ok")) << Narrow(name);
+    ExpectTeardown(TeardownJournal, {L"MorixFact", L"PartA", L"PartB", L"PartC", L"PartFreeMap"},
                    {L"MorixFact", L"PartA", L"PartB", L"PartC", L"PartSafe"});
-    EXPECT_EQ(RunLines, m_lines);
+    EXPECT_EQ(RunLines, Lines);
 }
 
 TEST_F(FrameworkTeardown, TakesTheLibraryTheComponentsLoadedWithoutLocatingIt)
 {
     // Were Morix.ini read, the teardown would work on the copy named MorixOther.dll.
-    CopyFileTo(m_hall / L"MorixFact.dll", m_hall / L"MorixOther.dll");
-    WriteText(m_hall / L"Morix.ini", "[361]\r\nDLL=MorixOther.dll\r\nNotUseDefaultDllPath=1\r\n");
+    CopyFileTo(Hall / L"MorixFact.dll", Hall / L"MorixOther.dll");
+    WriteText(Hall / L"Morix.ini", "[361]\r\nDLL=MorixOther.dll\r\nNotUseDefaultDllPath=1\r\n");
     AddModule(L"MorixPartBoth", L"PartA.dll");
     Run(L"MorixFact.dll;PartA.dll");
 
-    EXPECT_NE(m_journal.end(),
-              std::find(m_journal.begin(), m_journal.end(), L"Kickoff Loaded MorixFact.dll ok"));
-    ExpectTeardown(m_teardown, {L"MorixFact", L"PartA"}, {L"MorixFact", L"PartA"});
-    EXPECT_EQ(RunLines, m_lines);
+    EXPECT_TRUE(Contains(Journal, L"Kickoff Loaded MorixFact.dll ok"));
+    ExpectTeardown(TeardownJournal, {L"MorixFact", L"PartA"}, {L"MorixFact", L"PartA"});
+    EXPECT_EQ(RunLines, Lines);
 }
 
 TEST_F(FrameworkTeardown, ReportsEachFailureToObtainTheFactoryAndCallsNoModule)
 {
     struct Case
     {
-        const char* name;
-        const wchar_t* library;  // the build laid out as MorixFact.dll; null for none
-        const char* morixIni;    // null for the hall's own
-        const wchar_t* switches; // the stand-ins' failure switches
-        std::vector<std::string> errors;
-        std::vector<std::wstring> teardown;
+        const char* Name;
+        const wchar_t* Library;  // the build laid out as MorixFact.dll; null for none
+        const char* MorixIni;    // null for the hall's own
+        const wchar_t* Switches; // the stand-ins' failure switches
+        std::vector<std::string> Errors;
+        std::vector<std::wstring> Teardown;
     } cases[] = {
         {"MorixFact.dll missing", nullptr, nullptr, L"", {"[Morix_Error] Load MorixFact.dll Fail.\n"}, {}},
         {"Morix.ini redirects to itself",
@@ -182,22 +180,23 @@ TEST_F(FrameworkTeardown, ReportsEachFailureToObtainTheFactoryAndCallsNoModule)
     AddModule(L"MorixPartBoth", L"PartA.dll"); // loaded, and never called
     for (const Case& c : cases)
     {
-        DeleteFileW((m_hall / L"MorixFact.dll").c_str());
-        if (c.library != nullptr)
-            CopyFileTo(ExeDir() + L"\\" + c.library, m_hall / L"MorixFact.dll");
-        CopyFileTo(StagedHallDir() + L"\\Morix.ini", m_hall / L"Morix.ini");
-        if (c.morixIni != nullptr)
+        SCOPED_TRACE(c.Name);
+        DeleteIfPresent(Hall / L"MorixFact.dll");
+        if (c.Library != nullptr)
+            CopyFileTo(ExeDir() + L"\\" + c.Library, Hall / L"MorixFact.dll");
+        CopyFileTo(StagedHallDir() + L"\\Morix.ini", Hall / L"Morix.ini");
+        if (c.MorixIni != nullptr)
         {
-            std::string text = c.morixIni;
-            text.replace(text.find("{HALL}"), 6, Narrow(m_hall.Dir()));
-            WriteText(m_hall / L"Morix.ini", text);
+            std::string text = c.MorixIni;
+            text.replace(text.find("{HALL}"), 6, Narrow(Hall.Dir()));
+            WriteText(Hall / L"Morix.ini", text);
         }
-        Run(L"PartA.dll", c.switches);
+        Run(L"PartA.dll", c.Switches);
 
         std::vector<std::string> expected = RunLines;
-        expected.insert(expected.end(), c.errors.begin(), c.errors.end());
-        EXPECT_EQ(expected, m_lines) << c.name;
-        EXPECT_EQ(c.teardown, m_teardown) << c.name;
+        expected.insert(expected.end(), c.Errors.begin(), c.Errors.end());
+        EXPECT_EQ(expected, Lines);
+        EXPECT_EQ(c.Teardown, TeardownJournal);
     }
 }
 

@@ -20,10 +20,12 @@ namespace
 std::vector<std::wstring> InSnapshotOrder(const std::vector<std::wstring>& names)
 {
     std::vector<std::wstring> order;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
+    const RevuvIrez::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0));
+    EXPECT_TRUE(snapshot) << "no module snapshot: error " << GetLastError();
     MODULEENTRY32W entry = {};
     entry.dwSize = sizeof(entry);
-    for (BOOL more = Module32FirstW(snapshot, &entry); more; more = Module32NextW(snapshot, &entry))
+    for (BOOL more = snapshot && Module32FirstW(snapshot.get(), &entry); more;
+         more = Module32NextW(snapshot.get(), &entry))
     {
         for (const std::wstring& name : names)
         {
@@ -31,7 +33,6 @@ std::vector<std::wstring> InSnapshotOrder(const std::vector<std::wstring>& names
                 order.push_back(name);
         }
     }
-    CloseHandle(snapshot);
     return order;
 }
 
@@ -39,14 +40,14 @@ TEST(TeardownFramework, WalksTheModulesTwiceInTheOrderOfOneSnapshot)
 {
     TempDir dir;
     const std::wstring journal = dir / L"journal.txt";
-    SetEnvironmentVariableW(L"REVUVIREZ_JOURNAL", journal.c_str());
-    SetEnvironmentVariableW(L"REVUVIREZ_STANDIN", nullptr);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"REVUVIREZ_JOURNAL", journal.c_str()));
+    (void)SetEnvironmentVariableW(L"REVUVIREZ_STANDIN", nullptr); // fails when it is not set: as good
 
     // Loaded in an order that is neither alphabetical nor its reverse; the libraries stay loaded.
     for (const wchar_t* name : {L"PartC.dll", L"PartA.dll", L"PartB.dll"})
     {
         CopyFileTo(ExeDir() + L"\\MorixPartBoth.dll", dir / name);
-        ASSERT_NE(nullptr, LoadLibraryW((dir / name).c_str()));
+        ASSERT_NE(nullptr, LoadLibraryW((dir / name).c_str())) << Narrow(name);
     }
     ASSERT_NE(nullptr, LoadLibraryW((ExeDir() + L"\\MorixFact.dll").c_str()));
 

@@ -11,8 +11,8 @@ TEST(GameDirConfig, TakesNameAndDirectoryFromEachConfPathLine)
 {
     struct Case
     {
-        const wchar_t* line;
-        GameDirTable expected;
+        const wchar_t* Line;
+        GameDirTable Expected;
     } cases[] = {
         {L"ConfPath=Chess\\Chess.ini", {{L"chess", L"H:\\Hall\\Chess"}}},
         {L"ConfPath=E:\\\\Games\\\\Chess\\\\Chess.ini", {{L"chess", L"E:\\Games\\Chess"}}},
@@ -29,8 +29,8 @@ TEST(GameDirConfig, TakesNameAndDirectoryFromEachConfPathLine)
     for (const Case& c : cases)
     {
         GameDirTable table;
-        RevuvIrez::AddGameDirLine(c.line, L"H:\\Hall", table);
-        EXPECT_EQ(c.expected, table) << testing::PrintToString(std::wstring(c.line));
+        RevuvIrez::AddGameDirLine(c.Line, L"H:\\Hall", table);
+        EXPECT_EQ(c.Expected, table) << testing::PrintToString(std::wstring(c.Line));
     }
 }
 

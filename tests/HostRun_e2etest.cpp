@@ -42,50 +42,50 @@ protected:
     void SetUp() override
     {
         // Neither the trust check's trace nor the log library's debugger output: the host's own lines only.
-        WritePrivateProfileStringW(L"RevuvIrez", L"ScriboDebugger", L"0",
-                                   (m_hall / L"Config\\Original\\RevuvIrezDebug.ini").c_str());
+        ASSERT_TRUE(WritePrivateProfileStringW(L"RevuvIrez", L"ScriboDebugger", L"0",
+                                               (Hall / L"Config\\Original\\RevuvIrezDebug.ini").c_str()));
     }
 
     // Runs the host to its end; keeps its own debugger lines and the journal.
-    DWORD Run()
+    [[nodiscard]] DWORD Run()
     {
-        const InstalledHall::Result result = m_hall.Run();
+        const InstalledHall::Result result = Hall.Run();
         EXPECT_TRUE(result.Prompts.empty()) << "the intact hall showed the damaged-files prompt";
-        m_debugLines = result.HostLines;
+        DebugLines = result.HostLines;
         // The log library's own lines are the logging tests' concern (Logging_e2etest.cpp).
-        m_journal.clear();
+        Journal.clear();
         for (const std::wstring& entry : result.Journal)
         {
             if (entry.rfind(L"Scribo", 0) != 0)
-                m_journal.push_back(entry);
+                Journal.push_back(entry);
         }
         return result.ExitCode;
     }
 
-    InstalledHall m_hall;
-    std::vector<std::string> m_debugLines;
-    std::vector<std::wstring> m_journal;
+    InstalledHall Hall;
+    std::vector<std::string> DebugLines;
+    std::vector<std::wstring> Journal;
 };
 
 TEST_F(HostRun, CallsTheComponentsInOrderAndExitsWithZero)
 {
     EXPECT_EQ(0u, Run());
-    EXPECT_EQ(WithTeardown(FullRun), m_journal);
+    EXPECT_EQ(WithTeardown(FullRun), Journal);
     const std::vector<std::string> expected = {
         "ZeltoHall timestamp WinMain",
         "OS is Win7 Set AppUserModeId RevuvIrezHall.exe",
         "Morix Initialize!",
     };
-    EXPECT_EQ(expected, m_debugLines);
+    EXPECT_EQ(expected, DebugLines);
 }
 
 TEST_F(HostRun, HandsTheCommandLineOnUnchanged)
 {
-    const std::wstring host = m_hall.Host();
+    const std::wstring host = Hall.Host();
     struct Case
     {
-        std::wstring commandLine; // as the process is started, program name included
-        std::wstring received;
+        std::wstring CommandLine; // as the process is started, program name included
+        std::wstring Received;
     } cases[] = {
         {L"\"" + host + L"\"", L""},
         {L"\"" + host + L"\"   ", L""},
@@ -95,11 +95,15 @@ TEST_F(HostRun, HandsTheCommandLineOnUnchanged)
     };
     for (const Case& c : cases)
     {
-        m_hall.Options.Arguments = c.commandLine;
-        m_hall.Options.RawCommandLine = true;
+        SCOPED_TRACE(Narrow(c.CommandLine));
+        Hall.Options.Arguments = c.CommandLine;
+        Hall.Options.RawCommandLine = true;
         EXPECT_EQ(0u, Run());
-        ASSERT_GE(m_journal.size(), 5u);
-        EXPECT_EQ(L"Kickoff Run [" + c.received + L"]", m_journal[4]) << Narrow(c.commandLine);
+        EXPECT_GE(Journal.size(), 5u);
+        if (Journal.size() >= 5)
+        {
+            EXPECT_EQ(L"Kickoff Run [" + c.Received + L"]", Journal[4]);
+        }
     }
 }
 
@@ -107,10 +111,10 @@ TEST_F(HostRun, EachFailureSkipsOnlyWhatDependsOnIt)
 {
     struct Case
     {
-        const char* name;
-        const wchar_t* fabrik2;  // the build laid out as fabrik2.dll; null for none at all
-        const wchar_t* switches; // the stand-ins' failure switches
-        std::vector<std::wstring> journal;
+        const char* Name;
+        const wchar_t* Fabrik2;  // the build laid out as fabrik2.dll; null for none at all
+        const wchar_t* Switches; // the stand-ins' failure switches
+        std::vector<std::wstring> Journal;
     } cases[] = {
         {"fabrik2.dll missing", nullptr, L"", {}},
         {"no GetFactory export",
@@ -144,15 +148,19 @@ TEST_F(HostRun, EachFailureSkipsOnlyWhatDependsOnIt)
     };
     for (const Case& c : cases)
     {
-        DeleteFileW((m_hall / L"fabrik2.dll").c_str());
-        if (c.fabrik2 != nullptr)
-            CopyFileTo(ExeDir() + L"\\" + c.fabrik2, m_hall / L"fabrik2.dll");
-        m_hall.Options.Environment[L"REVUVIREZ_STANDIN"] = c.switches;
-        EXPECT_EQ(0u, Run()) << c.name;
-        EXPECT_EQ(WithTeardown(c.journal), m_journal) << c.name;
+        SCOPED_TRACE(c.Name);
+        DeleteIfPresent(Hall / L"fabrik2.dll");
+        if (c.Fabrik2 != nullptr)
+            CopyFileTo(ExeDir() + L"\\" + c.Fabrik2, Hall / L"fabrik2.dll");
+        Hall.Options.Environment[L"REVUVIREZ_STANDIN"] = c.Switches;
+        EXPECT_EQ(0u, Run());
+        EXPECT_EQ(WithTeardown(c.Journal), Journal);
         // The run itself still goes through: the first lines come whatever the components do.
-        ASSERT_EQ(3u, m_debugLines.size()) << c.name;
-        EXPECT_EQ("Morix Initialize!", m_debugLines[2]) << c.name;
+        EXPECT_EQ(3u, DebugLines.size());
+        if (DebugLines.size() == 3)
+        {
+            EXPECT_EQ("Morix Initialize!", DebugLines[2]);
+        }
     }
 }
 
@@ -160,34 +168,35 @@ TEST_F(HostRun, EachFailureSkipsOnlyWhatDependsOnIt)
 std::vector<DWORD> LeftoverProcessesInSnapshotOrder()
 {
     std::vector<DWORD> ids;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    const RevuvIrez::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    EXPECT_TRUE(snapshot) << "no process snapshot: error " << GetLastError();
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+    for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry))
     {
         if (_wcsicmp(entry.szExeFile, L"RevuvIrezDl.exe") == 0)
             ids.push_back(entry.th32ProcessID);
     }
-    CloseHandle(snapshot);
     return ids;
 }
 
 TEST_F(HostRun, EndsOnlyTheFirstLeftoverProcessAndOnlyWhenInitSucceeds)
 {
-    CopyFileTo(ExeDir() + L"\\RevuvIrezDl.exe", m_hall / L"dl1\\RevuvIrezDl.exe");
+    CopyFileTo(ExeDir() + L"\\RevuvIrezDl.exe", Hall / L"dl1\\RevuvIrezDl.exe");
     CopyFileTo(ExeDir() + L"\\RevuvIrezDl.exe",
-               m_hall / L"dl2\\revuvirezDL.EXE"); // matched without regard to case
+               Hall / L"dl2\\revuvirezDL.EXE"); // matched without regard to case
 
-    for (bool initSucceeds : {false, true})
-    {
-        Process first(m_hall / L"dl1\\RevuvIrezDl.exe", {});
-        Process second(m_hall / L"dl2\\revuvirezDL.EXE", {});
+    // One row: its ASSERTs end only this row.
+    const auto leftovers = [this](bool initSucceeds) {
+        Process first(Hall / L"dl1\\RevuvIrezDl.exe", {});
+        Process second(Hall / L"dl2\\revuvirezDL.EXE", {});
         ASSERT_TRUE(first.Started() && second.Started());
         Sleep(300); // both in the process list
         const std::vector<DWORD> order = LeftoverProcessesInSnapshotOrder();
         ASSERT_EQ(2u, order.size());
 
-        m_hall.Options.Environment[L"REVUVIREZ_STANDIN"] = initSucceeds ? L"" : L"Init=0";
+        Hall.Options.Environment[L"REVUVIREZ_STANDIN"] = initSucceeds ? L"" : L"Init=0";
         EXPECT_EQ(0u, Run());
 
         Process& firstInSnapshot = order[0] == first.Id() ? first : second;
@@ -201,7 +210,12 @@ TEST_F(HostRun, EndsOnlyTheFirstLeftoverProcessAndOnlyWhenInitSucceeds)
         {
             EXPECT_EQ(STILL_ACTIVE, firstInSnapshot.ExitCode());
         }
-        EXPECT_EQ(STILL_ACTIVE, other.ExitCode()) << "init " << initSucceeds;
+        EXPECT_EQ(STILL_ACTIVE, other.ExitCode());
+    };
+    for (bool initSucceeds : {false, true})
+    {
+        SCOPED_TRACE(initSucceeds ? "Init succeeds" : "Init gives 0");
+        leftovers(initSucceeds);
     }
 }
 

@@ -16,10 +16,10 @@ TEST(TrimComponentValue, DropsOnlyLeadingAndTrailingBlanksAndTabs)
 {
     struct Case
     {
-        const wchar_t* raw;
-        int capacity;
-        int expected;
-        const wchar_t* result;
+        const wchar_t* Raw;
+        int Capacity;
+        int Expected;
+        const wchar_t* Result;
     } cases[] = {
         {L"C:\\Program Files\\Hall\\MorixFact.dll", 260, 1, L"C:\\Program Files\\Hall\\MorixFact.dll"},
         {L" \t C:\\Program Files\\Hall\\MorixFact.dll \t ", 260, 1,
@@ -35,10 +35,11 @@ TEST(TrimComponentValue, DropsOnlyLeadingAndTrailingBlanksAndTabs)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE("\"" + Narrow(c.Raw) + "\" in " + std::to_string(c.Capacity));
         wchar_t buffer[260];
         wmemset(buffer, L'#', 260);
-        EXPECT_EQ(c.expected, TrimComponentValue(c.raw, buffer, c.capacity)) << Narrow(c.raw);
-        EXPECT_STREQ(c.result, buffer) << Narrow(c.raw);
+        EXPECT_EQ(c.Expected, TrimComponentValue(c.Raw, buffer, c.Capacity));
+        EXPECT_STREQ(c.Result, buffer);
     }
 }
 
@@ -46,10 +47,10 @@ TEST(JoinWithFileDir, PlacesTheTailInTheBaseFilesDirectory)
 {
     struct Case
     {
-        const wchar_t* base;
-        const wchar_t* tail;
-        int expected;
-        const wchar_t* result;
+        const wchar_t* Base;
+        const wchar_t* Tail;
+        int Expected;
+        const wchar_t* Result;
     } cases[] = {
         {L"C:\\Hall\\Morix.ini", L"MorixFact.dll", 1, L"C:\\Hall\\MorixFact.dll"},
         {L"C:\\Hall\\Morix.ini", L"", 1, L"C:\\Hall\\"},
@@ -62,10 +63,11 @@ TEST(JoinWithFileDir, PlacesTheTailInTheBaseFilesDirectory)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(Narrow(c.Base) + " + " + Narrow(c.Tail));
         wchar_t buffer[PathCapacity];
         wmemset(buffer, L'#', PathCapacity);
-        EXPECT_EQ(c.expected, JoinWithFileDir(c.base, c.tail, buffer, PathCapacity)) << Narrow(c.base);
-        EXPECT_STREQ(c.result, buffer) << Narrow(c.base);
+        EXPECT_EQ(c.Expected, JoinWithFileDir(c.Base, c.Tail, buffer, PathCapacity));
+        EXPECT_STREQ(c.Result, buffer);
     }
 }
 
@@ -93,10 +95,10 @@ TEST(PrefixDefaultPath, PutsANonBlankPrefixAndOneBackslashBeforeTheValue)
 {
     struct Case
     {
-        std::wstring prefix;
-        std::wstring value;
-        int expected;
-        std::wstring result;
+        std::wstring Prefix;
+        std::wstring Value;
+        int Expected;
+        std::wstring Result;
     } cases[] = {
         {L"lib", L"MorixFact.dll", 1, L"lib\\MorixFact.dll"},
         {L"C:\\Libs", L"MorixFact.dll", 1, L"C:\\Libs\\MorixFact.dll"},
@@ -113,11 +115,11 @@ TEST(PrefixDefaultPath, PutsANonBlankPrefixAndOneBackslashBeforeTheValue)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(Narrow(c.Prefix) + " + " + Narrow(c.Value));
         wchar_t buffer[PathCapacity];
         wmemset(buffer, L'#', PathCapacity);
-        EXPECT_EQ(c.expected, PrefixDefaultPath(c.prefix.c_str(), c.value.c_str(), buffer))
-            << Narrow(c.prefix);
-        EXPECT_EQ(c.result, buffer) << Narrow(c.prefix);
+        EXPECT_EQ(c.Expected, PrefixDefaultPath(c.Prefix.c_str(), c.Value.c_str(), buffer));
+        EXPECT_EQ(c.Result, buffer);
     }
 }
 
@@ -125,9 +127,9 @@ TEST(DecideRedirect, KeepsJoinsOrFollowsTheCurrentFile)
 {
     struct Case
     {
-        const wchar_t* value;
-        RedirectStep step;
-        const wchar_t* result;
+        const wchar_t* Value;
+        RedirectStep Step;
+        const wchar_t* Result;
     } cases[] = {
         {L"", RedirectStep::Final, L"C:\\Hall\\Morix.ini"},
         {L" \t ", RedirectStep::Final, L"C:\\Hall\\Morix.ini"},
@@ -139,10 +141,10 @@ TEST(DecideRedirect, KeepsJoinsOrFollowsTheCurrentFile)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE("\"" + Narrow(c.Value) + "\"");
         wchar_t buffer[PathCapacity];
-        EXPECT_EQ(c.step, DecideRedirect(L"C:\\Hall\\Morix.ini", c.value, buffer, PathCapacity))
-            << Narrow(c.value);
-        EXPECT_STREQ(c.result, buffer) << Narrow(c.value);
+        EXPECT_EQ(c.Step, DecideRedirect(L"C:\\Hall\\Morix.ini", c.Value, buffer, PathCapacity));
+        EXPECT_STREQ(c.Result, buffer);
     }
 
     wchar_t buffer[PathCapacity];

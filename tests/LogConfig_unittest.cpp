@@ -1,5 +1,6 @@
 // The debug INI read through the real INI service and applied to a recording log object.
 #include "logging/LogConfig.h"
+#include "util/UniqueHandle.h"
 
 #include "TestHarness.h"
 
@@ -22,15 +23,15 @@ public:
     int __stdcall GetSwitchId(const wchar_t* name) override
     {
         int id = 0;
-        for (size_t i = 0; i < m_names.size() && id == 0; ++i)
+        for (size_t i = 0; i < Names.size() && id == 0; ++i)
         {
-            if (m_names[i] == name)
+            if (Names[i] == name)
                 id = static_cast<int>(100 + i);
         }
         if (id == 0)
         {
-            m_names.push_back(name);
-            id = static_cast<int>(100 + m_names.size() - 1);
+            Names.push_back(name);
+            id = static_cast<int>(100 + Names.size() - 1);
         }
         Calls.push_back(L"GetSwitchId " + std::wstring(name));
         return id;
@@ -75,50 +76,50 @@ public:
     std::vector<std::wstring> Calls;
 
 private:
-    std::vector<std::wstring> m_names;
+    std::vector<std::wstring> Names;
 };
 
 class LogConfigTest : public ::testing::Test
 {
 protected:
-    std::wstring IniPath() const { return m_base / L"Config\\Original\\RevuvIrezDebug.ini"; }
+    std::wstring IniPath() const { return Base / L"Config\\Original\\RevuvIrezDebug.ini"; }
     void WriteIni(const std::string& text) { WriteText(IniPath(), text); }
 
     // One apply, as the binding makes it.
     void Apply()
     {
-        FlushConfigCache(m_base.Path().c_str());
-        if (ApplyLevels(m_base.Path().c_str(), &m_log))
+        FlushConfigCache(Base.Path().c_str());
+        if (ApplyLevels(Base.Path().c_str(), &Log))
         {
-            EXPECT_EQ(1, ApplyOutputs(m_base.Path().c_str(), &m_log));
+            EXPECT_EQ(1, ApplyOutputs(Base.Path().c_str(), &Log));
         }
     }
 
     std::wstring LogFileName()
     {
         wchar_t name[PathCapacityForTests] = {};
-        EXPECT_EQ(1, BuildLogFileName(m_base.Path().c_str(), name));
+        EXPECT_EQ(1, BuildLogFileName(Base.Path().c_str(), name));
         return name;
     }
 
     static constexpr int PathCapacityForTests = 260;
-    TempDir m_base;
-    RecordingLog m_log;
+    TempDir Base;
+    RecordingLog Log;
 };
 
 TEST(ParseLevel, MatchesTheWordsWithoutRegardToCase)
 {
     const struct
     {
-        const wchar_t* text;
-        int level;
+        const wchar_t* Text;
+        int Level;
     } cases[] = {
         {L"Trace", 10},   {L"TRACE", 10}, {L"tRaCe", 10},  {L"keytrace", 20}, {L"KeyTrace", 20},
         {L"Warning", 30}, {L"error", 40}, {L"None", 50},   {L"traces", 50},   {L"trac", 50},
         {L"", 50},        {nullptr, 50},  {L" trace", 50}, {L"warn", 50},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.level, ParseLevel(c.text)) << (c.text != nullptr ? Narrow(c.text) : "(null)");
+        EXPECT_EQ(c.Level, ParseLevel(c.Text)) << (c.Text != nullptr ? Narrow(c.Text) : "(null)");
 }
 
 TEST(ExtractSwitchName, TakesOneToSixtyThreeCharactersWithoutBlanksBeforeTheFirstEquals)
@@ -127,9 +128,9 @@ TEST(ExtractSwitchName, TakesOneToSixtyThreeCharactersWithoutBlanksBeforeTheFirs
     const std::wstring name64(64, L'n');
     const struct
     {
-        std::wstring line;
-        int result;
-        std::wstring name;
+        std::wstring Line;
+        int Result;
+        std::wstring Name;
     } cases[] = {
         {L"Net=Error", 1, L"Net"},       {L"a=b=c", 1, L"a"},          {L"Empty=", 1, L"Empty"},
         {name63 + L"=trace", 1, name63}, {name64 + L"=trace", 0, L""}, {L"=first", 0, L""},
@@ -137,10 +138,11 @@ TEST(ExtractSwitchName, TakesOneToSixtyThreeCharactersWithoutBlanksBeforeTheFirs
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(Narrow(c.Line));
         wchar_t name[SwitchNameCapacity];
         wmemset(name, L'x', SwitchNameCapacity);
-        EXPECT_EQ(c.result, ExtractSwitchName(c.line.c_str(), name)) << Narrow(c.line);
-        EXPECT_EQ(c.name, std::wstring(name)) << Narrow(c.line);
+        EXPECT_EQ(c.Result, ExtractSwitchName(c.Line.c_str(), name));
+        EXPECT_EQ(c.Name, std::wstring(name));
     }
     wchar_t name[SwitchNameCapacity];
     EXPECT_EQ(0, ExtractSwitchName(nullptr, name));
@@ -179,7 +181,7 @@ TEST_F(LogConfigTest, OneApplyCallsTheLogObjectInItsFixedOrder)
         L"SetSwitchLevel 0 100 40", L"SetSwitchLevel 1 100 40",
         L"OpenDebuggerOutput",      L"OpenFileOutput " + LogFileName(),
     };
-    EXPECT_EQ(expected, m_log.Calls);
+    EXPECT_EQ(expected, Log.Calls);
 }
 
 TEST_F(LogConfigTest, ClosedOutputsAndAMissingIniGiveTheDefaults)
@@ -191,12 +193,12 @@ TEST_F(LogConfigTest, ClosedOutputsAndAMissingIniGiveTheDefaults)
         L"CloseOutput 0",
     };
     Apply(); // no INI at all
-    EXPECT_EQ(defaults, m_log.Calls);
+    EXPECT_EQ(defaults, Log.Calls);
 
-    m_log.Calls.clear();
+    Log.Calls.clear();
     WriteIni("[RevuvIrez]\r\nScriboDebugger=0\r\nScriboFile=0\r\n[SwitchLevels]\r\n");
     Apply();
-    EXPECT_EQ(defaults, m_log.Calls);
+    EXPECT_EQ(defaults, Log.Calls);
 }
 
 TEST_F(LogConfigTest, ASwitchRemovedBetweenAppliesIsNotResetAndTheFileNameStays)
@@ -204,7 +206,7 @@ TEST_F(LogConfigTest, ASwitchRemovedBetweenAppliesIsNotResetAndTheFileNameStays)
     WriteIni("[RevuvIrez]\r\nScriboFile=1\r\n[SwitchLevels]\r\nNet=error\r\n");
     Apply();
     WriteIni("[RevuvIrez]\r\nScriboFile=1\r\n");
-    m_log.Calls.clear();
+    Log.Calls.clear();
     Apply();
     const std::vector<std::wstring> expected = {
         L"SetOutputLevel 1 50",
@@ -212,7 +214,7 @@ TEST_F(LogConfigTest, ASwitchRemovedBetweenAppliesIsNotResetAndTheFileNameStays)
         L"CloseOutput 1",
         L"OpenFileOutput " + LogFileName(),
     };
-    EXPECT_EQ(expected, m_log.Calls);
+    EXPECT_EQ(expected, Log.Calls);
 }
 
 TEST_F(LogConfigTest, NothingIsCalledWithoutABaseOrWhenTheIniPathDoesNotFit)
@@ -220,15 +222,16 @@ TEST_F(LogConfigTest, NothingIsCalledWithoutABaseOrWhenTheIniPathDoesNotFit)
     const std::wstring tooLong(250, L'd');
     for (const wchar_t* base : {static_cast<const wchar_t*>(nullptr), L"", tooLong.c_str()})
     {
-        EXPECT_EQ(0, ApplyLevels(base, &m_log));
-        EXPECT_EQ(0, ApplyOutputs(base, &m_log));
+        SCOPED_TRACE(base == nullptr ? "no base" : "base of " + std::to_string(wcslen(base)) + " characters");
+        EXPECT_EQ(0, ApplyLevels(base, &Log));
+        EXPECT_EQ(0, ApplyOutputs(base, &Log));
         const FILETIME time = GetConfigFileTime(base);
         EXPECT_EQ(0u, time.dwLowDateTime | time.dwHighDateTime);
         FlushConfigCache(base);
     }
-    EXPECT_EQ(0, ApplyLevels(m_base.Path().c_str(), nullptr));
-    EXPECT_EQ(0, ApplyOutputs(m_base.Path().c_str(), nullptr));
-    EXPECT_TRUE(m_log.Calls.empty());
+    EXPECT_EQ(0, ApplyLevels(Base.Path().c_str(), nullptr));
+    EXPECT_EQ(0, ApplyOutputs(Base.Path().c_str(), nullptr));
+    EXPECT_TRUE(Log.Calls.empty());
 }
 
 TEST_F(LogConfigTest, TheLogFileNameCarriesTheProcessStartIdAndProgram)
@@ -248,9 +251,9 @@ TEST_F(LogConfigTest, TheLogFileNameCarriesTheProcessStartIdAndProgram)
     programName = programName.substr(0, programName.rfind(L'.'));
 
     const std::wstring name = LogFileName();
-    EXPECT_EQ(m_base.Path() + L"\\Config\\Log\\" + stamp + L"_" + programName + L".log", name);
-    EXPECT_EQ(name, LogFileName());               // the same for the whole life of the process
-    EXPECT_FALSE(FileExists(m_base / L"Config")); // the name only; no folder is made
+    EXPECT_EQ(Base.Path() + L"\\Config\\Log\\" + stamp + L"_" + programName + L".log", name);
+    EXPECT_EQ(name, LogFileName());             // the same for the whole life of the process
+    EXPECT_FALSE(FileExists(Base / L"Config")); // the name only; no folder is made
 }
 
 TEST_F(LogConfigTest, ALogFileNameThatDoesNotFitLeavesTheBufferEmpty)
@@ -290,34 +293,30 @@ TEST_F(LogConfigTest, ALongNameGivesTheLibraryTheEmptyText)
     ASSERT_EQ(220u, base.size());
     MakeDirs(base + L"\\Config\\Original");
     WriteText(base + L"\\Config\\Original\\RevuvIrezDebug.ini", "[RevuvIrez]\r\nScriboFile=1\r\n");
-    ASSERT_EQ(1, ApplyOutputs(base.c_str(), &m_log));
+    ASSERT_EQ(1, ApplyOutputs(base.c_str(), &Log));
     const std::vector<std::wstring> expected = {L"CloseOutput 1", L"OpenFileOutput "};
-    EXPECT_EQ(expected, m_log.Calls);
+    EXPECT_EQ(expected, Log.Calls);
 }
 
 TEST_F(LogConfigTest, TheIniTimeIsItsLastWriteTimeAndZeroWhileAWriterHoldsIt)
 {
     WriteIni("[RevuvIrez]\r\n");
     const FILETIME written = {0x12345678, 0x01D00000};
-    HANDLE file = CreateFileW(IniPath().c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
-    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
-    CloseHandle(file);
+    ASSERT_NO_FATAL_FAILURE(SetLastWriteTime(IniPath(), written));
 
-    FILETIME time = GetConfigFileTime(m_base.Path().c_str());
+    FILETIME time = GetConfigFileTime(Base.Path().c_str());
     EXPECT_EQ(0, CompareFileTime(&written, &time));
 
     // Opened with read sharing only, it cannot be opened beside a writer.
-    HANDLE writer = CreateFileW(IniPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, writer);
-    time = GetConfigFileTime(m_base.Path().c_str());
+    UniqueHandle writer(CreateFileW(IniPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(writer);
+    time = GetConfigFileTime(Base.Path().c_str());
     EXPECT_EQ(0u, time.dwLowDateTime | time.dwHighDateTime);
-    CloseHandle(writer);
+    writer.reset();
 
-    DeleteFileW(IniPath().c_str());
-    time = GetConfigFileTime(m_base.Path().c_str());
+    ASSERT_TRUE(DeleteFileW(IniPath().c_str()));
+    time = GetConfigFileTime(Base.Path().c_str());
     EXPECT_EQ(0u, time.dwLowDateTime | time.dwHighDateTime);
 }
 

@@ -67,109 +67,71 @@ std::vector<std::wstring> LastApply(const std::vector<std::wstring>& journal)
 class Logging : public ::testing::Test
 {
 protected:
-    std::wstring IniPath() const { return m_hall / L"Config\\Original\\RevuvIrezDebug.ini"; }
+    std::wstring IniPath() const { return Hall / L"Config\\Original\\RevuvIrezDebug.ini"; }
 
     // Replaces the debug INI in one rename, so the host never sees it half written, with a last-write
-    // time of its own.
+    // time of its own: ten seconds on from now for each edit.
     void ReplaceIni(const std::string& text)
     {
-        const std::wstring staging = m_hall / L"staging.ini"; // outside the watched folder
-        WriteText(staging, text);
         FILETIME now;
         GetSystemTimeAsFileTime(&now);
-        ULARGE_INTEGER stamp = {{now.dwLowDateTime, now.dwHighDateTime}};
-        stamp.QuadPart += 10000000ull * 10 * ++m_edits;
-        const FILETIME written = {stamp.LowPart, stamp.HighPart};
-        HANDLE file =
-            CreateFileW(staging.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, file);
-        SetFileTime(file, nullptr, nullptr, &written);
-        CloseHandle(file);
-        ASSERT_TRUE(MoveFileExW(staging.c_str(), IniPath().c_str(), MOVEFILE_REPLACE_EXISTING));
+        // The staging file lies outside the watched folder.
+        ReplaceFileAt(Hall / L"staging.ini", IniPath(), text, FileTimeAfter(now, 10000000ull * 10 * ++Edits));
     }
 
-    std::vector<std::wstring> Journal() const { return ReadJournal(m_hall.JournalPath()); }
+    std::vector<std::wstring> Journal() const { return ReadJournal(Hall.JournalPath()); }
 
     // Polls the journal until done() holds for it; false on time-out.
-    bool WaitForJournal(const std::function<bool(const std::vector<std::wstring>&)>& done,
-                        DWORD timeoutMs = 10000)
+    [[nodiscard]] bool WaitForHallJournal(const std::function<bool(const std::vector<std::wstring>&)>& done)
     {
-        const DWORD start = GetTickCount();
-        while (!done(Journal()))
-        {
-            if (GetTickCount() - start >= timeoutMs)
-                return false;
-            Sleep(20);
-        }
-        return true;
+        return WaitForJournal(Hall.JournalPath(), done, 10000);
     }
 
-    bool WaitForEntry(const std::wstring& entry)
+    [[nodiscard]] bool WaitForEntry(const std::wstring& entry)
     {
-        return WaitForJournal([&](const std::vector<std::wstring>& journal) {
-            return std::find(journal.begin(), journal.end(), entry) != journal.end();
-        });
+        return WaitForHallJournal(
+            [&](const std::vector<std::wstring>& journal) { return Contains(journal, entry); });
     }
 
-    bool WaitForApplies(size_t count)
+    [[nodiscard]] bool WaitForApplies(size_t count)
     {
-        return WaitForJournal(
+        return WaitForHallJournal(
             [&](const std::vector<std::wstring>& journal) { return Applies(journal) >= count; });
     }
 
     // Starts the host with a start-up component that stays open (its own close is only a safety net).
-    std::unique_ptr<Process> StartHost()
-    {
-        DeleteFileW(m_hall.JournalPath().c_str());
-        m_hall.Options.Environment[L"REVUVIREZ_KICKOFF_AUTOCLOSE"] = L"30000";
-        auto host = std::make_unique<Process>(m_hall.Host(), m_hall.Options);
-        EXPECT_TRUE(host->Started());
-        EXPECT_TRUE(WaitForEntry(L"Kickoff WindowShown"));
-        // The monitor was started before the component, and its worker arms within moments of that.
-        Sleep(200);
-        return host;
-    }
+    std::unique_ptr<Process> StartHost() { return Hall.Start(30000); }
 
-    std::wstring LogFolder() const { return m_hall / L"Config\\Log"; }
+    std::wstring LogFolder() const { return Hall / L"Config\\Log"; }
 
     // The one log file below the hall's log folder, or empty text.
     std::wstring LogFile() const
     {
-        WIN32_FIND_DATAW data;
-        HANDLE find = FindFirstFileW((LogFolder() + L"\\*.log").c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE)
-            return std::wstring();
-        const std::wstring name = LogFolder() + L"\\" + data.cFileName;
-        const bool more = FindNextFileW(find, &data) != FALSE;
-        FindClose(find);
-        EXPECT_FALSE(more) << "more than one log file";
-        return name;
+        std::vector<std::wstring> names;
+        (void)ForEachEntry(LogFolder() + L"\\*.log", // no log file yet when it finds none
+                           [&](const WIN32_FIND_DATAW& entry) { names.push_back(entry.cFileName); });
+        EXPECT_LE(names.size(), 1u) << "more than one log file";
+        return names.empty() ? std::wstring() : LogFolder() + L"\\" + names.front();
     }
 
     // The log file's records, each "[switch] Level: text".
-    std::vector<std::string> LogRecords() const
+    std::vector<std::string> LogFileRecords() const
     {
-        std::vector<std::string> records;
-        for (const std::wstring& line : ReadJournal(LogFile()))
-        {
-            const size_t start = line.find(L'[');
-            if (start != std::wstring::npos)
-                records.push_back(Narrow(line.substr(start, line.find_last_not_of(L'\r') + 1 - start)));
-        }
-        return records;
+        const std::wstring file = LogFile();
+        return file.empty() ? std::vector<std::string>() : LogRecords(file);
     }
 
-    InstalledHall m_hall;
-    int m_edits = 0;
+    InstalledHall Hall;
+    int Edits = 0;
 };
 
 TEST_F(Logging, TheInstalledDebugIniIsAppliedAtStartAndTheLibraryReleasedLast)
 {
-    const InstalledHall::Result result = m_hall.Run();
+    const InstalledHall::Result result = Hall.Run();
     EXPECT_EQ(0u, result.ExitCode);
 
     // The demo INI: debugger Warning, file Trace, Kickoff KeyTrace, the file output on.
-    const std::wstring loaded = L"Scribo Loaded " + (m_hall / L"Common\\Scribo.dll");
+    const std::wstring loaded = L"Scribo Loaded " + (Hall / L"Common\\Scribo.dll");
     const std::vector<std::wstring> calls = HostCalls(result.Journal);
     ASSERT_EQ(12u, calls.size());
     const std::vector<std::wstring> head = {
@@ -215,7 +177,7 @@ TEST_F(Logging, TheInstalledDebugIniIsAppliedAtStartAndTheLibraryReleasedLast)
         "[Kickoff] Warning: round 1: warning record",
         "[Kickoff] Error: round 1: error record",
     };
-    EXPECT_EQ(records, LogRecords());
+    EXPECT_EQ(records, LogFileRecords());
 }
 
 TEST_F(Logging, EachEditOfTheIniWhileTheHallRunsAppliesOnceAndOtherFilesNothing)
@@ -249,7 +211,7 @@ TEST_F(Logging, EachEditOfTheIniWhileTheHallRunsAppliesOnceAndOtherFilesNothing)
     bool traced = false;
     while (!traced && GetTickCount() - start < 5000)
     {
-        const std::vector<std::string> records = LogRecords();
+        const std::vector<std::string> records = LogFileRecords();
         traced = std::any_of(records.begin(), records.end(), [](const std::string& record) {
             return record.find("[Kickoff] Trace: round") == 0;
         });
@@ -258,7 +220,7 @@ TEST_F(Logging, EachEditOfTheIniWhileTheHallRunsAppliesOnceAndOtherFilesNothing)
     EXPECT_TRUE(traced) << "no trace record after the edit";
 
     // Another file in the folder leaves the INI's time as it was.
-    WriteText(m_hall / L"Config\\Original\\notes.txt", "not the INI");
+    WriteText(Hall / L"Config\\Original\\notes.txt", "not the INI");
     Sleep(700);
     EXPECT_EQ(2u, Applies(Journal()));
 
@@ -287,22 +249,22 @@ TEST_F(Logging, EachEditOfTheIniWhileTheHallRunsAppliesOnceAndOtherFilesNothing)
 TEST_F(Logging, ALogLibraryTheComponentLoadedIsConfiguredWithoutASecondLoad)
 {
     // No Common\Scribo.dll: the component brings its own from another folder.
-    ASSERT_TRUE(DeleteFileW((m_hall / L"Common\\Scribo.dll").c_str()));
-    CopyFileTo(ExeDir() + L"\\Scribo.dll", m_hall / L"Lib\\Scribo.dll");
-    m_hall.Options.Environment[L"REVUVIREZ_KICKOFF_LOAD"] = L"Lib\\Scribo.dll";
+    ASSERT_TRUE(DeleteFileW((Hall / L"Common\\Scribo.dll").c_str()));
+    CopyFileTo(ExeDir() + L"\\Scribo.dll", Hall / L"Lib\\Scribo.dll");
+    Hall.Options.Environment[L"REVUVIREZ_KICKOFF_LOAD"] = L"Lib\\Scribo.dll";
     WriteText(IniPath(), QuietIni);
 
     std::unique_ptr<Process> host = StartHost();
     ASSERT_TRUE(WaitForEntry(L"Scribo[Kickoff.dll] CreateLogObjects"));
     EXPECT_EQ(0u, Applies(Journal())); // at set-up there was no library to configure
     // From now on a load would find a library, and the journal would show it.
-    CopyFileTo(ExeDir() + L"\\Scribo.dll", m_hall / L"Common\\Scribo.dll");
+    CopyFileTo(ExeDir() + L"\\Scribo.dll", Hall / L"Common\\Scribo.dll");
     ReplaceIni("[RevuvIrez]\r\nFileSwitchLevel=Warning\r\n");
     ASSERT_TRUE(WaitForApplies(1));
     CloseKickoffWindow(*host);
 
     const std::vector<std::wstring> expected = {
-        L"Scribo Loaded " + (m_hall / L"Lib\\Scribo.dll"),
+        L"Scribo Loaded " + (Hall / L"Lib\\Scribo.dll"),
         L"Scribo GetLog", // found in the process: nothing loaded, no objects created
         L"Scribo GetLog",
         L"Scribo SetOutputLevel 1 50",
@@ -318,18 +280,18 @@ TEST_F(Logging, ALogLibraryTheComponentLoadedIsConfiguredWithoutASecondLoad)
 TEST_F(Logging, EveryLoadKeepsAReferenceThatTheDestructionGivesBack)
 {
     // GetLog gives no object, so the re-apply loads the library once more.
-    m_hall.Options.Environment[L"REVUVIREZ_STANDIN"] = L"GetLog=null";
+    Hall.Options.Environment[L"REVUVIREZ_STANDIN"] = L"GetLog=null";
     WriteText(IniPath(), QuietIni);
     std::unique_ptr<Process> host = StartHost();
     ReplaceIni("[RevuvIrez]\r\nScriboFile=1\r\n");
-    ASSERT_TRUE(WaitForJournal([](const std::vector<std::wstring>& journal) {
+    ASSERT_TRUE(WaitForHallJournal([](const std::vector<std::wstring>& journal) {
         const std::vector<std::wstring> calls = HostCalls(journal);
         return std::count(calls.begin(), calls.end(), L"Scribo CreateLogObjects") >= 2;
     }));
     CloseKickoffWindow(*host);
 
     const std::vector<std::wstring> expected = {
-        L"Scribo Loaded " + (m_hall / L"Common\\Scribo.dll"),
+        L"Scribo Loaded " + (Hall / L"Common\\Scribo.dll"),
         L"Scribo CreateLogObjects",
         L"Scribo GetLog",
         L"Scribo GetLog", // the edit: no object, so the library is loaded again
@@ -345,7 +307,7 @@ TEST_F(Logging, EveryLoadKeepsAReferenceThatTheDestructionGivesBack)
 TEST_F(Logging, AMissingLibraryOrExportSkipsOnlyWhatDependsOnIt)
 {
     WriteText(IniPath(), QuietIni);
-    const std::wstring loaded = L"Scribo Loaded " + (m_hall / L"Common\\Scribo.dll");
+    const std::wstring loaded = L"Scribo Loaded " + (Hall / L"Common\\Scribo.dll");
     const std::vector<std::wstring> quietApply = {
         L"Scribo SetOutputLevel 1 50",
         L"Scribo SetOutputLevel 0 50",
@@ -354,8 +316,8 @@ TEST_F(Logging, AMissingLibraryOrExportSkipsOnlyWhatDependsOnIt)
     };
     const struct
     {
-        const wchar_t* build; // laid out as Common\Scribo.dll; null for none
-        std::vector<std::wstring> calls;
+        const wchar_t* Build; // laid out as Common\Scribo.dll; null for none
+        std::vector<std::wstring> Calls;
     } cases[] = {
         {nullptr, {}},
         {L"Scribo_no_createlogobjects.dll",
@@ -372,20 +334,16 @@ TEST_F(Logging, AMissingLibraryOrExportSkipsOnlyWhatDependsOnIt)
     };
     for (const auto& c : cases)
     {
-        const std::string name = c.build != nullptr ? Narrow(c.build) : "no library";
-        DeleteFileW((m_hall / L"Common\\Scribo.dll").c_str());
-        if (c.build != nullptr)
-            CopyFileTo(ExeDir() + L"\\" + c.build, m_hall / L"Common\\Scribo.dll");
-        const InstalledHall::Result result = m_hall.Run();
-        EXPECT_EQ(0u, result.ExitCode) << name;
-        EXPECT_EQ(c.calls, HostCalls(result.Journal)) << name;
+        SCOPED_TRACE(c.Build != nullptr ? Narrow(c.Build) : "no library");
+        DeleteIfPresent(Hall / L"Common\\Scribo.dll");
+        if (c.Build != nullptr)
+            CopyFileTo(ExeDir() + L"\\" + c.Build, Hall / L"Common\\Scribo.dll");
+        const InstalledHall::Result result = Hall.Run();
+        EXPECT_EQ(0u, result.ExitCode);
+        EXPECT_EQ(c.Calls, HostCalls(result.Journal));
         // The hall runs all the same.
-        EXPECT_NE(result.Journal.end(),
-                  std::find(result.Journal.begin(), result.Journal.end(), L"Kickoff RunEnd"))
-            << name;
-        EXPECT_NE(result.Journal.end(),
-                  std::find(result.Journal.begin(), result.Journal.end(), L"fabrik2 Unloaded"))
-            << name;
+        EXPECT_TRUE(Contains(result.Journal, L"Kickoff RunEnd"));
+        EXPECT_TRUE(Contains(result.Journal, L"fabrik2 Unloaded"));
     }
 }
 

@@ -74,8 +74,8 @@ TEST(ManifestCipher, DecryptBlockMatchesTheKnownAnswers)
 {
     const struct
     {
-        const char* cipher;
-        const char* plain;
+        const char* Cipher;
+        const char* Plain;
     } vectors[] = {
         {"a0eac5a027f8ff13", "0000000000000000"},
         {"29f40451c4a62500", "0123456789abcdef"},
@@ -83,18 +83,19 @@ TEST(ManifestCipher, DecryptBlockMatchesTheKnownAnswers)
     };
     for (const auto& v : vectors)
     {
-        const Bytes cipher = FromHex(v.cipher);
+        SCOPED_TRACE(v.Cipher);
+        const Bytes cipher = FromHex(v.Cipher);
         Bytes output(8, 0);
         DecryptBlock(cipher.data(), VectorKey.data(), output.data());
-        EXPECT_EQ(FromHex(v.plain), output) << v.cipher;
+        EXPECT_EQ(FromHex(v.Plain), output);
 
         Bytes inPlace = cipher; // output sharing the input's storage
         DecryptBlock(inPlace.data(), VectorKey.data(), inPlace.data());
-        EXPECT_EQ(FromHex(v.plain), inPlace) << v.cipher;
+        EXPECT_EQ(FromHex(v.Plain), inPlace);
 
         Bytes encrypted(8, 0);
         EncryptBlock(output.data(), VectorKey.data(), encrypted.data());
-        EXPECT_EQ(cipher, encrypted) << v.plain;
+        EXPECT_EQ(cipher, encrypted);
     }
 }
 
@@ -133,25 +134,30 @@ TEST(ManifestCipher, RoundTripsEveryBodyLengthAndPaddingThroughTheSealer)
         lengths.push_back(length);
     for (size_t length : {255u, 256u, 1000u, 4093u, 65537u})
         lengths.push_back(length);
+    // One row: its ASSERTs end only this row.
+    const auto roundTrip = [](size_t length, unsigned seed) {
+        const Bytes body = BodyOf(length, seed);
+        const SealNoise noise = NoiseFor(seed + static_cast<unsigned>(length));
+        Bytes stream;
+        ASSERT_EQ(1, EncryptManifestData(body.data(), static_cast<int32_t>(length), VectorKey.data(), noise,
+                                         stream));
+        ASSERT_EQ(0u, stream.size() % 8);
+        ASSERT_GE(stream.size(), 16u);
+        EXPECT_EQ(length + 10 + static_cast<size_t>(SealPaddingLength(static_cast<int32_t>(length))),
+                  stream.size());
+
+        const Decrypted d = Decrypt(stream, VectorKey, static_cast<int32_t>(length));
+        ASSERT_EQ(1, d.Result);
+        ASSERT_EQ(static_cast<int32_t>(length), d.Length);
+        EXPECT_EQ(body, Bytes(d.Output.begin(), d.Output.begin() + static_cast<ptrdiff_t>(length)));
+        EXPECT_EQ(0xEE, d.Output[length]);
+    };
     for (size_t length : lengths)
     {
         for (unsigned seed = 0; seed < 4; ++seed)
         {
-            const Bytes body = BodyOf(length, seed);
-            const SealNoise noise = NoiseFor(seed + static_cast<unsigned>(length));
-            Bytes stream;
-            ASSERT_EQ(1, EncryptManifestData(body.data(), static_cast<int32_t>(length), VectorKey.data(),
-                                             noise, stream));
-            ASSERT_EQ(0u, stream.size() % 8);
-            ASSERT_GE(stream.size(), 16u);
-            EXPECT_EQ(length + 10 + static_cast<size_t>(SealPaddingLength(static_cast<int32_t>(length))),
-                      stream.size());
-
-            const Decrypted d = Decrypt(stream, VectorKey, static_cast<int32_t>(length));
-            ASSERT_EQ(1, d.Result) << "length " << length << " seed " << seed;
-            ASSERT_EQ(static_cast<int32_t>(length), d.Length);
-            EXPECT_EQ(body, Bytes(d.Output.begin(), d.Output.begin() + static_cast<ptrdiff_t>(length)));
-            EXPECT_EQ(0xEE, d.Output[length]);
+            SCOPED_TRACE("length " + std::to_string(length) + " seed " + std::to_string(seed));
+            roundTrip(length, seed);
         }
     }
 }
@@ -160,8 +166,8 @@ TEST(ManifestCipher, JunkInHeaderBitsPaddingAndSaltLeavesTheBodyUnchanged)
 {
     const Bytes body = BodyOf(3, 9); // P = 3: three padding bytes to vary
     Bytes first;
-    for (unsigned seed = 0; seed < 16; ++seed)
-    {
+    // One row: its ASSERTs end only this row.
+    const auto withJunk = [&](unsigned seed) {
         SealNoise noise = NoiseFor(seed * 977);
         noise.HeaderBits = static_cast<uint8_t>(seed << 3); // every value of bits 3-7 in turn (and more)
         Bytes stream;
@@ -174,6 +180,11 @@ TEST(ManifestCipher, JunkInHeaderBitsPaddingAndSaltLeavesTheBodyUnchanged)
         ASSERT_EQ(1, d.Result);
         ASSERT_EQ(3, d.Length);
         EXPECT_EQ(body, Bytes(d.Output.begin(), d.Output.begin() + 3));
+    };
+    for (unsigned seed = 0; seed < 16; ++seed)
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        withJunk(seed);
     }
 }
 
@@ -199,15 +210,15 @@ TEST(ManifestCipher, LengthsThatAreNotWholeStreamsFailAtOnce)
     const Bytes file = FromHex(VectorFileHex);
     for (size_t length : {0u, 8u, 15u, 17u, 151u})
     {
+        SCOPED_TRACE("length " + std::to_string(length));
         const Bytes stream(file.begin(), file.begin() + static_cast<ptrdiff_t>(length));
         Bytes output(200, 0xEE);
         int32_t outputLength = 200;
         const uint8_t* input = length == 0 ? file.data() : stream.data();
         EXPECT_EQ(0, DecryptManifestData(input, static_cast<int32_t>(length), VectorKey.data(), output.data(),
-                                         outputLength))
-            << length;
-        EXPECT_EQ(200, outputLength) << length;
-        EXPECT_EQ(Bytes(200, 0xEE), output) << length;
+                                         outputLength));
+        EXPECT_EQ(200, outputLength);
+        EXPECT_EQ(Bytes(200, 0xEE), output);
     }
     int32_t outputLength = 200;
     Bytes output(200);
@@ -239,12 +250,13 @@ TEST(ManifestCipher, ANonZeroTrailingByteFailsAfterTheBodyIsWritten)
     const Bytes body = BodyOf(13, 1); // P = 1: 1 + 1 + 2 + 13 + 7 = 24 bytes
     for (size_t trailer = 0; trailer < 7; ++trailer)
     {
+        SCOPED_TRACE("trailing byte " + std::to_string(trailer));
         Bytes plain = {0x01, 0x99, 0x5a, 0x5b};
         plain.insert(plain.end(), body.begin(), body.end());
         plain.resize(24, 0);
         plain[17 + trailer] = 0x01;
         const Decrypted d = Decrypt(EncryptPlain(plain, VectorKey), VectorKey, 13);
-        EXPECT_EQ(0, d.Result) << "trailing byte " << trailer;
+        EXPECT_EQ(0, d.Result);
         EXPECT_EQ(13, d.Length) << "the body length stays set";
         EXPECT_EQ(body, Bytes(d.Output.begin(), d.Output.begin() + 13)) << "the body is written whole";
     }

@@ -4,6 +4,8 @@
 #include "manifest/ManifestKey.h"
 #include "manifest/ManifestLoader.h"
 #include "manifest/ManifestReader.h"
+#include "util/TextPass.h"
+#include "util/UniqueHandle.h"
 
 #include "TestHarness.h"
 
@@ -54,13 +56,13 @@ public:
     }
     Body& Raw(const Bytes& bytes)
     {
-        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+        Content.insert(Content.end(), bytes.begin(), bytes.end());
         return *this;
     }
-    const Bytes& Get() const { return m_bytes; }
+    const Bytes& Get() const { return Content; }
 
 private:
-    Bytes m_bytes;
+    Bytes Content;
 };
 
 Bytes Seal(const Bytes& body, const uint8_t* key = ManifestKey)
@@ -73,57 +75,50 @@ Bytes Seal(const Bytes& body, const uint8_t* key = ManifestKey)
     return stream;
 }
 
-std::wstring Lower(std::wstring text)
-{
-    for (wchar_t& c : text)
-    {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return text;
-}
-
 class ManifestLoader : public ::testing::Test
 {
 protected:
-    // Writes the stream as Dir()\name and loads it into m_table.
-    int Load(const Bytes& stream, const wchar_t* tag = L"RevuvIrez",
-             const wchar_t* name = L"\\RevuvIrezSeal.dat")
+    // Writes the stream as Dir\name and loads it into Table.
+    [[nodiscard]] int Load(const Bytes& stream, const wchar_t* tag = L"RevuvIrez",
+                           const wchar_t* name = L"\\RevuvIrezSeal.dat")
     {
-        WriteBytes(m_dir.Path() + name, stream);
-        return LoadManifest(m_dir.Path().c_str(), name, tag, m_table);
+        WriteBytes(Dir.Path() + name, stream);
+        return LoadManifest(Dir.Path().c_str(), name, tag, Table);
     }
     // The table key of a path below the folder.
-    std::wstring Key(const std::wstring& relative) const { return Lower(m_dir.Path()) + L"\\" + relative; }
+    std::wstring Key(const std::wstring& relative) const
+    {
+        return LowerAsciiLetters(Dir.Path()) + L"\\" + relative;
+    }
     std::vector<std::wstring> Keys() const
     {
         std::vector<std::wstring> keys;
-        for (const auto& entry : m_table)
+        for (const auto& entry : Table)
             keys.push_back(entry.first);
         return keys;
     }
 
-    TempDir m_dir;
-    FileTrustTable m_table;
+    TempDir Dir;
+    FileTrustTable Table;
 };
 
 TEST_F(ManifestLoader, TheIndependentVectorLoadsWithItsKeysAndRecords)
 {
-    WriteBytes(m_dir / L"RevuvIrezSeal.dat", FromHex(VectorFileHex));
-    ASSERT_EQ(0, LoadManifestWithKey(m_dir.Path().c_str(), L"\\RevuvIrezSeal.dat", L"RevuvIrez",
-                                     VectorKey.data(), m_table));
-    ASSERT_EQ(2u, m_table.size());
-    const FileTrustRecord& scribo = m_table.at(Key(L"common\\scribo.dll"));
+    WriteBytes(Dir / L"RevuvIrezSeal.dat", FromHex(VectorFileHex));
+    ASSERT_EQ(0, LoadManifestWithKey(Dir.Path().c_str(), L"\\RevuvIrezSeal.dat", L"RevuvIrez",
+                                     VectorKey.data(), Table));
+    ASSERT_EQ(2u, Table.size());
+    const FileTrustRecord& scribo = Table.at(Key(L"common\\scribo.dll"));
     EXPECT_EQ(0x00001234u, scribo.ExpectedEntryPoint);
     EXPECT_EQ(ScriboDigest, Bytes(scribo.ExpectedDigest, scribo.ExpectedDigest + 16));
     EXPECT_EQ(0, scribo.Visited);
-    const FileTrustRecord& render = m_table.at(Key(L"bin\\render3d.dll"));
+    const FileTrustRecord& render = Table.at(Key(L"bin\\render3d.dll"));
     EXPECT_EQ(0x00405060u, render.ExpectedEntryPoint);
     EXPECT_EQ(RenderDigest, Bytes(render.ExpectedDigest, render.ExpectedDigest + 16));
 
     // The build's own key is another deployment's: the vector is unreadable under it.
     FileTrustTable other;
-    EXPECT_EQ(-1, LoadManifest(m_dir.Path().c_str(), L"\\RevuvIrezSeal.dat", L"RevuvIrez", other));
+    EXPECT_EQ(-1, LoadManifest(Dir.Path().c_str(), L"\\RevuvIrezSeal.dat", L"RevuvIrez", other));
     EXPECT_TRUE(other.empty());
 }
 
@@ -132,24 +127,24 @@ TEST_F(ManifestLoader, TheVectorBodyFromDGamesHallGivesTheKnownKeys)
     // The directory is only text to the reader, so the vector's own folder needs no drive D:.
     const Bytes body = FromHex(VectorBodyHex);
     ASSERT_EQ(0, ReadManifestBodyIntoTable(body.data(), static_cast<int32_t>(body.size()), L"D:\\Games\\Hall",
-                                           L"RevuvIrez", m_table));
+                                           L"RevuvIrez", Table));
     const std::vector<std::wstring> expected = {L"d:\\games\\hall\\bin\\render3d.dll",
                                                 L"d:\\games\\hall\\common\\scribo.dll"};
     EXPECT_EQ(expected, Keys());
-    EXPECT_EQ(0x00001234u, m_table.at(expected[1]).ExpectedEntryPoint);
-    EXPECT_EQ(0x00405060u, m_table.at(expected[0]).ExpectedEntryPoint);
+    EXPECT_EQ(0x00001234u, Table.at(expected[1]).ExpectedEntryPoint);
+    EXPECT_EQ(0x00405060u, Table.at(expected[0]).ExpectedEntryPoint);
 }
 
 TEST_F(ManifestLoader, ResultCodesAndWhatTheTableHoldsAfterEach)
 {
-    const std::wstring Aring = L"\u00C5"; // a non-ASCII capital: keeps its case in keys and tags
+    const std::wstring aRing = L"\u00C5"; // a non-ASCII capital: keeps its case in keys and tags
     const struct Case
     {
-        const char* name;
-        Bytes body;
-        const wchar_t* tag;
-        int result;
-        std::vector<std::wstring> keys; // relative to the folder, in table order
+        const char* Name;
+        Bytes Body;
+        const wchar_t* Tag;
+        int Result;
+        std::vector<std::wstring> Keys; // relative to the folder, in table order
     } cases[] = {
         {"two records",
          Body()
@@ -169,7 +164,7 @@ TEST_F(ManifestLoader, ResultCodesAndWhatTheTableHoldsAfterEach)
          {L"x.dll"}},
         {"wrong tag", Body().Text(L"Chess").Int(1).Int(1).Record(L"x.dll", 1, 1).Get(), L"RevuvIrez", -1, {}},
         {"non-ASCII letters compared as they are",
-         Body().Text(L"Game" + Aring).Int(1).Int(1).Record(L"x.dll", 1, 1).Get(),
+         Body().Text(L"Game" + aRing).Int(1).Int(1).Record(L"x.dll", 1, 1).Get(),
          L"game\u00E5",
          -1,
          {}},
@@ -226,21 +221,22 @@ TEST_F(ManifestLoader, ResultCodesAndWhatTheTableHoldsAfterEach)
          0,
          {L"a.dll"}},
         {"non-ASCII letters keep their case in keys",
-         Body().Text(L"RevuvIrez").Int(1).Int(1).Record(L"Games\\" + Aring + L"X.DLL", 1, 1).Get(),
+         Body().Text(L"RevuvIrez").Int(1).Int(1).Record(L"Games\\" + aRing + L"X.DLL", 1, 1).Get(),
          L"RevuvIrez",
          0,
-         {L"games\\" + Aring + L"x.dll"}},
+         {L"games\\" + aRing + L"x.dll"}},
     };
     for (const Case& c : cases)
     {
-        m_table.clear();
-        m_table[L"present"] = FileTrustRecord();
-        EXPECT_EQ(c.result, Load(Seal(c.body), c.tag)) << c.name;
+        SCOPED_TRACE(c.Name);
+        Table.clear();
+        Table[L"present"] = FileTrustRecord();
+        EXPECT_EQ(c.Result, Load(Seal(c.Body), c.Tag));
         std::vector<std::wstring> expected;
-        for (const std::wstring& key : c.keys)
+        for (const std::wstring& key : c.Keys)
             expected.push_back(Key(key));
         expected.push_back(L"present");
-        EXPECT_EQ(expected, Keys()) << c.name;
+        EXPECT_EQ(expected, Keys());
     }
 }
 
@@ -260,8 +256,8 @@ TEST_F(ManifestLoader, FilesThatDoNotDecryptLeaveTheTableUnchanged)
     }
     const struct
     {
-        const char* name;
-        Bytes stream;
+        const char* Name;
+        Bytes Stream;
     } cases[] = {
         {"empty file", Bytes()},
         {"one block", Bytes(good.begin(), good.begin() + 8)},
@@ -272,14 +268,14 @@ TEST_F(ManifestLoader, FilesThatDoNotDecryptLeaveTheTableUnchanged)
     };
     for (const auto& c : cases)
     {
-        m_table.clear();
-        EXPECT_EQ(-1, Load(c.stream)) << c.name;
-        EXPECT_TRUE(m_table.empty()) << c.name;
+        SCOPED_TRACE(c.Name);
+        Table.clear();
+        EXPECT_EQ(-1, Load(c.Stream));
+        EXPECT_TRUE(Table.empty());
     }
-    EXPECT_EQ(-1, LoadManifest(m_dir.Path().c_str(), L"\\Missing.dat", L"RevuvIrez", m_table));
-    EXPECT_EQ(-1, LoadManifest(m_dir.Path().c_str(), L"", L"RevuvIrez", m_table))
-        << "a folder is no manifest";
-    EXPECT_EQ(-1, LoadManifest(nullptr, L"\\RevuvIrezSeal.dat", L"RevuvIrez", m_table));
+    EXPECT_EQ(-1, LoadManifest(Dir.Path().c_str(), L"\\Missing.dat", L"RevuvIrez", Table));
+    EXPECT_EQ(-1, LoadManifest(Dir.Path().c_str(), L"", L"RevuvIrez", Table)) << "a folder is no manifest";
+    EXPECT_EQ(-1, LoadManifest(nullptr, L"\\RevuvIrezSeal.dat", L"RevuvIrez", Table));
     EXPECT_EQ(0, Load(good)) << "the good stream itself loads";
 }
 
@@ -292,10 +288,10 @@ TEST_F(ManifestLoader, TheFirstInsertionOfAKeyWinsWithinAndAcrossManifests)
                                .Record(L"Bin\\A.dll", 0x10, 1)
                                .Record(L"bin\\a.DLL", 0x20, 2)
                                .Get())));
-    ASSERT_EQ(1u, m_table.size());
-    EXPECT_EQ(0x10u, m_table.at(Key(L"bin\\a.dll")).ExpectedEntryPoint);
+    ASSERT_EQ(1u, Table.size());
+    EXPECT_EQ(0x10u, Table.at(Key(L"bin\\a.dll")).ExpectedEntryPoint);
 
-    m_table.at(Key(L"bin\\a.dll")).Visited = 1;
+    Table.at(Key(L"bin\\a.dll")).Visited = 1;
     EXPECT_EQ(0, Load(Seal(Body()
                                .Text(L"Chess")
                                .Int(1)
@@ -304,12 +300,12 @@ TEST_F(ManifestLoader, TheFirstInsertionOfAKeyWinsWithinAndAcrossManifests)
                                .Record(L"b.dll", 0x40, 4)
                                .Get()),
                       L"Chess", L"\\GameSeal.dat"));
-    ASSERT_EQ(2u, m_table.size());
-    const FileTrustRecord& kept = m_table.at(Key(L"bin\\a.dll"));
+    ASSERT_EQ(2u, Table.size());
+    const FileTrustRecord& kept = Table.at(Key(L"bin\\a.dll"));
     EXPECT_EQ(0x10u, kept.ExpectedEntryPoint);
     EXPECT_EQ(1, kept.ExpectedDigest[0]);
     EXPECT_EQ(1, kept.Visited) << "a later manifest leaves the present record as it is";
-    EXPECT_EQ(0x40u, m_table.at(Key(L"b.dll")).ExpectedEntryPoint);
+    EXPECT_EQ(0x40u, Table.at(Key(L"b.dll")).ExpectedEntryPoint);
 }
 
 TEST_F(ManifestLoader, AnOddTextByteCountDropsItsLastByteAndTheNextFieldFollowsDirectly)
@@ -325,23 +321,23 @@ TEST_F(ManifestLoader, AnOddTextByteCountDropsItsLastByteAndTheNextFieldFollowsD
                            .Digest(7)
                            .Get();
     EXPECT_EQ(0, Load(Seal(body)));
-    ASSERT_EQ(1u, m_table.count(Key(L"ab")));
-    EXPECT_EQ(0x01020304u, m_table.at(Key(L"ab")).ExpectedEntryPoint);
+    ASSERT_EQ(1u, Table.count(Key(L"ab")));
+    EXPECT_EQ(0x01020304u, Table.at(Key(L"ab")).ExpectedEntryPoint);
     EXPECT_EQ(Bytes(16, 7),
-              Bytes(m_table.at(Key(L"ab")).ExpectedDigest, m_table.at(Key(L"ab")).ExpectedDigest + 16));
+              Bytes(Table.at(Key(L"ab")).ExpectedDigest, Table.at(Key(L"ab")).ExpectedDigest + 16));
 }
 
 TEST_F(ManifestLoader, LoadsAManifestThatAnotherProcessHoldsOpenForWriting)
 {
     const Bytes stream = Seal(Body().Text(L"RevuvIrez").Int(1).Int(1).Record(L"a.dll", 1, 1).Get());
-    WriteBytes(m_dir / L"RevuvIrezSeal.dat", stream);
-    HANDLE writer = CreateFileW((m_dir / L"RevuvIrezSeal.dat").c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, writer);
-    EXPECT_EQ(0, LoadManifest(m_dir.Path().c_str(), L"\\RevuvIrezSeal.dat", L"RevuvIrez", m_table));
-    CloseHandle(writer);
-    EXPECT_EQ(1u, m_table.size());
+    WriteBytes(Dir / L"RevuvIrezSeal.dat", stream);
+    RevuvIrez::UniqueHandle writer(CreateFileW(
+        (Dir / L"RevuvIrezSeal.dat").c_str(), GENERIC_READ | GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(0, LoadManifest(Dir.Path().c_str(), L"\\RevuvIrezSeal.dat", L"RevuvIrez", Table));
+    writer.reset();
+    EXPECT_EQ(1u, Table.size());
 }
 
 TEST(ManifestReaderTest, FailedReadsCopyNothingAndKeepTheirPlace)

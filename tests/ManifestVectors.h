@@ -18,8 +18,10 @@ inline Bytes FromHex(const std::string& hex)
     return bytes;
 }
 
-// "VectorKey1" then 10 20 30 40 50 60: the vectors' own key, not a deployment's.
-inline const Bytes VectorKey = FromHex("566563746f724b657931102030405060");
+// "VectorKey1" then 10 20 30 40 50 60: the vectors' own key, not a deployment's; as the sealing tool's
+// --key takes it, and as bytes.
+inline const char VectorKeyHex[] = "566563746f724b657931102030405060";
+inline const Bytes VectorKey = FromHex(VectorKeyHex);
 
 inline const char VectorBodyHex[] =
     "1200520065007600750076004900720065007a000100000002000000220043006f006d006d006f006e005c0053006300720069"

@@ -10,11 +10,11 @@ namespace
 
 struct VersionCase
 {
-    unsigned long platform, major, minor;
-    unsigned char productType;
-    unsigned short architecture;
-    wchar_t servicePackChar;
-    int expected;
+    unsigned long Platform, Major, Minor;
+    unsigned char ProductType;
+    unsigned short Architecture;
+    wchar_t ServicePackChar;
+    int Expected;
 };
 
 TEST(OSVersion, ClassifiesEveryRowOfTheReleaseTable)
@@ -37,15 +37,16 @@ TEST(OSVersion, ClassifiesEveryRowOfTheReleaseTable)
     for (const VersionCase& c : cases)
     {
         OSVersionFields fields;
-        fields.PlatformId = c.platform;
-        fields.Major = c.major;
-        fields.Minor = c.minor;
-        fields.ProductType = c.productType;
-        fields.ProcessorArchitecture = c.architecture;
-        fields.ServicePackSecondChar = c.servicePackChar;
-        EXPECT_EQ(c.expected, ClassifyOSVersion(fields))
-            << "platform " << c.platform << " version " << c.major << "." << c.minor << " product "
-            << int(c.productType) << " architecture " << c.architecture;
+        fields.PlatformId = c.Platform;
+        fields.Major = c.Major;
+        fields.Minor = c.Minor;
+        fields.ProductType = c.ProductType;
+        fields.ProcessorArchitecture = c.Architecture;
+        fields.ServicePackSecondChar = c.ServicePackChar;
+        EXPECT_EQ(c.Expected, ClassifyOSVersion(fields))
+            << "platform " << c.Platform << " version " << c.Major << "." << c.Minor << " product "
+            << int(c.ProductType) << " architecture " << c.Architecture << " service pack "
+            << static_cast<int>(c.ServicePackChar);
     }
 }
 

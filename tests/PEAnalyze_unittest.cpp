@@ -3,6 +3,7 @@
 #include "manifest/Md5.h"
 #include "manifest/PEAnalyze.h"
 #include "manifest/PEImage.h"
+#include "util/UniqueHandle.h"
 
 #include "TestHarness.h"
 
@@ -111,23 +112,23 @@ class PEAnalyzeTest : public ::testing::Test
 protected:
     std::wstring Write(const Bytes& image, const std::wstring& name = L"image.dll")
     {
-        const std::wstring path = m_dir / name;
+        const std::wstring path = Dir / name;
         WriteBytes(path, image);
         return path;
     }
-    TempDir m_dir;
+    TempDir Dir;
 };
 
 TEST_F(PEAnalyzeTest, SyntheticImagesValidityEntryPointAndCodeSpan)
 {
-    const uint32_t none = 0xFFFFFFFF;
+    constexpr uint32_t None = 0xFFFFFFFF;
     struct Case
     {
-        const char* name;
-        Bytes image;
-        int valid;
-        uint32_t codeOffset; // none: no span
-        uint32_t codeLength;
+        const char* Name;
+        Bytes Image;
+        int Valid;
+        uint32_t CodeOffset; // None: no span
+        uint32_t CodeLength;
     };
     Bytes cutNt = BuildImage({});
     cutNt.resize(OptionalStart + 0x13); // one byte short of the whole entry-point field
@@ -147,24 +148,24 @@ TEST_F(PEAnalyzeTest, SyntheticImagesValidityEntryPointAndCodeSpan)
     Put16(sizeOfOptionalIgnored, NtOffset + 20, 0);
 
     const Case cases[] = {
-        {"empty file", Bytes(), 0, none, 0},
+        {"empty file", Bytes(), 0, None, 0},
         {"text file",
-         Bytes(std::begin("not a library, only text\r\n"), std::end("not a library, only text\r\n")), 0, none,
+         Bytes(std::begin("not a library, only text\r\n"), std::end("not a library, only text\r\n")), 0, None,
          0},
-        {"MZ and nothing else", Bytes{'M', 'Z'}, 0, none, 0},
-        {"too short for the NT offset", Bytes(plain.begin(), plain.begin() + 0x3F), 0, none, 0},
-        {"NT offset at other bytes", wrongNtOffset, 0, none, 0},
-        {"NT offset beyond the end", ntBeyondEnd, 0, none, 0},
-        {"NT offset near 4 GiB", ntNearTop, 0, none, 0},
-        {"NT headers cut inside the entry point", cutNt, 0, none, 0},
-        {"no sections and no room for a table", noTableNoSections, 1, none, 0},
+        {"MZ and nothing else", Bytes{'M', 'Z'}, 0, None, 0},
+        {"too short for the NT offset", Bytes(plain.begin(), plain.begin() + 0x3F), 0, None, 0},
+        {"NT offset at other bytes", wrongNtOffset, 0, None, 0},
+        {"NT offset beyond the end", ntBeyondEnd, 0, None, 0},
+        {"NT offset near 4 GiB", ntNearTop, 0, None, 0},
+        {"NT headers cut inside the entry point", cutNt, 0, None, 0},
+        {"no sections and no room for a table", noTableNoSections, 1, None, 0},
         {".text with the code bit", BuildImage({{".text"}}), 1, 0x400, 0x200},
         {".TEXT with the code bit", BuildImage({{".TEXT"}}), 1, 0x400, 0x200},
         {".TeXt, then zero bytes of junk", BuildImage({{std::string(".TeXt\0ab", 8)}}), 1, 0x400, 0x200},
-        {".textbss only", BuildImage({{".textbss"}}), 1, none, 0},
-        {".textab only", BuildImage({{".textab"}}), 1, none, 0},
-        {".tex only", BuildImage({{".tex"}}), 1, none, 0},
-        {"code bit under another name only", BuildImage({{"CODE"}, {".code"}}), 1, none, 0},
+        {".textbss only", BuildImage({{".textbss"}}), 1, None, 0},
+        {".textab only", BuildImage({{".textab"}}), 1, None, 0},
+        {".tex only", BuildImage({{".tex"}}), 1, None, 0},
+        {"code bit under another name only", BuildImage({{"CODE"}, {".code"}}), 1, None, 0},
         {"first .text without the code bit",
          BuildImage({{".text", 0x40000040, 0x200, 0x11}, {".text", 0x60000020, 0x400, 0x22}}), 1, 0x600,
          0x400},
@@ -174,46 +175,51 @@ TEST_F(PEAnalyzeTest, SyntheticImagesValidityEntryPointAndCodeSpan)
         {".text with no raw data", BuildImage({{".text", 0x60000020, 0, 0, 0}}), 1, 0, 0},
         {".text raw data ending at the end", BuildImage({{".text", 0x60000020, 0x10, 0xCC, 0x3F0}}), 1, 0x3F0,
          0x10},
-        {".text raw data beyond the end", BuildImage({{".text", 0x60000020, 0x201, 0xCC, 0x400}}), 0, none,
+        {".text raw data beyond the end", BuildImage({{".text", 0x60000020, 0x201, 0xCC, 0x400}}), 0, None,
          0},
-        {".text raw pointer beyond the end", BuildImage({{".text", 0x60000020, 0, 0xCC, 0x5000}}), 0, none,
+        {".text raw pointer beyond the end", BuildImage({{".text", 0x60000020, 0, 0xCC, 0x5000}}), 0, None,
          0},
         {".text raw span wrapping 32 bits", BuildImage({{".text", 0x60000020, 0x200, 0xCC, 0xFFFFFF00}}), 0,
-         none, 0},
+         None, 0},
         {"another section's raw data beyond the end",
          BuildImage({{".text"}, {".data", 0xC0000040, 0x10000, 0xCC, 0x7000}}), 1, 0x400, 0x200},
-        {"section table beyond the end", tableCut, 0, none, 0},
+        {"section table beyond the end", tableCut, 0, None, 0},
         {"PE32+ optional header", BuildImage({{".text"}}, 0x1234, 0x20B), 1, 0x400, 0x200},
         {"SizeOfOptionalHeader 0", sizeOfOptionalIgnored, 1, 0x400, 0x200},
     };
-    for (const Case& c : cases)
-    {
+    // One row: its ASSERTs end only this row.
+    const auto check = [this](const Case& c) {
         const PEImageLayout layout =
-            AnalyzePEImage(c.image.empty() ? nullptr : c.image.data(), c.image.size());
-        EXPECT_EQ(c.valid, layout.Valid) << c.name;
-        EXPECT_EQ(c.codeOffset != none && c.valid, layout.HasCodeSection != 0) << c.name;
-        if (c.codeOffset != none && layout.HasCodeSection)
+            AnalyzePEImage(c.Image.empty() ? nullptr : c.Image.data(), c.Image.size());
+        EXPECT_EQ(c.Valid, layout.Valid);
+        EXPECT_EQ(c.CodeOffset != None && c.Valid, layout.HasCodeSection != 0);
+        if (c.CodeOffset != None && layout.HasCodeSection)
         {
-            EXPECT_EQ(c.codeOffset, layout.CodeOffset) << c.name;
-            EXPECT_EQ(c.codeLength, layout.CodeLength) << c.name;
+            EXPECT_EQ(c.CodeOffset, layout.CodeOffset);
+            EXPECT_EQ(c.CodeLength, layout.CodeLength);
         }
 
-        const CPEAnalyze analyzer(Write(c.image));
-        EXPECT_EQ(c.valid, analyzer.IsValid()) << c.name;
-        EXPECT_EQ(c.valid ? 0x1234 : 0, analyzer.GetEntryPoint()) << c.name;
+        const CPEAnalyze analyzer(Write(c.Image));
+        EXPECT_EQ(c.Valid, analyzer.IsValid());
+        EXPECT_EQ(c.Valid ? 0x1234 : 0, analyzer.GetEntryPoint());
         int length = 12345;
         const uint8_t* code = analyzer.FindCodeSection(length);
-        if (c.codeOffset == none || !c.valid)
+        if (c.CodeOffset == None || !c.Valid)
         {
-            EXPECT_EQ(nullptr, code) << c.name;
-            EXPECT_EQ(12345, length) << c.name << ": no span leaves the length untouched";
+            EXPECT_EQ(nullptr, code);
+            EXPECT_EQ(12345, length) << "no span leaves the length untouched";
         }
         else
         {
-            ASSERT_NE(nullptr, code) << c.name;
-            ASSERT_EQ(static_cast<int>(c.codeLength), length) << c.name;
-            EXPECT_EQ(0, std::memcmp(code, c.image.data() + c.codeOffset, c.codeLength)) << c.name;
+            ASSERT_NE(nullptr, code);
+            ASSERT_EQ(static_cast<int>(c.CodeLength), length);
+            EXPECT_EQ(0, std::memcmp(code, c.Image.data() + c.CodeOffset, c.CodeLength));
         }
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        check(c);
     }
 }
 
@@ -230,23 +236,22 @@ TEST_F(PEAnalyzeTest, ChangingOnlyTheEntryPointLeavesTheDigest)
 
 TEST_F(PEAnalyzeTest, FilesThatCannotBeReadFailTheAnalysis)
 {
-    EXPECT_EQ(0, CPEAnalyze(m_dir / L"missing.dll").IsValid());
-    EXPECT_EQ(0, CPEAnalyze(m_dir.Path()).IsValid()) << "a folder";
+    EXPECT_EQ(0, CPEAnalyze(Dir / L"missing.dll").IsValid());
+    EXPECT_EQ(0, CPEAnalyze(Dir.Path()).IsValid()) << "a folder";
 
     const std::wstring path = Write(BuildImage({{".text"}}));
     EXPECT_EQ(1, CPEAnalyze(path).IsValid());
     // Held by a writer: the analyzer shares the file with readers only.
-    HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, writer);
+    UniqueHandle writer(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(writer);
     EXPECT_EQ(0, CPEAnalyze(path).IsValid());
-    CloseHandle(writer);
+    writer.reset();
     // Held by a reader that shares with readers: readable.
-    HANDLE reader = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, reader);
+    const UniqueHandle reader(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(reader);
     EXPECT_EQ(1, CPEAnalyze(path).IsValid());
-    CloseHandle(reader);
 }
 
 // The sample DLL's sections, read with the platform's own header structures.
@@ -293,13 +298,14 @@ TEST_F(PEAnalyzeTest, ARealDllAndCopiesChangedInOnePlace)
     const CPEAnalyze analyzer(samplePath);
     ASSERT_EQ(1, analyzer.IsValid());
     // The loader of the platform agrees on the entry point.
-    HMODULE module = LoadLibraryW(samplePath.c_str());
-    ASSERT_NE(nullptr, module);
-    const auto* loadedDos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
-    const auto* loadedNt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(
-        reinterpret_cast<const uint8_t*>(module) + loadedDos->e_lfanew);
-    EXPECT_EQ(static_cast<int>(loadedNt->OptionalHeader.AddressOfEntryPoint), analyzer.GetEntryPoint());
-    FreeLibrary(module);
+    {
+        const UniqueModule module(LoadLibraryW(samplePath.c_str()));
+        ASSERT_TRUE(module);
+        const auto* loadedDos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module.get());
+        const auto* loadedNt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(
+            reinterpret_cast<const uint8_t*>(module.get()) + loadedDos->e_lfanew);
+        EXPECT_EQ(static_cast<int>(loadedNt->OptionalHeader.AddressOfEntryPoint), analyzer.GetEntryPoint());
+    }
 
     int length = 0;
     const uint8_t* code = analyzer.FindCodeSection(length);
@@ -311,10 +317,10 @@ TEST_F(PEAnalyzeTest, ARealDllAndCopiesChangedInOnePlace)
 
     struct Change
     {
-        const char* name;
-        size_t offset;
-        bool digestChanges;
-        bool entryPointChanges;
+        const char* Name;
+        size_t Offset;
+        bool DigestChanges;
+        bool EntryPointChanges;
     } changes[] = {
         {"a byte in .rdata", sections.RData.PointerToRawData + sections.RData.SizeOfRawData / 2, false,
          false},
@@ -327,13 +333,15 @@ TEST_F(PEAnalyzeTest, ARealDllAndCopiesChangedInOnePlace)
         << "the sample's .text has padding";
     for (const Change& change : changes)
     {
+        SCOPED_TRACE(change.Name);
         Bytes copy = sample;
-        copy[change.offset] ^= 0x5A;
+        copy[change.Offset] ^= 0x5A;
         const CPEAnalyze changed(Write(copy, L"changed.dll"));
-        ASSERT_EQ(1, changed.IsValid()) << change.name;
-        EXPECT_EQ(change.digestChanges, CodeDigest(changed) != digest) << change.name;
-        EXPECT_EQ(change.entryPointChanges, changed.GetEntryPoint() != analyzer.GetEntryPoint())
-            << change.name;
+        EXPECT_EQ(1, changed.IsValid());
+        if (changed.IsValid() != 1)
+            continue;
+        EXPECT_EQ(change.DigestChanges, CodeDigest(changed) != digest);
+        EXPECT_EQ(change.EntryPointChanges, changed.GetEntryPoint() != analyzer.GetEntryPoint());
     }
 }
 
@@ -341,8 +349,8 @@ TEST(ComputeMd5, MatchesTheReferenceDigests)
 {
     const struct
     {
-        std::string input;
-        const char* digest;
+        std::string Input;
+        const char* Digest;
     } vectors[] = {
         {"", "d41d8cd98f00b204e9800998ecf8427e"},
         {"a", "0cc175b9c0f1b6a831c399e269772661"},
@@ -356,9 +364,9 @@ TEST(ComputeMd5, MatchesTheReferenceDigests)
         {"scribo", "e58e208bd90a29985b5708aca348da95"},
     };
     for (const auto& v : vectors)
-        EXPECT_EQ(v.digest,
-                  Md5Of(reinterpret_cast<const uint8_t*>(v.input.data()), static_cast<int>(v.input.size())))
-            << v.input;
+        EXPECT_EQ(v.Digest,
+                  Md5Of(reinterpret_cast<const uint8_t*>(v.Input.data()), static_cast<int>(v.Input.size())))
+            << v.Input;
     EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e", Md5Of(nullptr, 0)) << "empty input needs no data";
     EXPECT_EQ("00000000000000000000000000000000", Md5Of(reinterpret_cast<const uint8_t*>("abc"), -1));
 }

@@ -15,9 +15,9 @@ TEST(JoinPath, PutsOneBackslashBetweenUnlessTheBaseEndsInOne)
 {
     struct Case
     {
-        const wchar_t* base;
-        const wchar_t* relative;
-        const wchar_t* expected;
+        const wchar_t* Base;
+        const wchar_t* Relative;
+        const wchar_t* Expected;
     } cases[] = {
         {L"C:\\Hall", L"Common\\Scribo.dll", L"C:\\Hall\\Common\\Scribo.dll"},
         {L"C:\\Hall\\", L"Common\\Scribo.dll", L"C:\\Hall\\Common\\Scribo.dll"},
@@ -27,9 +27,10 @@ TEST(JoinPath, PutsOneBackslashBetweenUnlessTheBaseEndsInOne)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(TestHarness::Narrow(std::wstring(c.Base) + L" + " + c.Relative));
         wchar_t buffer[PathCapacity] = {};
-        EXPECT_EQ(1, JoinPath(c.base, c.relative, buffer, PathCapacity));
-        EXPECT_STREQ(c.expected, buffer);
+        EXPECT_EQ(1, JoinPath(c.Base, c.Relative, buffer, PathCapacity));
+        EXPECT_STREQ(c.Expected, buffer);
     }
 }
 
@@ -50,14 +51,14 @@ TEST(IsRelativePath, ColonsAndLeadingBackslashesMakeAPathAbsolute)
 {
     struct Case
     {
-        const wchar_t* path;
-        int expected;
+        const wchar_t* Path;
+        int Expected;
     } cases[] = {
         {L"C:\\Hall", 0},  {L"C:Hall", 0},    {L"\\Hall\\x", 0}, {L"\\\\srv\\share", 0}, {L"Common\\x:y", 0},
         {L"Common\\x", 1}, {L"/Config/x", 1}, {L"", 1},          {nullptr, 1},           {L".\\x", 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.expected, IsRelativePath(c.path)) << (c.path ? TestHarness::Narrow(c.path) : "(null)");
+        EXPECT_EQ(c.Expected, IsRelativePath(c.Path)) << (c.Path ? TestHarness::Narrow(c.Path) : "(null)");
 }
 
 TEST(ProgramDirectory, IsTheExecutablesFolderWithoutATrailingBackslash)
@@ -115,9 +116,9 @@ TEST(GetParentDir, CutsAtTheLaterOfTheLastBackslashAndSlash)
     const std::wstring exeDir = TestHarness::ExeDir();
     struct Case
     {
-        std::wstring path;
-        int expected;
-        std::wstring parent;
+        std::wstring Path;
+        int Expected;
+        std::wstring Parent;
     } cases[] = {
         {L"C:\\Hall\\/Config/Original/RevuvIrezDebug.ini", 1, L"C:\\Hall\\/Config/Original"},
         {L"C:\\Hall\\Config\\x.ini", 1, L"C:\\Hall\\Config"},
@@ -128,10 +129,10 @@ TEST(GetParentDir, CutsAtTheLaterOfTheLastBackslashAndSlash)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(TestHarness::Narrow(c.Path));
         wchar_t buffer[PathCapacity] = {};
-        EXPECT_EQ(c.expected, GetParentDir(c.path.c_str(), buffer, PathCapacity))
-            << TestHarness::Narrow(c.path);
-        EXPECT_EQ(c.parent, buffer) << TestHarness::Narrow(c.path);
+        EXPECT_EQ(c.Expected, GetParentDir(c.Path.c_str(), buffer, PathCapacity));
+        EXPECT_EQ(c.Parent, buffer);
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,11 +11,6 @@ using namespace TestHarness;
 
 namespace
 {
-
-bool Contains(const std::vector<std::wstring>& journal, const std::wstring& entry)
-{
-    return std::find(journal.begin(), journal.end(), entry) != journal.end();
-}
 
 TEST(SealedHall, AnIntactHallRunsWithoutPromptOrTrustLog)
 {
@@ -34,30 +28,34 @@ TEST(SealedHall, ADamagedLibraryIsReportedUnderItsCallersTagAndLoadedAllTheSame)
 {
     struct Case
     {
-        const wchar_t* library;
-        const wchar_t* tag;
-        const wchar_t* loadedEntry; // the journal entry that shows the library was loaded and used
+        const wchar_t* Library;
+        const wchar_t* Tag;
+        const wchar_t* LoadedEntry; // the journal entry that shows the library was loaded and used
     } cases[] = {
         {L"Common\\Scribo.dll", L"CMain2", L"Scribo CreateLogObjects"},
         {L"MorixFact.dll", L"morixpointer_t", L"MorixFact CreateComponent 361 0"},
     };
-    for (const Case& c : cases)
-    {
+    // One row: its ASSERT ends only this row.
+    const auto damaged = [](const Case& c) {
         InstalledHall hall;
-        MakeDirs(hall.AppData() + L"\\Brannick\\RevuvIrez"); // the trust log's folder is never created
+        MakeDirs(hall.TrustLogDir()); // the trust log's folder is never created
         hall.ResealBeforeRun = false;
-        DamageCode(hall / c.library);
+        DamageCode(hall / c.Library);
         const InstalledHall::Result result = hall.Run();
 
-        EXPECT_EQ(0u, result.ExitCode) << Narrow(c.library);
-        ASSERT_EQ(1u, result.Prompts.size()) << Narrow(c.library);
+        EXPECT_EQ(0u, result.ExitCode);
+        ASSERT_EQ(1u, result.Prompts.size());
         EXPECT_EQ(DamagedFilesCaption, result.Prompts[0].Caption);
         EXPECT_EQ(result.ProcessId, result.Prompts[0].ProcessId);
-        const std::string expected =
-            "CheckFileTrust: {" + Narrow(c.tag) + "} " + Narrow(hall / c.library) + ";  MD5 match failed";
+        const std::string expected = TrustMessagePrefix(c.Tag, hall / c.Library) + " MD5 match failed";
         EXPECT_EQ(std::vector<std::string>{expected}, TrustLogMessages(hall));
-        EXPECT_TRUE(Contains(result.Journal, c.loadedEntry)) << Narrow(c.library) << " was not loaded";
+        EXPECT_TRUE(Contains(result.Journal, c.LoadedEntry)) << "it was not loaded";
         EXPECT_TRUE(Contains(result.Journal, L"Kickoff Run []")) << "the hall did not go on after Cancel";
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(Narrow(c.Library));
+        damaged(c);
     }
 }
 

@@ -17,11 +17,11 @@ TEST(SmartStringFormat, FitsUpToCountMinusOneAndReportsAnOverflowOnce)
     TestHarness::DebugCapture capture;
     struct Case
     {
-        const wchar_t* text;
-        int truncationAllowed;
-        int expected;
-        const wchar_t* result;
-        bool reported;
+        const wchar_t* Text;
+        int TruncationAllowed;
+        int Expected;
+        const wchar_t* Result;
+        bool Reported;
     } cases[] = {
         {L"123456789", 0, 1, L"123456789", false},
         {L"1234567890", 0, 0, L"123456789", true},
@@ -31,24 +31,26 @@ TEST(SmartStringFormat, FitsUpToCountMinusOneAndReportsAnOverflowOnce)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE("\"" + TestHarness::Narrow(c.Text) + "\"" +
+                     (c.TruncationAllowed ? ", truncation allowed" : ""));
         capture.Clear();
         wchar_t buffer[10];
         wmemset(buffer, L'#', 10);
-        EXPECT_EQ(c.expected, SmartStringFormat(buffer, 10, c.truncationAllowed, L"%s", c.text));
-        EXPECT_STREQ(c.result, buffer);
+        EXPECT_EQ(c.Expected, SmartStringFormat(buffer, 10, c.TruncationAllowed, L"%ls", c.Text));
+        EXPECT_STREQ(c.Result, buffer);
         capture.Sync();
         const auto lines = capture.Lines(GetCurrentProcessId());
-        if (c.reported)
+        if (c.Reported)
             EXPECT_EQ(std::vector<std::string>{"SmartStringFormat Overflow! Result:123456789"}, lines);
         else
             EXPECT_TRUE(lines.empty());
     }
 }
 
-TEST(SmartStringFormat, TakesWideTextsForPercentS)
+TEST(SmartStringFormat, TakesWideTextsForPercentLs)
 {
     wchar_t buffer[64] = {};
-    ASSERT_EQ(1, SmartStringFormat(buffer, 64, 0, L"%s\\%s:%d", L"C:\\Hall", L"x.ini", 42));
+    ASSERT_EQ(1, SmartStringFormat(buffer, 64, 0, L"%ls\\%ls:%d", L"C:\\Hall", L"x.ini", 42));
     EXPECT_STREQ(L"C:\\Hall\\x.ini:42", buffer);
 }
 
@@ -84,7 +86,7 @@ TEST(DebugPrint, CutsALineAt1023Characters)
 {
     TestHarness::DebugCapture capture;
     const std::wstring longText(1500, L'x');
-    DebugPrint(L"%s", longText.c_str());
+    DebugPrint(L"%ls", longText.c_str());
     DebugPrint(L"[Morix_Error] CreateComponent(ComponentId=%u) return null.\n", 361u);
     capture.Sync();
     const auto lines = capture.Lines(GetCurrentProcessId());

@@ -15,14 +15,14 @@ namespace
 
 TEST(ExpandPathVariables, SucceedsOnlyWhenTheTextChangedAndFits)
 {
-    SetEnvironmentVariableW(L"REVUVIREZ_TEST_DIR", L"C:\\Users\\x\\AppData\\Roaming");
-    SetEnvironmentVariableW(L"REVUVIREZ_TEST_LONG", std::wstring(300, L'a').c_str());
-    SetEnvironmentVariableW(L"REVUVIREZ_TEST_UNDEFINED", nullptr);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"REVUVIREZ_TEST_DIR", L"C:\\Users\\x\\AppData\\Roaming"));
+    ASSERT_TRUE(SetEnvironmentVariableW(L"REVUVIREZ_TEST_LONG", std::wstring(300, L'a').c_str()));
+    (void)SetEnvironmentVariableW(L"REVUVIREZ_TEST_UNDEFINED", nullptr); // fails when it is not set: as good
     struct Case
     {
-        const wchar_t* pathTemplate;
-        int expected;
-        const wchar_t* expanded;
+        const wchar_t* PathTemplate;
+        int Expected;
+        const wchar_t* Expanded;
     } cases[] = {
         {L"%REVUVIREZ_TEST_DIR%\\Brannick\\FileTrust.log", 1,
          L"C:\\Users\\x\\AppData\\Roaming\\Brannick\\FileTrust.log"},
@@ -32,10 +32,10 @@ TEST(ExpandPathVariables, SucceedsOnlyWhenTheTextChangedAndFits)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(TestHarness::Narrow(c.PathTemplate));
         wchar_t buffer[PathCapacity] = {};
-        EXPECT_EQ(c.expected, ExpandPathVariables(c.pathTemplate, buffer, PathCapacity))
-            << TestHarness::Narrow(c.pathTemplate);
-        EXPECT_STREQ(c.expanded, buffer);
+        EXPECT_EQ(c.Expected, ExpandPathVariables(c.PathTemplate, buffer, PathCapacity));
+        EXPECT_STREQ(c.Expanded, buffer);
     }
 }
 
@@ -53,7 +53,7 @@ TEST(TraceTrustStep, SendsOnlyForFlagOne)
 TEST(WriteTrustLog, AppendsTimeStampedLinesInTheUsersCodePageAndKeepsEarlierOnes)
 {
     TestHarness::TempDir appData;
-    SetEnvironmentVariableW(L"AppData", appData.Path().c_str());
+    ASSERT_TRUE(SetEnvironmentVariableW(L"AppData", appData.Path().c_str()));
     const std::wstring logDir = appData / L"Brannick\\RevuvIrez";
 
     // The folder is never created: without it the line is dropped.

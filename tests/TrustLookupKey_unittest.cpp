@@ -9,8 +9,8 @@ TEST(TrustLookupKey, LowerCasesAsciiAndCollapsesSeparatorsInSinglePasses)
 {
     struct Case
     {
-        const wchar_t* longPath;
-        const wchar_t* key;
+        const wchar_t* LongPath;
+        const wchar_t* Key;
     } cases[] = {
         {L"D:\\Games\\Hall\\Common\\Scribo.DLL", L"d:\\games\\hall\\common\\scribo.dll"},
         {L"D:\\Hall\\\\Common\\x.dll", L"d:\\hall\\common\\x.dll"},
@@ -24,7 +24,8 @@ TEST(TrustLookupKey, LowerCasesAsciiAndCollapsesSeparatorsInSinglePasses)
         {L"", L""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(std::wstring(c.key), RevuvIrez::NormalizeTrustLookupKey(c.longPath));
+        EXPECT_EQ(std::wstring(c.Key), RevuvIrez::NormalizeTrustLookupKey(c.LongPath))
+            << testing::PrintToString(std::wstring(c.LongPath));
 }
 
 } // namespace

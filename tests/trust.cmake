@@ -6,6 +6,7 @@ revuvirez_console_executable(TrustCheckDriverNamedRevuvirez programs/TrustCheckD
 target_link_libraries(TrustCheckDriverNamedRevuvirez PRIVATE revuvirez_trust)
 add_executable(IExploreRecorder programs/IExploreRecorder.cpp)
 set_target_properties(IExploreRecorder PROPERTIES OUTPUT_NAME iexplore)
+target_link_libraries(IExploreRecorder PRIVATE revuvirez_util)
 
 revuvirez_test(trust_unittest
     SOURCES TrustLookupKey_unittest.cpp GameDirConfig_unittest.cpp TrustLog_unittest.cpp

@@ -11,6 +11,7 @@
 //   ARGUMENTS       handed to RevuvIrezHall.exe as its command line, unchanged.
 #include "manifest/PEImage.h"
 #include "tools/debugview/DebugOutputReader.h"
+#include "util/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -24,6 +25,9 @@
 
 namespace
 {
+
+using RevuvIrez::UniqueFindHandle;
+using RevuvIrez::UniqueHandle;
 
 constexpr wchar_t PromptCaption[] = L"Zelto游戏大厅文件破损";
 constexpr wchar_t TrustLogRelative[] = L"\\Brannick\\RevuvIrez\\FileTrust.log";
@@ -50,28 +54,29 @@ std::wstring Widen(const std::string& text, UINT codePage)
     return wide;
 }
 
+// The whole file, or nothing when it cannot be read (or has 1 GiB or more).
 std::vector<unsigned char> ReadFileBytes(const std::wstring& path)
 {
     std::vector<unsigned char> bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return bytes;
     LARGE_INTEGER size = {};
-    if (GetFileSizeEx(file, &size) && size.QuadPart < (1 << 30))
+    if (GetFileSizeEx(file.get(), &size) && size.QuadPart < (1 << 30))
     {
         bytes.resize(static_cast<size_t>(size.QuadPart));
         DWORD read = 0;
-        if (!bytes.empty() && !ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr))
+        if (!bytes.empty() &&
+            !ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr))
             read = 0;
         bytes.resize(read);
     }
-    CloseHandle(file);
     return bytes;
 }
 
 // Changes one byte in the middle of the file's code section, as damage in the field would.
-bool DamageCodeSection(const std::wstring& path)
+[[nodiscard]] bool DamageCodeSection(const std::wstring& path)
 {
     std::vector<unsigned char> image = ReadFileBytes(path);
     const RevuvIrez::PEImageLayout layout = RevuvIrez::AnalyzePEImage(image.data(), image.size());
@@ -79,21 +84,23 @@ bool DamageCodeSection(const std::wstring& path)
         return false;
     const size_t offset = static_cast<size_t>(layout.CodeOffset) + layout.CodeLength / 2;
     image[offset] ^= 0x5A;
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, image.data(), static_cast<DWORD>(image.size()), &written, nullptr) &&
-                    written == image.size();
-    CloseHandle(file);
+    bool ok = false;
+    {
+        const UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file)
+            return false;
+        DWORD written = 0;
+        ok = WriteFile(file.get(), image.data(), static_cast<DWORD>(image.size()), &written, nullptr) &&
+             written == image.size();
+    }
     Print(L"HallDemo: damaged " + path + L": code byte at file offset " + std::to_wstring(offset) +
           L" changed");
     return ok;
 }
 
-// Finds and answers damaged-files prompts until told to stop.
-void AnswerPrompts(std::atomic<bool>& stop, int answer)
+// Finds and answers damaged-files prompts until told to stop: the answering thread's procedure.
+void AnswerPrompts(std::atomic<bool>& stop, int answer) noexcept
 {
     while (!stop)
     {
@@ -102,9 +109,17 @@ void AnswerPrompts(std::atomic<bool>& stop, int answer)
         {
             wchar_t body[1024] = {};
             GetDlgItemTextW(box, 0xFFFF, body, 1024); // a message box's text is its static control 0xFFFF
-            Print(std::wstring(L"[prompt] \"") + PromptCaption + L"\": " + body);
-            Print(answer == IDOK ? L"[prompt] answered OK" : L"[prompt] answered Cancel");
-            PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
+            try
+            {
+                Print(std::wstring(L"[prompt] \"") + PromptCaption + L"\": " + body);
+                Print(answer == IDOK ? L"[prompt] answered OK" : L"[prompt] answered Cancel");
+            }
+            catch (...)
+            {
+                // No memory to print it: the prompt is answered all the same.
+            }
+            // A prompt that cannot be answered stays, and the hall waits for a person to answer it.
+            (void)PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
             for (int i = 0; i < 500 && IsWindow(box); ++i)
                 Sleep(10);
         }
@@ -117,8 +132,8 @@ std::wstring NewestLogFile(const std::wstring& hallDir)
 {
     const std::wstring folder = hallDir + L"\\Config\\Log\\";
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"*.log").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
+    const UniqueFindHandle find(FindFirstFileW((folder + L"*.log").c_str(), &data));
+    if (!find)
         return std::wstring();
     std::wstring newest;
     FILETIME newestTime = {};
@@ -129,8 +144,7 @@ std::wstring NewestLogFile(const std::wstring& hallDir)
             newest = folder + data.cFileName;
             newestTime = data.ftLastWriteTime;
         }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &data));
     return newest;
 }
 
@@ -160,7 +174,7 @@ void PrintFileLines(const wchar_t* label, const std::wstring& path, UINT codePag
 
 int wmain(int argc, wchar_t** argv)
 {
-    _setmode(_fileno(stdout), _O_BINARY);
+    (void)_setmode(_fileno(stdout), _O_BINARY); // in text mode the lines' CRs would only be doubled
     if (argc < 2)
     {
         fwprintf(stderr, L"usage: HallDemo HALL_DIR [--appdata DIR] [--answer ok|cancel] [--damage FILE] [-- "
@@ -201,12 +215,17 @@ int wmain(int argc, wchar_t** argv)
     if (!appData.empty())
     {
         // The host never creates the trust log's folder; a user profile of a hall that logs has it.
+        // Folders that exist already fail; a trust log that cannot be written then prints as empty.
         const std::wstring folder = appData + L"\\Brannick\\RevuvIrez";
         for (size_t pos = folder.find(L'\\', 3); pos != std::wstring::npos; pos = folder.find(L'\\', pos + 1))
-            CreateDirectoryW(folder.substr(0, pos).c_str(), nullptr);
-        CreateDirectoryW(folder.c_str(), nullptr);
-        DeleteFileW((appData + TrustLogRelative).c_str());
-        SetEnvironmentVariableW(L"AppData", appData.c_str());
+            (void)CreateDirectoryW(folder.substr(0, pos).c_str(), nullptr);
+        (void)CreateDirectoryW(folder.c_str(), nullptr);
+        (void)DeleteFileW((appData + TrustLogRelative).c_str()); // a first run has none
+        if (!SetEnvironmentVariableW(L"AppData", appData.c_str()))
+        {
+            fwprintf(stderr, L"HallDemo: cannot set AppData, error %lu\n", GetLastError());
+            return 2;
+        }
     }
 
     std::atomic<DWORD> hostId{0};
@@ -230,25 +249,33 @@ int wmain(int argc, wchar_t** argv)
     // Started suspended so that its id is known before it sends its first line.
     const BOOL started = CreateProcessW(host.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
                                         CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
+    const DWORD startError = GetLastError();
     DWORD exitCode = 0;
     if (started)
     {
+        const UniqueHandle hostProcess(process.hProcess);
+        const UniqueHandle hostThread(process.hThread);
         hostId = process.dwProcessId;
         Print(L"HallDemo: started " + commandLine + L" (process " + std::to_wstring(process.dwProcessId) +
               L")");
-        ResumeThread(process.hThread);
-        WaitForSingleObject(process.hProcess, INFINITE);
-        GetExitCodeProcess(process.hProcess, &exitCode);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        if (ResumeThread(hostThread.get()) == static_cast<DWORD>(-1))
+        {
+            // Left suspended, it would never end.
+            fwprintf(stderr, L"HallDemo: cannot resume the hall, error %lu\n", GetLastError());
+            (void)TerminateProcess(hostProcess.get(), 2);
+        }
+        (void)WaitForSingleObject(hostProcess.get(), INFINITE); // fails only for a handle that is not one
+        if (!GetExitCodeProcess(hostProcess.get(), &exitCode))
+            exitCode = 2;
     }
-    reader.Sync();
+    if (!reader.Sync())
+        fwprintf(stderr, L"HallDemo: the last debugger lines may be missing\n");
     reader.Stop();
     stopAnswering = true;
     answerer.join();
     if (!started)
     {
-        fwprintf(stderr, L"HallDemo: cannot start %ls, error %lu\n", host.c_str(), GetLastError());
+        fwprintf(stderr, L"HallDemo: cannot start %ls, error %lu\n", host.c_str(), startError);
         return 2;
     }
     Print(L"HallDemo: the hall ended with exit code " + std::to_wstring(exitCode));

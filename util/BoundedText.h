@@ -5,6 +5,9 @@
 namespace RevuvIrez
 {
 
+// Paths live in buffers of 260 characters: MAX_PATH, 259 characters and the terminator.
+constexpr int PathCapacity = 260;
+
 // What a copy leaves in the destination's places behind the copied text's terminator.
 enum class CopyTail
 {

@@ -1,15 +1,12 @@
 // Paths placed relative to the program directory. Capacities count the terminator.
 #pragma once
 
-#include "BoundedText.h" // IsRelativePath
+#include "BoundedText.h" // IsRelativePath, PathCapacity
 
 #include <string>
 
 namespace RevuvIrez
 {
-
-// Paths live in buffers of 260 characters: MAX_PATH, 259 characters and the terminator.
-constexpr int PathCapacity = 260;
 
 // base + "\" + relative (no separator added when base ends in a backslash), without truncation.
 [[nodiscard]] int JoinPath(const wchar_t* base, const wchar_t* relative, wchar_t* destination,

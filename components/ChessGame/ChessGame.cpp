@@ -2,12 +2,12 @@
 // trust check's game pass has a real game folder to load.
 #include <windows.h>
 
-extern "C" __declspec(dllexport) const wchar_t* GameName()
+extern "C" __declspec(dllexport) const wchar_t* GameName() noexcept
 {
     return L"Chess";
 }
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
+BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) noexcept
 {
     return TRUE;
 }

@@ -13,6 +13,8 @@
 // then every second. The debug INI's levels decide which of them reach the log outputs.
 #include "common/KickoffExports.h"
 #include "common/StandInJournal.h"
+#include "util/ModuleExport.h"
+#include "util/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -31,22 +33,20 @@ constexpr UINT_PTR RecordTimer = 2;
 constexpr UINT RecordPeriodMs = 1000;
 constexpr wchar_t RecordSwitch[] = L"Kickoff";
 
-HINSTANCE g_instance = nullptr;
-int g_recordRound = 0;
+using RevuvIrez::GetModuleExport;
+
+HINSTANCE Instance = nullptr;
+int RecordRounds = 0;
 
 // Writes one round of records through the log object of the Scribo.dll in the process, if there is one.
 // The object is asked for each time: the host may release it and have it made again.
-void WriteRecordRound()
+void WriteRecordRound() noexcept
 {
-    const HMODULE library = GetModuleHandleW(L"Scribo.dll");
-    const auto getLog =
-        library != nullptr
-            ? reinterpret_cast<GetLogFn>(reinterpret_cast<void*>(GetProcAddress(library, "GetLog")))
-            : nullptr;
+    const auto getLog = GetModuleExport<GetLogFn>(GetModuleHandleW(L"Scribo.dll"), "GetLog");
     ILog* log = getLog != nullptr ? getLog() : nullptr;
     if (log == nullptr)
         return;
-    ++g_recordRound;
+    ++RecordRounds;
     const int switchId = log->GetSwitchId(RecordSwitch);
     const struct
     {
@@ -61,14 +61,15 @@ void WriteRecordRound()
     for (const auto& record : records)
     {
         wchar_t text[128] = {};
-        _snwprintf(text, 127, L"round %d: %ls", g_recordRound, record.Text);
-        log->WriteRecord(switchId, record.Level, text);
+        (void)_snwprintf_s(text, 128, _TRUNCATE, L"round %d: %ls", RecordRounds, record.Text); // fits
+        // A record the log object refuses is missing from the log, which the test reading it sees.
+        (void)log->WriteRecord(switchId, record.Level, text);
     }
-    log->Flush();
+    (void)log->Flush();
 }
 
 // The value of "-autoclose=MS" in the command line, else of REVUVIREZ_KICKOFF_AUTOCLOSE; 0 for none.
-UINT AutoCloseDelay(const wchar_t* commandLine)
+UINT AutoCloseDelay(const wchar_t* commandLine) noexcept
 {
     constexpr wchar_t option[] = L"-autoclose=";
     if (commandLine != nullptr)
@@ -80,16 +81,17 @@ UINT AutoCloseDelay(const wchar_t* commandLine)
     return fromEnvironment.empty() ? 0 : static_cast<UINT>(wcstoul(fromEnvironment.c_str(), nullptr, 10));
 }
 
-LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+// Nothing in it throws: the journal and the records are written without exceptions.
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
     switch (message)
     {
     case WM_TIMER:
         if (wParam == AutoCloseTimer)
         {
-            KillTimer(window, AutoCloseTimer);
+            (void)KillTimer(window, AutoCloseTimer); // a timer fires once more at the most
             StandIn::Journal(L"Kickoff AutoClose");
-            DestroyWindow(window);
+            (void)DestroyWindow(window); // fails only for a window that is gone already
         }
         else if (wParam == RecordTimer)
         {
@@ -105,7 +107,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 // Loads the modules named by REVUVIREZ_KICKOFF_LOAD. They stay loaded for the rest of the process.
-void LoadRequestedModules()
+void LoadRequestedModules() // throws std::bad_alloc
 {
     const std::wstring list = StandIn::Environment(L"REVUVIREZ_KICKOFF_LOAD");
     size_t start = 0;
@@ -119,57 +121,95 @@ void LoadRequestedModules()
         if (name.empty())
             continue;
         const bool relative = name.find(L':') == std::wstring::npos && name[0] != L'\\';
-        const HMODULE module = LoadLibraryW((relative ? StandIn::OwnModuleDir() + name : name).c_str());
-        StandIn::Journal(L"Kickoff Loaded %ls %ls", name.c_str(), module != nullptr ? L"ok" : L"failed");
-        const auto createLogObjects =
-            module != nullptr ? reinterpret_cast<CreateLogObjectsFn>(
-                                    reinterpret_cast<void*>(GetProcAddress(module, "CreateLogObjects")))
-                              : nullptr;
+        RevuvIrez::UniqueModule module(
+            LoadLibraryW((relative ? StandIn::OwnModuleDir() + name : name).c_str()));
+        StandIn::Journal(L"Kickoff Loaded %ls %ls", name.c_str(), module ? L"ok" : L"failed");
+        const auto createLogObjects = GetModuleExport<CreateLogObjectsFn>(module.get(), "CreateLogObjects");
         if (createLogObjects != nullptr)
-            createLogObjects();
+            (void)createLogObjects(); // a log library without objects shows in the journal of its calls
+        // Kept loaded on purpose for the rest of the process, as a hall keeps the framework's modules.
+        (void)module.release();
     }
 }
+
+// The window class for the time of one Run.
+class WindowClassRegistration
+{
+public:
+    WindowClassRegistration() noexcept
+    {
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = WindowProc;
+        windowClass.hInstance = Instance;
+        windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        windowClass.lpszClassName = WindowClassName;
+        // A class that cannot be registered makes the window fail, which is journalled.
+        Registered = RegisterClassW(&windowClass) != 0;
+    }
+    ~WindowClassRegistration()
+    {
+        if (Registered)
+            (void)UnregisterClassW(WindowClassName, Instance); // fails only while a window of it is left
+    }
+    WindowClassRegistration(const WindowClassRegistration&) = delete;
+    WindowClassRegistration& operator=(const WindowClassRegistration&) = delete;
+
+private:
+    bool Registered = false;
+};
 
 class StartComponent final : public IStartComponent
 {
 public:
-    int __stdcall Init() override
+    int __stdcall Init() noexcept override
     {
         StandIn::Journal(L"Kickoff Init");
         return StandIn::Switch(L"Init=0") ? 0 : 1;
     }
 
-    int __stdcall Run(const wchar_t* commandLine) override
+    int __stdcall Run(const wchar_t* commandLine) noexcept override
+    {
+        try
+        {
+            return RunHall(commandLine);
+        }
+        catch (...)
+        {
+            StandIn::Journal(L"Kickoff RunFailed");
+            return 0;
+        }
+    }
+
+private:
+    [[nodiscard]] int RunHall(const wchar_t* commandLine) // throws std::bad_alloc
     {
         StandIn::Journal(L"Kickoff Run [%ls]", commandLine ? commandLine : L"(null)");
         LoadRequestedModules();
         if (StandIn::Switch(L"Run=return")) // a hall that closes at once, for start-up measurements
             return 0;
 
-        WNDCLASSW windowClass = {};
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.hInstance = g_instance;
-        windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        windowClass.lpszClassName = WindowClassName;
-        RegisterClassW(&windowClass);
-
-        HWND window = CreateWindowExW(0, WindowClassName, WindowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                      CW_USEDEFAULT, 640, 200, nullptr, nullptr, g_instance, nullptr);
-        if (window == nullptr)
+        const WindowClassRegistration windowClass;
+        RevuvIrez::UniqueWindow window(CreateWindowExW(
+            0, WindowClassName, WindowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 640, 200,
+            /* hWndParent */ nullptr, /* hMenu */ nullptr, Instance,
+            /* lpParam */ nullptr));
+        if (!window)
         {
             StandIn::Journal(L"Kickoff WindowFailed %lu", GetLastError());
             return 0;
         }
         const std::wstring shown = std::wstring(L"Command line: ") + (commandLine ? commandLine : L"");
-        CreateWindowExW(0, L"STATIC", shown.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 12, 12, 600, 140,
-                        window, nullptr, g_instance, nullptr);
-        ShowWindow(window, SW_SHOW);
+        // The label goes with its parent window; one that fails leaves the window without text.
+        (void)CreateWindowExW(0, L"STATIC", shown.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 12, 12, 600, 140,
+                              window.get(), /* hMenu */ nullptr, Instance, /* lpParam */ nullptr);
+        (void)ShowWindow(window.get(), SW_SHOW); // gives the earlier visibility, not a status
+        // A timer that cannot be set leaves the window to be closed by hand, which a test's time-out sees.
         if (const UINT delay = AutoCloseDelay(commandLine))
-            SetTimer(window, AutoCloseTimer, delay, nullptr);
+            (void)SetTimer(window.get(), AutoCloseTimer, delay, nullptr);
         StandIn::Journal(L"Kickoff WindowShown");
         WriteRecordRound();
-        SetTimer(window, RecordTimer, RecordPeriodMs, nullptr);
+        (void)SetTimer(window.get(), RecordTimer, RecordPeriodMs, nullptr);
         // Lines of the stand-in begin with "Kickoff:", so that a reader can tell them from the host's.
         OutputDebugStringW(
             (L"Kickoff: window \"" + std::wstring(WindowTitle) + L"\" shows \"" + shown + L"\"").c_str());
@@ -177,10 +217,13 @@ public:
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0)
         {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
+            (void)TranslateMessage(&message); // tells only whether a character message was made
+            (void)DispatchMessageW(&message); // gives the window procedure's result
         }
-        UnregisterClassW(WindowClassName, g_instance);
+        // The window destroyed itself when it closed; only a loop that failed leaves it to destroy.
+        if (!IsWindow(window.get()))
+            (void)window.release();
+        window.reset();
         OutputDebugStringW(L"Kickoff: window closed, the hall ends");
         StandIn::Journal(L"Kickoff RunEnd");
         return 0;
@@ -192,22 +235,22 @@ public:
 extern "C"
 {
 
-    __declspec(dllexport) IStartComponent* KickoffCreateComponent(int componentId)
+    __declspec(dllexport) IStartComponent* KickoffCreateComponent(int componentId) noexcept
     {
         if (componentId != StartComponentId)
             return nullptr;
         return new (std::nothrow) StartComponent();
     }
 
-    __declspec(dllexport) void KickoffDestroyComponent(IStartComponent* component)
+    __declspec(dllexport) void KickoffDestroyComponent(IStartComponent* component) noexcept
     {
         delete static_cast<StartComponent*>(component);
     }
 
-    BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+    BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) noexcept
     {
         if (reason == DLL_PROCESS_ATTACH)
-            g_instance = instance;
+            Instance = instance;
         return TRUE;
     }
 

@@ -14,47 +14,52 @@
 
 #include <string>
 
+// Nothing here throws: the journal and the module's name are made without exceptions.
 namespace
 {
 
 class ComponentFactory final : public Morix::IMorixComponentFactory
 {
 public:
-    void __stdcall Detach(int flag) override
+    void __stdcall Detach(int flag) noexcept override
     {
         StandIn::Journal(L"%ls Detach %d", StandIn::OwnModuleName().c_str(), flag);
-        if (m_attached > 0)
-            --m_attached;
+        if (Attached > 0)
+            --Attached;
     }
 
-    void __stdcall Attach(int flag) override
+    void __stdcall Attach(int flag) noexcept override
     {
         StandIn::Journal(L"%ls Attach %d", StandIn::OwnModuleName().c_str(), flag);
-        ++m_attached;
+        ++Attached;
     }
 
-    void __stdcall FreeAll() override { StandIn::Journal(L"%ls FreeAll", StandIn::OwnModuleName().c_str()); }
+    void __stdcall FreeAll() noexcept override
+    {
+        StandIn::Journal(L"%ls FreeAll", StandIn::OwnModuleName().c_str());
+    }
 
 private:
-    int m_attached = 0;
+    int Attached = 0;
 };
 
 class RootFactory final : public IMorixRootFactory
 {
 public:
-    Morix::IMorixComponentFactory* __stdcall MakeComponent(unsigned int componentId, int reserved) override
+    Morix::IMorixComponentFactory* __stdcall MakeComponent(unsigned int componentId,
+                                                           int reserved) noexcept override
     {
         StandIn::Journal(L"%ls MakeComponent %u %d", StandIn::OwnModuleName().c_str(), componentId, reserved);
         if (StandIn::Switch(L"MakeComponent=null") || componentId != ComponentFactoryId)
             return nullptr;
-        return &m_componentFactory;
+        return &Components;
     }
 
 private:
-    ComponentFactory m_componentFactory;
+    ComponentFactory Components;
 };
 
-[[maybe_unused]] RootFactory g_root; // unused in the build without CreateComponent
+[[maybe_unused]] RootFactory Root; // unused in the build without CreateComponent
 
 } // namespace
 
@@ -62,22 +67,22 @@ extern "C"
 {
 
 #ifndef MORIXFACT_NO_CREATECOMPONENT
-    __declspec(dllexport) IMorixRootFactory* CreateComponent(unsigned int componentId, int reserved)
+    __declspec(dllexport) IMorixRootFactory* CreateComponent(unsigned int componentId, int reserved) noexcept
     {
         StandIn::Journal(L"%ls CreateComponent %u %d", StandIn::OwnModuleName().c_str(), componentId,
                          reserved);
         if (StandIn::Switch(L"CreateComponent=null") || componentId != ComponentFactoryId)
             return nullptr;
-        return &g_root;
+        return &Root;
     }
 #endif
 
-    __declspec(dllexport) void MorixDllFreeMap()
+    __declspec(dllexport) void MorixDllFreeMap() noexcept
     {
         StandIn::Journal(L"%ls MorixDllFreeMap", StandIn::OwnModuleName().c_str());
     }
 
-    __declspec(dllexport) void MorixSetDllSafe(int value)
+    __declspec(dllexport) void MorixSetDllSafe(int value) noexcept
     {
         StandIn::Journal(L"%ls MorixSetDllSafe %d", StandIn::OwnModuleName().c_str(), value);
     }

@@ -4,8 +4,13 @@
 // Journal lines begin with "Scribo" for calls from the process's executable (the host) and with
 // "Scribo[<module>]" for calls from any other module, so that tests can tell the host's calls apart.
 // REVUVIREZ_STANDIN=GetLog=null makes GetLog give no object.
+//
+// Every entry point is noexcept: what cannot be allocated or locked makes the call fail with 0 (or null)
+// rather than let an exception reach the caller's module. Each journals through JournalHead in its own
+// body, since the caller is known by the entry point's return address.
 #include "app/ComponentAbi.h"
 #include "common/StandInJournal.h"
+#include "util/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -30,12 +35,12 @@ namespace
 constexpr int OutputCount = 2;
 constexpr size_t SwitchNameLimit = 63;
 
-bool ValidOutput(int output)
+bool ValidOutput(int output) noexcept
 {
     return output == LogOutputFile || output == LogOutputDebugger;
 }
 
-const wchar_t* LevelName(int level)
+const wchar_t* LevelName(int level) noexcept
 {
     switch (level)
     {
@@ -53,7 +58,7 @@ const wchar_t* LevelName(int level)
 }
 
 // "Scribo" for a call from the executable, "Scribo[Kickoff.dll]" for one from another module.
-std::wstring JournalHead(void* returnAddress)
+std::wstring JournalHead(void* returnAddress) // throws std::bad_alloc
 {
     HMODULE caller = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -66,24 +71,25 @@ std::wstring JournalHead(void* returnAddress)
     return L"Scribo[" + std::wstring(name != nullptr ? name + 1 : path) + L"]";
 }
 
-bool SameName(const std::wstring& a, const wchar_t* b)
+bool SameName(const std::wstring& a, const wchar_t* b) noexcept
 {
     return _wcsicmp(a.c_str(), b) == 0;
 }
 
 // Creates every missing folder of the file's path; existing ones and the drive are left as they are.
-void CreateParentFolders(const std::wstring& filePath)
+void CreateParentFolders(const std::wstring& filePath) // throws std::bad_alloc
 {
     for (size_t pos = filePath.find_first_of(L"\\/", 1); pos != std::wstring::npos;
          pos = filePath.find_first_of(L"\\/", pos + 1))
     {
         const std::wstring folder = filePath.substr(0, pos);
+        // A folder that is there already fails; one that cannot be made fails the file's opening.
         if (!folder.empty() && folder.back() != L':')
-            CreateDirectoryW(folder.c_str(), nullptr);
+            (void)CreateDirectoryW(folder.c_str(), nullptr);
     }
 }
 
-std::string ToUtf8(const std::wstring& text)
+std::string ToUtf8(const std::wstring& text) // throws std::bad_alloc
 {
     if (text.empty())
         return std::string();
@@ -100,125 +106,178 @@ class LogObject final : public ILog
 public:
     ~LogObject() { CloseFile(); }
 
-    int __stdcall GetSwitchId(const wchar_t* name) override
+    int __stdcall GetSwitchId(const wchar_t* name) noexcept override
     {
-        const int id = RegisterSwitch(name);
-        StandIn::Journal(L"%ls GetSwitchId %ls %d", JournalHead(SCRIBO_CALLER()).c_str(),
-                         name != nullptr ? name : L"(null)", id);
-        return id;
-    }
-
-    int __stdcall WriteRecord(int switchId, int level, const wchar_t* text) override
-    {
-        StandIn::Journal(L"%ls WriteRecord %d %d %ls", JournalHead(SCRIBO_CALLER()).c_str(), switchId, level,
-                         text != nullptr ? text : L"(null)");
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (switchId < 1 || static_cast<size_t>(switchId) > m_switches.size())
-            return 0;
-        // A record of level None or above would pass an output set to None, which lets nothing pass.
-        if (level >= LogLevelNone)
-            return 0;
-        const std::wstring record = L"[" + m_switches[switchId - 1] + L"] " + LevelName(level) + L": " +
-                                    (text != nullptr ? text : L"");
-        int written = 0;
-        if (Passes(LogOutputFile, switchId, level) && m_file != INVALID_HANDLE_VALUE)
-        {
-            SYSTEMTIME now;
-            GetLocalTime(&now);
-            wchar_t stamp[64] = {};
-            _snwprintf(stamp, 63, L"%04u-%02u-%02u %02u:%02u:%02u.%03u %5lu ", now.wYear, now.wMonth,
-                       now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds,
-                       GetCurrentProcessId());
-            const std::string line = ToUtf8(stamp + record + L"\r\n");
-            DWORD done = 0;
-            if (WriteFile(m_file, line.data(), static_cast<DWORD>(line.size()), &done, nullptr))
-                ++written;
-        }
-        if (Passes(LogOutputDebugger, switchId, level))
-        {
-            OutputDebugStringW((L"Scribo: " + record).c_str());
-            ++written;
-        }
-        return written;
-    }
-
-    int __stdcall Flush() override
-    {
-        StandIn::Journal(L"%ls Flush", JournalHead(SCRIBO_CALLER()).c_str());
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_file != INVALID_HANDLE_VALUE)
-            FlushFileBuffers(m_file);
-        return 1;
-    }
-
-    int __stdcall SetSwitchLevel(int output, int switchId, int level) override
-    {
-        StandIn::Journal(L"%ls SetSwitchLevel %d %d %d", JournalHead(SCRIBO_CALLER()).c_str(), output,
-                         switchId, level);
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!ValidOutput(output) || switchId < 1 || static_cast<size_t>(switchId) > m_switches.size())
-            return 0;
-        m_outputs[output].SwitchLevels[switchId] = level;
-        return 1;
-    }
-
-    int __stdcall SetOutputLevel(int output, int level) override
-    {
-        StandIn::Journal(L"%ls SetOutputLevel %d %d", JournalHead(SCRIBO_CALLER()).c_str(), output, level);
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!ValidOutput(output))
-            return 0;
-        m_outputs[output].Level = level;
-        return 1;
-    }
-
-    int __stdcall OpenFileOutput(const wchar_t* path) override
-    {
-        StandIn::Journal(L"%ls OpenFileOutput %ls", JournalHead(SCRIBO_CALLER()).c_str(),
-                         path != nullptr ? path : L"(null)");
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (path == nullptr || path[0] == L'\0')
-        {
-            CloseFile();
-            return 0;
-        }
-        // The same name again keeps the open file: each apply of the host hands it over anew.
-        if (m_file != INVALID_HANDLE_VALUE && SameName(m_filePath, path))
-            return 1;
-        CloseFile();
         try
         {
-            m_filePath = path;
-            CreateParentFolders(m_filePath);
+            const int id = RegisterSwitch(name);
+            StandIn::Journal(L"%ls GetSwitchId %ls %d", JournalHead(SCRIBO_CALLER()).c_str(),
+                             name != nullptr ? name : L"(null)", id);
+            return id;
         }
         catch (...)
         {
             return 0;
         }
-        m_file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        m_outputs[LogOutputFile].Open = m_file != INVALID_HANDLE_VALUE;
-        return m_outputs[LogOutputFile].Open ? 1 : 0;
     }
 
-    int __stdcall OpenDebuggerOutput() override
+    int __stdcall WriteRecord(int switchId, int level, const wchar_t* text) noexcept override
     {
-        StandIn::Journal(L"%ls OpenDebuggerOutput", JournalHead(SCRIBO_CALLER()).c_str());
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_outputs[LogOutputDebugger].Open = true;
-        return 1;
-    }
-
-    int __stdcall CloseOutput(int output) override
-    {
-        StandIn::Journal(L"%ls CloseOutput %d", JournalHead(SCRIBO_CALLER()).c_str(), output);
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!ValidOutput(output))
+        try
+        {
+            StandIn::Journal(L"%ls WriteRecord %d %d %ls", JournalHead(SCRIBO_CALLER()).c_str(), switchId,
+                             level, text != nullptr ? text : L"(null)");
+            std::lock_guard<std::mutex> guard(StateLock);
+            if (switchId < 1 || static_cast<size_t>(switchId) > Switches.size())
+                return 0;
+            // A record of level None or above would pass an output set to None, which lets nothing pass.
+            if (level >= LogLevelNone)
+                return 0;
+            const std::wstring record = L"[" + Switches[switchId - 1] + L"] " + LevelName(level) + L": " +
+                                        (text != nullptr ? text : L"");
+            int written = 0;
+            if (Passes(LogOutputFile, switchId, level) && File)
+            {
+                SYSTEMTIME now;
+                GetLocalTime(&now);
+                wchar_t stamp[64] = {};
+                (void)_snwprintf_s(stamp, 64, _TRUNCATE, L"%04u-%02u-%02u %02u:%02u:%02u.%03u %5lu ",
+                                   now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
+                                   now.wMilliseconds,
+                                   GetCurrentProcessId()); // fits
+                const std::string line = ToUtf8(stamp + record + L"\r\n");
+                DWORD done = 0;
+                if (WriteFile(File.get(), line.data(), static_cast<DWORD>(line.size()), &done, nullptr))
+                    ++written;
+            }
+            if (Passes(LogOutputDebugger, switchId, level))
+            {
+                OutputDebugStringW((L"Scribo: " + record).c_str());
+                ++written;
+            }
+            return written;
+        }
+        catch (...)
+        {
             return 0;
-        if (output == LogOutputFile)
+        }
+    }
+
+    int __stdcall Flush() noexcept override
+    {
+        try
+        {
+            StandIn::Journal(L"%ls Flush", JournalHead(SCRIBO_CALLER()).c_str());
+            std::lock_guard<std::mutex> guard(StateLock);
+            // What cannot be flushed now is written when the file closes.
+            if (File)
+                (void)FlushFileBuffers(File.get());
+            return 1;
+        }
+        catch (...)
+        {
+            return 0;
+        }
+    }
+
+    int __stdcall SetSwitchLevel(int output, int switchId, int level) noexcept override
+    {
+        try
+        {
+            StandIn::Journal(L"%ls SetSwitchLevel %d %d %d", JournalHead(SCRIBO_CALLER()).c_str(), output,
+                             switchId, level);
+            std::lock_guard<std::mutex> guard(StateLock);
+            if (!ValidOutput(output) || switchId < 1 || static_cast<size_t>(switchId) > Switches.size())
+                return 0;
+            Outputs[output].SwitchLevels[switchId] = level;
+            return 1;
+        }
+        catch (...)
+        {
+            return 0;
+        }
+    }
+
+    int __stdcall SetOutputLevel(int output, int level) noexcept override
+    {
+        try
+        {
+            StandIn::Journal(L"%ls SetOutputLevel %d %d", JournalHead(SCRIBO_CALLER()).c_str(), output,
+                             level);
+            std::lock_guard<std::mutex> guard(StateLock);
+            if (!ValidOutput(output))
+                return 0;
+            Outputs[output].Level = level;
+            return 1;
+        }
+        catch (...)
+        {
+            return 0;
+        }
+    }
+
+    int __stdcall OpenFileOutput(const wchar_t* path) noexcept override
+    {
+        try
+        {
+            StandIn::Journal(L"%ls OpenFileOutput %ls", JournalHead(SCRIBO_CALLER()).c_str(),
+                             path != nullptr ? path : L"(null)");
+            std::lock_guard<std::mutex> guard(StateLock);
+            if (path == nullptr || path[0] == L'\0')
+            {
+                CloseFile();
+                return 0;
+            }
+            // The same name again keeps the open file: each apply of the host hands it over anew.
+            if (File && SameName(FilePath, path))
+                return 1;
             CloseFile();
-        m_outputs[output].Open = false;
-        return 1;
+            FilePath = path;
+            CreateParentFolders(FilePath);
+            File.reset(CreateFileW(path, FILE_APPEND_DATA,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+            Outputs[LogOutputFile].Open = static_cast<bool>(File);
+            return Outputs[LogOutputFile].Open ? 1 : 0;
+        }
+        catch (...)
+        {
+            return 0;
+        }
+    }
+
+    int __stdcall OpenDebuggerOutput() noexcept override
+    {
+        try
+        {
+            StandIn::Journal(L"%ls OpenDebuggerOutput", JournalHead(SCRIBO_CALLER()).c_str());
+            std::lock_guard<std::mutex> guard(StateLock);
+            Outputs[LogOutputDebugger].Open = true;
+            return 1;
+        }
+        catch (...)
+        {
+            return 0;
+        }
+    }
+
+    int __stdcall CloseOutput(int output) noexcept override
+    {
+        try
+        {
+            StandIn::Journal(L"%ls CloseOutput %d", JournalHead(SCRIBO_CALLER()).c_str(), output);
+            std::lock_guard<std::mutex> guard(StateLock);
+            if (!ValidOutput(output))
+                return 0;
+            if (output == LogOutputFile)
+                CloseFile();
+            Outputs[output].Open = false;
+            return 1;
+        }
+        catch (...)
+        {
+            return 0;
+        }
     }
 
 private:
@@ -231,60 +290,52 @@ private:
 
     // The id of a switch name, registered on first use: its place in the list, from 1, so the same
     // name (in any case, as INI keys are) always gives the same id. 0 for a name that is not valid.
-    int RegisterSwitch(const wchar_t* name)
+    int RegisterSwitch(const wchar_t* name) // throws std::bad_alloc, std::system_error
     {
         if (name == nullptr)
             return 0;
         const size_t length = wcslen(name);
         if (length == 0 || length > SwitchNameLimit || wcschr(name, L' ') != nullptr)
             return 0;
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (size_t i = 0; i < m_switches.size(); ++i)
+        std::lock_guard<std::mutex> guard(StateLock);
+        for (size_t i = 0; i < Switches.size(); ++i)
         {
-            if (SameName(m_switches[i], name))
+            if (SameName(Switches[i], name))
                 return static_cast<int>(i + 1);
         }
-        try
-        {
-            m_switches.emplace_back(name);
-        }
-        catch (...)
-        {
-            return 0;
-        }
-        return static_cast<int>(m_switches.size());
+        Switches.emplace_back(name);
+        return static_cast<int>(Switches.size());
     }
 
-    bool Passes(int output, int switchId, int level) const
+    bool Passes(int output, int switchId, int level) const noexcept
     {
-        const Output& target = m_outputs[output];
+        const Output& target = Outputs[output];
         if (!target.Open || level < target.Level)
             return false;
         const auto own = target.SwitchLevels.find(switchId);
         return own == target.SwitchLevels.end() || level >= own->second;
     }
 
-    void CloseFile()
+    void CloseFile() noexcept
     {
-        if (m_file != INVALID_HANDLE_VALUE)
+        if (File)
         {
-            FlushFileBuffers(m_file);
-            CloseHandle(m_file);
-            m_file = INVALID_HANDLE_VALUE;
+            (void)FlushFileBuffers(File.get()); // the close writes what is left all the same
+            File.reset();
         }
-        m_filePath.clear();
-        m_outputs[LogOutputFile].Open = false;
+        FilePath.clear();
+        Outputs[LogOutputFile].Open = false;
     }
 
-    std::mutex m_lock;
-    std::vector<std::wstring> m_switches;
-    Output m_outputs[OutputCount];
-    HANDLE m_file = INVALID_HANDLE_VALUE;
-    std::wstring m_filePath;
+    std::mutex StateLock;
+    std::vector<std::wstring> Switches;
+    Output Outputs[OutputCount];
+    RevuvIrez::UniqueHandle File;
+    std::wstring FilePath;
 };
 
-std::mutex g_objectsLock;
-LogObject* g_log = nullptr;
+std::mutex ObjectsLock;
+LogObject* CurrentLog = nullptr; // made by CreateLogObjects, destroyed by ReleaseLogObjects
 
 } // namespace
 
@@ -293,41 +344,62 @@ extern "C"
 
 #ifndef SCRIBO_NO_CREATELOGOBJECTS
     // Creates the log object unless it exists already.
-    __declspec(dllexport) int CreateLogObjects()
+    __declspec(dllexport) int CreateLogObjects() noexcept
     {
-        StandIn::Journal(L"%ls CreateLogObjects", JournalHead(SCRIBO_CALLER()).c_str());
-        std::lock_guard<std::mutex> guard(g_objectsLock);
-        if (g_log == nullptr)
-            g_log = new (std::nothrow) LogObject();
-        return g_log != nullptr ? 1 : 0;
+        try
+        {
+            StandIn::Journal(L"%ls CreateLogObjects", JournalHead(SCRIBO_CALLER()).c_str());
+            std::lock_guard<std::mutex> guard(ObjectsLock);
+            if (CurrentLog == nullptr)
+                CurrentLog = new (std::nothrow) LogObject();
+            return CurrentLog != nullptr ? 1 : 0;
+        }
+        catch (...)
+        {
+            return 0;
+        }
     }
 #endif
 
 #ifndef SCRIBO_NO_GETLOG
     // The log object, or null before CreateLogObjects and after ReleaseLogObjects.
-    __declspec(dllexport) ILog* GetLog()
+    __declspec(dllexport) ILog* GetLog() noexcept
     {
-        StandIn::Journal(L"%ls GetLog", JournalHead(SCRIBO_CALLER()).c_str());
-        if (StandIn::Switch(L"GetLog=null"))
+        try
+        {
+            StandIn::Journal(L"%ls GetLog", JournalHead(SCRIBO_CALLER()).c_str());
+            if (StandIn::Switch(L"GetLog=null"))
+                return nullptr;
+            std::lock_guard<std::mutex> guard(ObjectsLock);
+            return CurrentLog;
+        }
+        catch (...)
+        {
             return nullptr;
-        std::lock_guard<std::mutex> guard(g_objectsLock);
-        return g_log;
+        }
     }
 #endif
 
 #ifndef SCRIBO_NO_RELEASELOGOBJECTS
     // Closes the outputs and destroys the log object.
-    __declspec(dllexport) int ReleaseLogObjects()
+    __declspec(dllexport) int ReleaseLogObjects() noexcept
     {
-        StandIn::Journal(L"%ls ReleaseLogObjects", JournalHead(SCRIBO_CALLER()).c_str());
-        std::lock_guard<std::mutex> guard(g_objectsLock);
-        delete g_log;
-        g_log = nullptr;
-        return 1;
+        try
+        {
+            StandIn::Journal(L"%ls ReleaseLogObjects", JournalHead(SCRIBO_CALLER()).c_str());
+            std::lock_guard<std::mutex> guard(ObjectsLock);
+            delete CurrentLog;
+            CurrentLog = nullptr;
+            return 1;
+        }
+        catch (...)
+        {
+            return 0;
+        }
     }
 #endif
 
-    BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
+    BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) noexcept
     {
         if (reason == DLL_PROCESS_ATTACH)
         {

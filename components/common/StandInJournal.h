@@ -3,7 +3,12 @@
 //   REVUVIREZ_JOURNAL      file that every call is appended to, one UTF-8 line per call
 //   REVUVIREZ_STANDIN      switches separated by ';', for example "GetFactory=null;Init=0"
 // Without them the stand-ins behave as working components and write nothing.
+//
+// Everything here is called from the components' entry points, so nothing here throws: a text that
+// cannot be allocated reads as empty, and a journal line that cannot be written is dropped.
 #pragma once
+
+#include "util/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -16,73 +21,113 @@ namespace StandIn
 {
 
 // The value of an environment variable, or empty text.
-inline std::wstring Environment(const wchar_t* name)
+inline std::wstring Environment(const wchar_t* name) noexcept
 {
-    wchar_t value[2048] = {};
-    const DWORD length = GetEnvironmentVariableW(name, value, 2048);
-    return length > 0 && length < 2048 ? std::wstring(value) : std::wstring();
+    try
+    {
+        wchar_t value[2048] = {};
+        const DWORD length = GetEnvironmentVariableW(name, value, 2048);
+        return length > 0 && length < 2048 ? std::wstring(value) : std::wstring();
+    }
+    catch (...)
+    {
+        return std::wstring();
+    }
 }
 
 // True when the switch list names this switch exactly.
-inline bool Switch(const wchar_t* name)
+[[nodiscard]] inline bool Switch(const wchar_t* name) noexcept
 {
-    const std::wstring list = L";" + Environment(L"REVUVIREZ_STANDIN") + L";";
-    return list.find(L";" + std::wstring(name) + L";") != std::wstring::npos;
+    try
+    {
+        const std::wstring list = L";" + Environment(L"REVUVIREZ_STANDIN") + L";";
+        return list.find(L";" + std::wstring(name) + L";") != std::wstring::npos;
+    }
+    catch (...)
+    {
+        return false;
+    }
 }
 
 // Appends one formatted line (wide format, %ls for wide texts) to the journal.
-inline void Journal(const wchar_t* format, ...)
+inline void Journal(const wchar_t* format, ...) noexcept
 {
     const std::wstring path = Environment(L"REVUVIREZ_JOURNAL");
     if (path.empty())
         return;
+    // A longer line is cut at 4,094 characters, which leaves room for its LF; the result of the
+    // formatting tells only whether it was cut.
     wchar_t line[4096] = {};
     va_list args;
     va_start(args, format);
-    _vsnwprintf(line, 4095, format, args);
+    (void)_vsnwprintf_s(line, 4095, _TRUNCATE, format, args);
     va_end(args);
-    wcscat_s(line, 4096, L"\n");
+    (void)wcscat_s(line, 4096, L"\n"); // always fits, see above
 
     char utf8[16384] = {};
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, line, -1, utf8, sizeof(utf8), nullptr, nullptr);
     if (bytes <= 1)
         return;
     // Opened for each line with full sharing, so several processes and modules append in turn.
-    HANDLE file =
-        CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const RevuvIrez::UniqueHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return;
     DWORD written = 0;
-    WriteFile(file, utf8, static_cast<DWORD>(bytes - 1), &written, nullptr);
-    CloseHandle(file);
+    // A journal line that cannot be written is missing from the journal, which the test reading it sees.
+    (void)WriteFile(file.get(), utf8, static_cast<DWORD>(bytes - 1), &written, nullptr);
+}
+
+// The full path of the module that holds this code, or empty text.
+inline std::wstring OwnModulePath() noexcept
+{
+    HMODULE self = nullptr;
+    wchar_t path[MAX_PATH] = {};
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&OwnModulePath), &self) ||
+        GetModuleFileNameW(self, path, MAX_PATH) == 0)
+        return std::wstring();
+    try
+    {
+        return std::wstring(path);
+    }
+    catch (...)
+    {
+        return std::wstring();
+    }
 }
 
 // The directory of the module that holds this code, with a trailing backslash.
-inline std::wstring OwnModuleDir()
+inline std::wstring OwnModuleDir() noexcept
 {
-    HMODULE self = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&OwnModuleDir), &self);
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(self, path, MAX_PATH);
-    std::wstring dir(path);
-    const size_t slash = dir.rfind(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : dir.substr(0, slash + 1);
+    try
+    {
+        const std::wstring path = OwnModulePath();
+        const size_t slash = path.rfind(L'\\');
+        return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+    }
+    catch (...)
+    {
+        return std::wstring();
+    }
 }
 
 // The file name of the module that holds this code, without its folder and its ".dll".
-inline std::wstring OwnModuleName()
+inline std::wstring OwnModuleName() noexcept
 {
-    HMODULE self = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&OwnModuleName), &self);
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(self, path, MAX_PATH);
-    std::wstring name(path);
-    name.erase(0, name.find_last_of(L"\\/") + 1);
-    const size_t dot = name.rfind(L'.');
-    return dot == std::wstring::npos ? name : name.substr(0, dot);
+    try
+    {
+        std::wstring name = OwnModulePath();
+        name.erase(0, name.find_last_of(L"\\/") + 1);
+        const size_t dot = name.rfind(L'.');
+        return dot == std::wstring::npos ? name : name.substr(0, dot);
+    }
+    catch (...)
+    {
+        return std::wstring();
+    }
 }
 
 } // namespace StandIn

@@ -1,55 +1,66 @@
 // Stand-in factory library. Factory number 2 makes start-up components from a module beside this DLL.
 #include "common/KickoffExports.h"
 #include "common/StandInJournal.h"
+#include "util/ModuleExport.h"
+#include "util/UniqueHandle.h"
 
 #include <windows.h>
 
 namespace
 {
 
-class Factory final : public IFactory
+using RevuvIrez::GetModuleExport;
+
+class Fabrik2Factory final : public IFactory
 {
 public:
-    IStartComponent* __stdcall CreateObject(int reserved, const wchar_t* moduleFile, int componentId) override
+    IStartComponent* __stdcall CreateObject(int reserved, const wchar_t* moduleFile,
+                                            int componentId) noexcept override
     {
         StandIn::Journal(L"fabrik2 CreateObject %d %ls %d", reserved, moduleFile ? moduleFile : L"(null)",
                          componentId);
-        if (StandIn::Switch(L"CreateObject=null") || moduleFile == nullptr || m_component != nullptr)
+        if (StandIn::Switch(L"CreateObject=null") || moduleFile == nullptr || Component != nullptr)
             return nullptr;
-        m_module = LoadLibraryW((StandIn::OwnModuleDir() + moduleFile).c_str());
-        auto create = reinterpret_cast<KickoffCreateComponentFn>(
-            reinterpret_cast<void*>(GetProcAddress(m_module, "KickoffCreateComponent")));
-        m_component = create != nullptr ? create(componentId) : nullptr;
-        if (m_component == nullptr && m_module != nullptr)
+        try
         {
-            FreeLibrary(m_module);
-            m_module = nullptr;
+            Module.reset(LoadLibraryW((StandIn::OwnModuleDir() + moduleFile).c_str()));
         }
-        return m_component;
+        catch (...)
+        {
+            return nullptr;
+        }
+        const auto create = GetModuleExport<KickoffCreateComponentFn>(Module.get(), "KickoffCreateComponent");
+        Component = create != nullptr ? create(componentId) : nullptr;
+        if (Component == nullptr)
+            Module.reset();
+        return Component;
     }
 
-    void __stdcall ReleaseObject(IStartComponent* component, int reserved) override
+    void __stdcall ReleaseObject(IStartComponent* component, int reserved) noexcept override
     {
-        const bool ours = component != nullptr && component == m_component;
+        const bool ours = component != nullptr && component == Component;
         StandIn::Journal(L"fabrik2 ReleaseObject %ls %d", ours ? L"component" : L"unknown", reserved);
         if (!ours)
             return;
-        auto destroy = reinterpret_cast<KickoffDestroyComponentFn>(
-            reinterpret_cast<void*>(GetProcAddress(m_module, "KickoffDestroyComponent")));
+        const auto destroy =
+            GetModuleExport<KickoffDestroyComponentFn>(Module.get(), "KickoffDestroyComponent");
         if (destroy != nullptr)
             destroy(component);
-        FreeLibrary(m_module);
-        m_module = nullptr;
-        m_component = nullptr;
+        Module.reset();
+        Component = nullptr;
     }
 
+    // Called as this library goes: a module still held then is left to the loader, because
+    // FreeLibrary must not be called from DllMain.
+    void LeaveModuleLoaded() noexcept { (void)Module.release(); }
+
 private:
-    HMODULE m_module = nullptr;
-    IStartComponent* m_component = nullptr;
+    RevuvIrez::UniqueModule Module; // the module the component came from, while the component lives
+    IStartComponent* Component = nullptr;
 };
 
-[[maybe_unused]] Factory g_factory; // unused in the build without GetFactory
-bool g_factoriesCreated = false;
+[[maybe_unused]] Fabrik2Factory Factory; // unused in the build without GetFactory
+bool FactoriesCreated = false;
 
 } // namespace
 
@@ -57,36 +68,41 @@ extern "C"
 {
 
 #ifndef FABRIK2_NO_GETFACTORY
-    __declspec(dllexport) IFactory* GetFactory(int factoryNumber)
+    __declspec(dllexport) IFactory* GetFactory(int factoryNumber) noexcept
     {
         StandIn::Journal(L"fabrik2 GetFactory %d", factoryNumber);
         if (StandIn::Switch(L"GetFactory=null") || factoryNumber != StartFactoryNumber)
             return nullptr;
-        return &g_factory;
+        return &Factory;
     }
 #endif
 
 #ifndef FABRIK2_NO_CREATEFACTORYS
-    __declspec(dllexport) void CreateFactorys()
+    __declspec(dllexport) void CreateFactorys() noexcept
     {
         StandIn::Journal(L"fabrik2 CreateFactorys");
-        g_factoriesCreated = true;
+        FactoriesCreated = true;
     }
 #endif
 
 #ifndef FABRIK2_NO_RELEASEFACTORYS
-    __declspec(dllexport) void ReleaseFactorys()
+    __declspec(dllexport) void ReleaseFactorys() noexcept
     {
         StandIn::Journal(L"fabrik2 ReleaseFactorys");
-        g_factoriesCreated = false;
+        FactoriesCreated = false;
     }
 #endif
 
-    BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+    BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) noexcept
     {
-        // A null reserved pointer at detach means FreeLibrary, not the end of the process.
-        if (reason == DLL_PROCESS_DETACH && reserved == nullptr)
-            StandIn::Journal(L"fabrik2 Unloaded");
+        if (reason == DLL_PROCESS_DETACH)
+        {
+            // The run time destroys Factory after this returns.
+            Factory.LeaveModuleLoaded();
+            // A null reserved pointer at detach means FreeLibrary, not the end of the process.
+            if (reserved == nullptr)
+                StandIn::Journal(L"fabrik2 Unloaded");
+        }
         return TRUE;
     }
 

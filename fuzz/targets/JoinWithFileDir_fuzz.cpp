@@ -18,23 +18,23 @@ class Destination
 {
 public:
     explicit Destination(int capacity)
-        : m_capacity(capacity), m_units(new wchar_t[capacity > 0 ? static_cast<size_t>(capacity) : 1])
+        : Capacity(capacity), Units(new wchar_t[capacity > 0 ? static_cast<size_t>(capacity) : 1])
     {
         for (int i = 0; i < (capacity > 0 ? capacity : 1); ++i)
-            m_units[i] = L'#';
+            Units[i] = L'#';
     }
-    wchar_t* Get() { return m_units.get(); }
+    wchar_t* Get() { return Units.get(); }
     // The text it holds; aborts unless a zero ends it within the capacity.
     std::wstring Text() const
     {
-        const size_t length = wcsnlen(m_units.get(), static_cast<size_t>(m_capacity));
-        FUZZ_CHECK(length < static_cast<size_t>(m_capacity));
-        return std::wstring(m_units.get(), length);
+        const size_t length = wcsnlen(Units.get(), static_cast<size_t>(Capacity));
+        FUZZ_CHECK(length < static_cast<size_t>(Capacity));
+        return std::wstring(Units.get(), length);
     }
 
 private:
-    int m_capacity;
-    std::unique_ptr<wchar_t[]> m_units;
+    int Capacity;
+    std::unique_ptr<wchar_t[]> Units;
 };
 
 bool IsBlank(const std::wstring& text)

@@ -1,6 +1,8 @@
 // Test program laid out as iexplore.exe beside a program under test: ShellExecuteW of "iexplore" runs
 // it before any other. It appends its command line, as UTF-8 and one line per start, to the file named
 // by REVUVIREZ_IEXPLORE_LOG.
+#include "util/UniqueHandle.h"
+
 #include <windows.h>
 
 int main()
@@ -14,12 +16,12 @@ int main()
     if (bytes <= 0)
         return 1;
     line[bytes - 1] = '\n';
-    HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const RevuvIrez::UniqueHandle file(CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return 1;
     DWORD written = 0;
-    WriteFile(file, line, static_cast<DWORD>(bytes), &written, nullptr);
-    CloseHandle(file);
-    return 0;
+    const bool whole = WriteFile(file.get(), line, static_cast<DWORD>(bytes), &written, nullptr) &&
+                       written == static_cast<DWORD>(bytes);
+    return whole ? 0 : 1;
 }

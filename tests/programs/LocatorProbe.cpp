@@ -8,6 +8,7 @@
 #include "common/StandInJournal.h"
 #include "framework/ComponentLibraryLocator.h"
 #include "trust/CheckFileTrust.h"
+#include "util/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -23,9 +24,9 @@ int CheckFileTrust(const wchar_t* path, const wchar_t* callerTag) noexcept
 
 int wmain(int argc, wchar_t** argv)
 {
-    HMODULE preloaded = nullptr;
+    RevuvIrez::UniqueModule preloaded;
     if (argc > 1)
-        preloaded = LoadLibraryW((StandIn::OwnModuleDir() + argv[1]).c_str());
+        preloaded.reset(LoadLibraryW((StandIn::OwnModuleDir() + argv[1]).c_str()));
 
     const HMODULE located = RevuvIrez::LocateFactoryLibrary();
     wchar_t path[MAX_PATH] = {};
@@ -33,9 +34,9 @@ int wmain(int argc, wchar_t** argv)
         GetModuleFileNameW(located, path, MAX_PATH);
     StandIn::Journal(L"Located %ls", located != nullptr ? path : L"null");
 
-    if (preloaded != nullptr)
+    if (preloaded)
     {
-        FreeLibrary(preloaded);
+        preloaded.reset();
         StandIn::Journal(L"Loaded after release %ls",
                          GetModuleHandleW(RevuvIrez::ComponentLibraryFile) != nullptr ? L"yes" : L"no");
     }

@@ -9,14 +9,14 @@ extern "C"
 {
 
 #ifdef PARTICIPANT_FREEMAP
-    __declspec(dllexport) void MorixDllFreeMap()
+    __declspec(dllexport) void MorixDllFreeMap() noexcept
     {
         StandIn::Journal(L"%ls MorixDllFreeMap", StandIn::OwnModuleName().c_str());
     }
 #endif
 
 #ifdef PARTICIPANT_SETSAFE
-    __declspec(dllexport) void MorixSetDllSafe(int value)
+    __declspec(dllexport) void MorixSetDllSafe(int value) noexcept
     {
         StandIn::Journal(L"%ls MorixSetDllSafe %d", StandIn::OwnModuleName().c_str(), value);
     }

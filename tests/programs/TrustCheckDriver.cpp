@@ -7,6 +7,7 @@
 // It ends with "Driver: done".
 #include "trust/CheckFileTrust.h"
 #include "trust/TrustLog.h"
+#include "util/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -15,7 +16,7 @@
 
 int wmain(int argc, wchar_t** argv)
 {
-    std::vector<HANDLE> locks;
+    std::vector<RevuvIrez::UniqueHandle> locks; // closed after "Driver: done"
     int checks = 0;
     for (int i = 1; i < argc; ++i)
     {
@@ -35,8 +36,8 @@ int wmain(int argc, wchar_t** argv)
         }
         else if (command == L"lock" && i + 1 < argc)
         {
-            locks.push_back(CreateFileW(argv[++i], GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+            locks.emplace_back(CreateFileW(argv[++i], GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
         }
         else if (command == L"log" && i + 1 < argc)
         {
@@ -49,10 +50,5 @@ int wmain(int argc, wchar_t** argv)
         }
     }
     OutputDebugStringW(L"Driver: done");
-    for (HANDLE lock : locks)
-    {
-        if (lock != INVALID_HANDLE_VALUE)
-            CloseHandle(lock);
-    }
     return 0;
 }

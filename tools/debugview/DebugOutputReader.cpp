@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <system_error>
 
 namespace RevuvIrez
 {
@@ -17,113 +18,151 @@ DebugOutputReader::~DebugOutputReader()
     Stop();
 }
 
-bool DebugOutputReader::Start(LineHandler handler)
+bool DebugOutputReader::Start(LineHandler handler) noexcept
 {
-    if (m_reader.joinable())
+    if (ReadingThread.joinable())
         return false;
-    m_handler = std::move(handler);
-    m_lock = CreateMutexW(nullptr, FALSE, L"RevuvIrez.DebugOutputReader");
-    if (m_lock == nullptr)
+    Handler = std::move(handler);
+    ReaderMutex.reset(CreateMutexW(nullptr, FALSE, L"RevuvIrez.DebugOutputReader"));
+    if (!ReaderMutex)
         return false;
-    WaitForSingleObject(m_lock, INFINITE); // an abandoned mutex (a reader that died) is owned all the same
-    m_bufferReady = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY");
-    m_dataReady = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY");
-    m_mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DbwinBufferSize,
-                                   L"DBWIN_BUFFER");
-    if (m_mapping != nullptr)
-        m_view =
-            static_cast<const unsigned char*>(MapViewOfFile(m_mapping, FILE_MAP_READ, 0, 0, DbwinBufferSize));
-    if (m_bufferReady == nullptr || m_dataReady == nullptr || m_view == nullptr)
+    // An abandoned mutex (a reader that died) is owned all the same.
+    const DWORD wait = WaitForSingleObject(ReaderMutex.get(), INFINITE);
+    OwnsReaderMutex = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+    BufferReady.reset(CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY"));
+    DataReady.reset(CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY"));
+    Mapping.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DbwinBufferSize,
+                                     L"DBWIN_BUFFER"));
+    if (Mapping)
+        View = static_cast<const unsigned char*>(
+            MapViewOfFile(Mapping.get(), FILE_MAP_READ, 0, 0, DbwinBufferSize));
+    if (!OwnsReaderMutex || !BufferReady || !DataReady || View == nullptr)
+    {
+        const DWORD error = GetLastError();
+        Stop();
+        SetLastError(error);
+        return false;
+    }
+    StopRequested = false;
+    try
+    {
+        ReadingThread = std::thread([this] { ReadLoop(); });
+    }
+    catch (const std::system_error&)
     {
         Stop();
         return false;
     }
-    m_stop = false;
-    m_reader = std::thread([this] { ReadLoop(); });
     return true;
 }
 
-void DebugOutputReader::Stop()
+void DebugOutputReader::Stop() noexcept
 {
-    m_stop = true;
-    if (m_reader.joinable())
+    StopRequested = true;
+    if (ReadingThread.joinable())
     {
-        SetEvent(m_dataReady); // wakes the reader, which sees the stop flag
-        m_reader.join();
+        // Wakes the reader, which sees the stop flag; without the event it wakes within half a second.
+        (void)SetEvent(DataReady.get());
+        ReadingThread.join();
     }
-    if (m_view != nullptr)
-        UnmapViewOfFile(m_view);
-    m_view = nullptr;
-    for (HANDLE* handle : {&m_mapping, &m_dataReady, &m_bufferReady})
-    {
-        if (*handle != nullptr)
-            CloseHandle(*handle);
-        *handle = nullptr;
-    }
-    if (m_lock != nullptr)
-    {
-        ReleaseMutex(m_lock);
-        CloseHandle(m_lock);
-        m_lock = nullptr;
-    }
+    CloseView();
+    Mapping.reset();
+    DataReady.reset();
+    BufferReady.reset();
+    if (OwnsReaderMutex)
+        (void)ReleaseMutex(ReaderMutex.get()); // owned since Start, on this thread
+    OwnsReaderMutex = false;
+    ReaderMutex.reset();
 }
 
-void DebugOutputReader::ReadLoop()
+void DebugOutputReader::CloseView() noexcept
 {
-    SetEvent(m_bufferReady);
-    while (!m_stop)
+    if (View != nullptr)
+        (void)UnmapViewOfFile(View); // fails only for a view that is not mapped
+    View = nullptr;
+}
+
+void DebugOutputReader::ReadLoop() noexcept
+{
+    // A writer waits up to about ten seconds for this before it sends without a reader.
+    (void)SetEvent(BufferReady.get());
+    while (!StopRequested)
     {
-        if (WaitForSingleObject(m_dataReady, 500) != WAIT_OBJECT_0 || m_stop)
+        if (WaitForSingleObject(DataReady.get(), 500) != WAIT_OBJECT_0 || StopRequested)
             continue;
-        DWORD processId = 0;
-        memcpy(&processId, m_view, sizeof(processId));
-        const char* text = reinterpret_cast<const char*>(m_view + sizeof(DWORD));
-        std::string line(text, strnlen(text, DbwinBufferSize - sizeof(DWORD)));
-        if (m_handler)
-            m_handler(processId, line);
-        {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            m_lines.emplace_back(processId, std::move(line));
-        }
-        SetEvent(m_bufferReady);
+        ReadOne();
+        (void)SetEvent(BufferReady.get());
     }
 }
 
-bool DebugOutputReader::Sync(DWORD timeoutMs)
+void DebugOutputReader::ReadOne() noexcept
 {
-    static std::atomic<unsigned> serial{0};
-    const std::string marker = "RevuvIrez.DebugOutputReader.Sync." + std::to_string(GetCurrentProcessId()) +
-                               "." + std::to_string(serial++);
-    OutputDebugStringA(marker.c_str());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline)
+    DWORD processId = 0;
+    memcpy(&processId, View, sizeof(processId));
+    const char* text = reinterpret_cast<const char*>(View + sizeof(DWORD));
+    try
     {
+        std::string line(text, strnlen(text, DbwinBufferSize - sizeof(DWORD)));
+        if (Handler)
+            Handler(processId, line);
+        std::lock_guard<std::mutex> guard(ReceivedLock);
+        Received.emplace_back(processId, std::move(line));
+    }
+    catch (...)
+    {
+        // No memory for the line, or a handler that failed: the line is lost, the reading goes on.
+    }
+}
+
+bool DebugOutputReader::Sync(DWORD timeoutMs) noexcept
+{
+    try
+    {
+        static std::atomic<unsigned> serial{0};
+        const std::string marker = "RevuvIrez.DebugOutputReader.Sync." +
+                                   std::to_string(GetCurrentProcessId()) + "." + std::to_string(serial++);
+        OutputDebugStringA(marker.c_str());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < deadline)
         {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            for (auto it = m_lines.begin(); it != m_lines.end(); ++it)
             {
-                if (it->first == GetCurrentProcessId() && it->second == marker)
+                std::lock_guard<std::mutex> guard(ReceivedLock);
+                for (auto it = Received.begin(); it != Received.end(); ++it)
                 {
-                    m_lines.erase(it);
-                    return true;
+                    if (it->first == GetCurrentProcessId() && it->second == marker)
+                    {
+                        Received.erase(it);
+                        return true;
+                    }
                 }
             }
+            Sleep(10);
         }
-        Sleep(10);
+    }
+    catch (...)
+    {
+        // No memory for the marker, or no lock: nothing can be said about what was read.
     }
     return false;
 }
 
 std::vector<std::pair<DWORD, std::string>> DebugOutputReader::Lines()
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    return m_lines;
+    std::lock_guard<std::mutex> guard(ReceivedLock);
+    return Received;
 }
 
-void DebugOutputReader::Clear()
+void DebugOutputReader::Clear() noexcept
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_lines.clear();
+    try
+    {
+        std::lock_guard<std::mutex> guard(ReceivedLock);
+        Received.clear();
+    }
+    catch (const std::system_error&)
+    {
+        // The lock could not be taken: the lines stay.
+    }
 }
 
 } // namespace RevuvIrez

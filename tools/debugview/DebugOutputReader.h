@@ -2,6 +2,8 @@
 // use): each OutputDebugString arrives as the sender's process id and its text in the ANSI code page.
 #pragma once
 
+#include "util/UniqueHandle.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -30,31 +32,34 @@ public:
 
     // Waits for the reader's mutex, creates the buffer and the events and starts the reading thread;
     // false when a failure stands in the way (GetLastError tells which). The handler, when given, sees
-    // each line on the reading thread as it arrives.
-    bool Start(LineHandler handler = nullptr);
+    // each line on the reading thread as it arrives; one that throws loses only its line.
+    [[nodiscard]] bool Start(LineHandler handler = nullptr) noexcept;
     // Stops reading and lets the next reader start. Lines read so far stay available. Call it on the
     // thread that called Start, which owns the mutex.
-    void Stop();
-    // Waits up to timeoutMs until every line sent before this call has been read.
-    bool Sync(DWORD timeoutMs = 15000);
+    void Stop() noexcept;
+    // Waits up to timeoutMs until every line sent before this call has been read; false on time-out.
+    [[nodiscard]] bool Sync(DWORD timeoutMs = 15000) noexcept;
     // The lines read so far, with their senders.
     std::vector<std::pair<DWORD, std::string>> Lines();
     // Forgets the lines read so far.
-    void Clear();
+    void Clear() noexcept;
 
 private:
-    void ReadLoop();
+    void ReadLoop() noexcept;
+    void ReadOne() noexcept;
+    void CloseView() noexcept;
 
-    HANDLE m_lock = nullptr;
-    HANDLE m_bufferReady = nullptr;
-    HANDLE m_dataReady = nullptr;
-    HANDLE m_mapping = nullptr;
-    const unsigned char* m_view = nullptr;
-    LineHandler m_handler;
-    std::atomic<bool> m_stop{false};
-    std::mutex m_mutex;
-    std::vector<std::pair<DWORD, std::string>> m_lines;
-    std::thread m_reader;
+    UniqueHandle ReaderMutex; // owned from Start to Stop
+    bool OwnsReaderMutex = false;
+    UniqueHandle BufferReady;
+    UniqueHandle DataReady;
+    UniqueHandle Mapping;
+    const unsigned char* View = nullptr;
+    LineHandler Handler;
+    std::atomic<bool> StopRequested{false};
+    std::mutex ReceivedLock;
+    std::vector<std::pair<DWORD, std::string>> Received;
+    std::thread ReadingThread;
 };
 
 } // namespace RevuvIrez

@@ -1,0 +1,141 @@
+#include "InstalledHall.h"
+
+#include "Journal.h"
+#include "SealedHallFiles.h"
+#include "Utf8Text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace TestHarness
+{
+
+std::wstring StagedHallDir()
+{
+    const std::wstring exeDir = ExeDir();
+    return exeDir.substr(0, exeDir.rfind(L'\\')) + L"\\hall";
+}
+
+const wchar_t DamagedFilesCaption[] = L"Zelto游戏大厅文件破损";
+
+namespace
+{
+// Folders below top whose names fill the path up to length characters, each name at most 100 long.
+std::wstring NestedDir(const std::wstring& top, size_t length)
+{
+    std::wstring dir = top;
+    if (length < top.size() + 2)
+    {
+        ADD_FAILURE() << "a hall path of " << length << " characters cannot lie below " << Narrow(top);
+        return dir;
+    }
+    while (dir.size() < length)
+    {
+        const size_t name = std::min<size_t>(100, length - dir.size() - 1);
+        dir += L"\\" + std::wstring(name, L'n');
+        if (dir.size() == length - 1) // no room for a separator and a name: lengthen this one instead
+            dir += L'n';
+    }
+    return dir;
+}
+} // namespace
+
+InstalledHall::InstalledHall() : HallDir(Temp.Path())
+{
+    Prepare();
+}
+
+InstalledHall::InstalledHall(size_t dirLength) : HallDir(NestedDir(Temp.Path(), dirLength))
+{
+    Prepare();
+}
+
+void InstalledHall::Prepare()
+{
+    CopyTree(StagedHallDir(), HallDir);
+    MakeDirs(AppData());
+    Options.Environment[L"REVUVIREZ_JOURNAL"] = JournalPath();
+    Options.Environment[L"REVUVIREZ_KICKOFF_AUTOCLOSE"] = L"50";
+    Options.Environment[L"AppData"] = AppData();
+}
+
+void InstalledHall::Reseal()
+{
+    std::wstring files;
+    const std::wstring listed = REVUVIREZ_SEALED_HALL_FILES;
+    size_t start = 0;
+    while (start < listed.size())
+    {
+        size_t end = listed.find(L' ', start);
+        if (end == std::wstring::npos)
+            end = listed.size();
+        std::wstring native = listed.substr(start, end - start);
+        start = end + 1;
+        std::replace(native.begin(), native.end(), L'/', L'\\');
+        if (FileExists(*this / native))
+            files += L" " + native;
+    }
+    ProcessOptions options;
+    options.Arguments = L"create --dir \"" + Dir() + L"\" --tag RevuvIrez" + files;
+    EXPECT_EQ(0u, RunToEnd(*this / L"RevuvIrezSeal.exe", options)) << "sealing " << Narrow(Dir());
+}
+
+InstalledHall::Result InstalledHall::Run(DWORD timeoutMs)
+{
+    if (ResealBeforeRun)
+        Reseal();
+    DeleteIfPresent(JournalPath());
+    Result result;
+    {
+        BoxAnswerer answerer(DamagedFilesCaption, PromptAnswer);
+        result.ExitCode = RunToEnd(Host(), Options, &result.ProcessId, timeoutMs);
+        result.Prompts = answerer.Boxes();
+    }
+    Capture.Sync();
+    result.AllLines = Capture.Lines(result.ProcessId);
+    for (const std::string& line : result.AllLines)
+    {
+        if (line.rfind("Kickoff:", 0) != 0)
+            result.HostLines.push_back(line);
+    }
+    result.Journal = ReadJournal(JournalPath());
+    return result;
+}
+
+std::unique_ptr<Process> InstalledHall::Start(DWORD autoCloseMs)
+{
+    DeleteIfPresent(JournalPath());
+    Options.Environment[L"REVUVIREZ_KICKOFF_AUTOCLOSE"] = std::to_wstring(autoCloseMs);
+    auto host = std::make_unique<Process>(Host(), Options);
+    EXPECT_TRUE(host->Started());
+    EXPECT_TRUE(WaitForJournal(JournalPath(), [](const std::vector<std::wstring>& journal) {
+        return Contains(journal, L"Kickoff WindowShown");
+    })) << "the start-up component's window did not show";
+    // The monitor was started before the component, and its worker arms within moments of that.
+    Sleep(200);
+    return host;
+}
+
+void CloseKickoffWindow(Process& host, DWORD timeoutMs)
+{
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, L"RevuvIrezKickoffWindow", nullptr)) != nullptr)
+    {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == host.Id())
+            break;
+    }
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0)) << "error " << GetLastError();
+    ASSERT_TRUE(host.Wait(timeoutMs)) << "the host did not stop";
+    EXPECT_EQ(0u, host.ExitCode());
+}
+
+std::vector<std::string> TrustLogMessages(const InstalledHall& hall, std::wstring path)
+{
+    return TrustLogMessages(path.empty() ? hall.TrustLogPath() : path, hall.Host());
+}
+
+} // namespace TestHarness
