@@ -16,12 +16,15 @@ namespace
 
 constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the hall's integrity manifests.
 
-  RevuvIrezSeal create --dir ROOT --tag TAG [--out FILE] [--key HEX32] PATH...
+  RevuvIrezSeal create --dir ROOT --tag TAG [--out FILE] [--key HEX32] [--deterministic] PATH...
       Seals the PE files ROOT\PATH into a manifest of version 1 (by default ROOT\RevuvIrezSeal.dat).
       Each PATH is relative to ROOT and is stored as written, with / turned into \; its record holds
       the file's entry point and the MD5 of its .text code section. The hall manifest's tag is
       RevuvIrez; a game's manifest (GameSeal.dat) carries the game's name. If any PATH cannot be
-      analysed, no file is written.
+      analysed, no file is written. The records keep the order of the PATHs.
+      --deterministic: the bytes the format leaves free (header bits, padding, salt) are the first ten
+      bytes of the MD5 of the key followed by the manifest's body, so the same files and key always
+      give the same manifest; without it they are random, so two seals of the same files differ.
       Exit 0 when the manifest was written, 1 when it was not, 2 for bad arguments.
 
   RevuvIrezSeal dump --file FILE [--key HEX32]
@@ -103,6 +106,13 @@ constexpr CommandOptions Commands[] = {
         if (argument == L"--")
         {
             optionsEnded = true;
+            continue;
+        }
+        if (argument == L"--deterministic" && command->Paths)
+        {
+            if (arguments.Deterministic)
+                return Usage(L"option --deterministic is given twice");
+            arguments.Deterministic = true;
             continue;
         }
         if (IsHelp(argument))

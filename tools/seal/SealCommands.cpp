@@ -182,9 +182,12 @@ int RunCreate(const SealArguments& arguments)
     }
     SealNoise noise;
     std::vector<uint8_t> stream;
-    if (!MakeSealNoise(noise))
+    if (arguments.Deterministic
+            ? !DeriveSealNoise(arguments.Key, body.data(), static_cast<int32_t>(body.size()), noise)
+            : !MakeSealNoise(noise))
     {
-        PrintError(L"no random bytes from the system; nothing was written");
+        PrintError(arguments.Deterministic ? L"no digest from the system; nothing was written"
+                                           : L"no random bytes from the system; nothing was written");
         return SealExitFailed;
     }
     if (!EncryptManifestData(body.data(), static_cast<int32_t>(body.size()), arguments.Key, noise, stream))

@@ -22,10 +22,12 @@ struct SealArguments
     std::optional<std::wstring> Out;
     std::optional<std::wstring> File;
     uint8_t Key[16] = {}; // the build's key unless --key gave another
+    bool Deterministic = false; // create: noise derived from the key and the body, not random
     std::vector<std::wstring> Paths;
 };
 
-// create --dir ROOT --tag TAG [--out FILE] PATH...: writes a version 1 manifest of the paths.
+// create --dir ROOT --tag TAG [--out FILE] [--deterministic] PATH...: writes a version 1 manifest of the
+// paths, in the order given.
 [[nodiscard]] int RunCreate(const SealArguments& arguments);
 // dump --file FILE: prints the head and one line per record.
 [[nodiscard]] int RunDump(const SealArguments& arguments);
