@@ -83,11 +83,12 @@ for file in "${binaries[@]}"; do
     fi
 done
 
-verify_output=$(seal_tool verify --dir "$(win "$hall")" && seal_tool verify --dir "$(win "$hall/Chess")" \
-    --file "$(win "$hall/Chess/GameSeal.dat")" --tag Chess) || fail "RevuvIrezSeal verify failed"
+# What the host checks: the hall manifest's four libraries and the game's one. The two programs are in
+# no manifest, which verify notes as UNLISTED.
+verify_output=$(seal_tool verify --hall "$(win "$hall")") || fail "RevuvIrezSeal verify --hall failed"
 printf '%s\n' "$verify_output"
-[ "$(grep -c '^OK ' <<<"$verify_output")" -eq 5 ] || fail "expected five OK lines from verify"
-grep -v '^OK ' <<<"$verify_output" | grep -q . && fail "verify reported more than OK lines"
+[ "$(grep -c '^[A-Za-z]*: OK ' <<<"$verify_output")" -eq 5 ] || fail "expected five OK lines from verify"
+grep -Ev '^[A-Za-z]*: (OK|UNLISTED) ' <<<"$verify_output" | grep -q . && fail "verify reported other lines"
 
 demo_output=$("$run" "$build/bin/HallDemo.exe" "$(win "$hall")" --appdata "$(win "$work/AppData")" \
     -- -autoclose=1500 Signed | tr -d '\r') || fail "HallDemo failed"
