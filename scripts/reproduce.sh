@@ -31,7 +31,7 @@ bash scripts/setup.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/revuvirez-reproduce.XXXXXX")
 cleanup() {
     # Each build ran its tools in a Wine prefix of its own; its server goes before the folder does.
-    for prefix in "$work"/*/src/build*/wineprefix; do
+    for prefix in "$work"/*/wineprefix; do
         [ -d "$prefix" ] && WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
     done
     if [ "$keep" = 1 ]; then
@@ -55,10 +55,11 @@ logged() {
 }
 
 # One build of the commit in FOLDER: its own copy of the sources, its own build folder (the preset's,
-# below the sources) and Wine prefix; the hall installed into FOLDER/tree/hall and the debug files into
-# FOLDER/tree/debug.
+# below the sources) and Wine prefix (FOLDER/wineprefix, where the install step runs the sealing tool);
+# the hall installed into FOLDER/tree/hall and the debug files into FOLDER/tree/debug.
 build_once() {
     local folder=$1 build
+    export REVUVIREZ_WINEPREFIX=$folder/wineprefix
     mkdir -p "$folder/src"
     git archive --format=tar "$revision" | tar -x -C "$folder/src"
     cd "$folder/src"
