@@ -8,6 +8,9 @@ set -uo pipefail
 build=$(cd "$1" && pwd) || exit 2
 source_dir=$(cd "$2" && pwd) || exit 2
 tools=i686-w64-mingw32
+# The install step's sealing tool runs in the build's own Wine prefix, which wine-run.sh finds from the
+# current folder.
+cd "$build" || exit 2
 work=$build/debug-files-check
 rm -rf "$work"
 
