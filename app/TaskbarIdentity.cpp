@@ -2,9 +2,10 @@
 
 #include "OSVersion.h"
 #include "util/ModuleExport.h"
+#include "util/SystemLibrary.h"
 #include "util/UniqueHandle.h"
 
-#include <windows.h> // LoadLibraryW, OutputDebugStringW
+#include <windows.h> // OutputDebugStringW
 
 namespace RevuvIrez
 {
@@ -14,8 +15,9 @@ void SetTaskbarIdentity() noexcept
     if (GetOSVersionCode() < OSVersionWindows7)
         return;
 
-    // Looked up by name: shell32 of releases before Windows 7 has no such function.
-    UniqueModule shell32(LoadLibraryW(L"shell32.dll"));
+    // Looked up by name: shell32 of releases before Windows 7 has no such function. Loaded from the
+    // system folder, as every platform library of the host is.
+    UniqueModule shell32(LoadSystemLibrary(L"shell32.dll"));
     if (shell32)
     {
         using SetAppIdFn = HRESULT(WINAPI*)(const wchar_t*);

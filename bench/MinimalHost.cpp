@@ -1,7 +1,6 @@
 // The least a program can do to run the hall's start-up component: load fabrik2.dll beside itself and
 // make, initialise, run and release the component. The start-up benchmark measures the host against it.
-#include "app/ComponentAbi.h"
-#include "util/ModuleExport.h"
+#include "StartComponentRun.h"
 #include "util/UniqueHandle.h"
 
 #include <windows.h>
@@ -20,21 +19,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
     const UniqueModule module(LoadLibraryW(library.c_str()));
     if (!module)
         return 1;
-    const auto createFactorys = GetModuleExport<CreateFactorysFn>(module.get(), "CreateFactorys");
-    const auto getFactory = GetModuleExport<GetFactoryFn>(module.get(), "GetFactory");
-    const auto releaseFactorys = GetModuleExport<ReleaseFactorysFn>(module.get(), "ReleaseFactorys");
-    if (createFactorys != nullptr)
-        createFactorys();
-    if (IFactory* factory = getFactory != nullptr ? getFactory(StartFactoryNumber) : nullptr)
-    {
-        if (IStartComponent* component = factory->CreateObject(0, StartComponentModule, StartComponentId))
-        {
-            if (component->Init() != 0)
-                (void)component->Run(commandLine); // returns when the hall closes
-            factory->ReleaseObject(component, 0);
-        }
-    }
-    if (releaseFactorys != nullptr)
-        releaseFactorys();
+    RunStartComponentOf(module.get(), commandLine);
     return 0;
 }

@@ -1,12 +1,15 @@
 // Start-up comparison: the whole host on an installed hall (trust checks against its sealed manifests,
 // logging set-up, the configuration monitor, a start-up component that returns at once, the framework
-// teardown) against MinimalHost.exe, which only loads fabrik2.dll and runs the same component.
+// teardown) against two yardsticks:
+// - PlatformFloor.exe does the platform and component work that the run cannot avoid and nothing of the
+//   host's own, so host / floor is the price of the host's own work;
+// - MinimalHost.exe only loads fabrik2.dll and runs the same component.
 //
 //   StartupBench.exe HALL_DIR [REPETITIONS]
 //
-// MinimalHost.exe is taken from beside this program and copied into HALL_DIR. The two programs run
-// alternately, each measured from CreateProcess to the end of the process; the medians and their ratio
-// are printed.
+// The yardsticks are taken from beside this program and copied into HALL_DIR. The three programs run in
+// turn, each measured from CreateProcess to the end of the process; the medians and both ratios come
+// from the one run.
 #include "util/UniqueHandle.h"
 
 #include <windows.h>
@@ -54,6 +57,17 @@ double Median(std::vector<double> values)
     return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// One program of the comparison and its times.
+struct Contestant
+{
+    const wchar_t* File;
+    const wchar_t* Label;
+    // A yardstick copied into the hall for the run and removed after it; the host is the hall's own.
+    bool Yardstick;
+    std::wstring Path;
+    std::vector<double> Times;
+};
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -64,7 +78,7 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     }
     const std::wstring hall = argv[1];
-    const int repetitions = argc > 2 ? _wtoi(argv[2]) : 30;
+    const int repetitions = argc > 2 ? _wtoi(argv[2]) : 40;
     if (repetitions < 1)
     {
         fwprintf(stderr, L"StartupBench: REPETITIONS must be a whole number from 1\n");
@@ -72,14 +86,24 @@ int wmain(int argc, wchar_t** argv)
     }
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring minimal(self);
-    minimal = minimal.substr(0, minimal.rfind(L'\\') + 1) + L"MinimalHost.exe";
-    const std::wstring minimalInHall = hall + L"\\MinimalHost.exe";
-    if (!CopyFileW(minimal.c_str(), minimalInHall.c_str(), FALSE))
+    std::wstring benchDir(self);
+    benchDir = benchDir.substr(0, benchDir.rfind(L'\\') + 1);
+
+    Contestant contestants[] = {
+        {L"RevuvIrezHall.exe", L"RevuvIrezHall.exe (whole host)", false, {}, {}},
+        {L"PlatformFloor.exe", L"PlatformFloor.exe (platform floor)", true, {}, {}},
+        {L"MinimalHost.exe", L"MinimalHost.exe (fabrik2 only)", true, {}, {}},
+    };
+    for (Contestant& contestant : contestants)
     {
-        fwprintf(stderr, L"StartupBench: cannot copy %ls into the hall, error %lu\n", minimal.c_str(),
-                 GetLastError());
-        return 2;
+        contestant.Path = hall + L"\\" + contestant.File;
+        if (contestant.Yardstick &&
+            !CopyFileW((benchDir + contestant.File).c_str(), contestant.Path.c_str(), FALSE))
+        {
+            fwprintf(stderr, L"StartupBench: cannot copy %ls into the hall, error %lu\n", contestant.File,
+                     GetLastError());
+            return 2;
+        }
     }
     // The component returns from Run at once; nothing else of the stand-ins changes. (Removing a
     // variable that is not set fails, which is as good.)
@@ -90,31 +114,42 @@ int wmain(int argc, wchar_t** argv)
     }
     (void)SetEnvironmentVariableW(L"REVUVIREZ_JOURNAL", nullptr);
 
-    const std::wstring host = hall + L"\\RevuvIrezHall.exe";
-    // The first runs warm the file cache for both. A run that fails ends the measurement, which its
-    // time of -1 would only distort.
-    if (RunOnceMs(host) < 0 || RunOnceMs(minimalInHall) < 0)
-        return 1;
-    std::vector<double> hostTimes, minimalTimes;
-    for (int i = 0; i < repetitions; ++i)
+    // The first round warms the file cache for all three. A run that fails ends the measurement, which
+    // its time of -1 would only distort.
+    for (const Contestant& contestant : contestants)
     {
-        hostTimes.push_back(RunOnceMs(host));
-        minimalTimes.push_back(RunOnceMs(minimalInHall));
-        if (hostTimes.back() < 0 || minimalTimes.back() < 0)
+        if (RunOnceMs(contestant.Path) < 0)
             return 1;
     }
-    const double hostMedian = Median(hostTimes);
-    const double minimalMedian = Median(minimalTimes);
-    wprintf(L"start-up, %d runs each, component returning at once\n", repetitions);
-    wprintf(L"  RevuvIrezHall.exe (whole host)   median %8.1f ms  (min %.1f, max %.1f)\n", hostMedian,
-            *std::min_element(hostTimes.begin(), hostTimes.end()),
-            *std::max_element(hostTimes.begin(), hostTimes.end()));
-    wprintf(L"  MinimalHost.exe (fabrik2 only)   median %8.1f ms  (min %.1f, max %.1f)\n", minimalMedian,
-            *std::min_element(minimalTimes.begin(), minimalTimes.end()),
-            *std::max_element(minimalTimes.begin(), minimalTimes.end()));
-    wprintf(L"  ratio host / minimal             %8.2f\n", hostMedian / minimalMedian);
-    wprintf(L"  the host's own work              %8.1f ms per start (%.0f%% of its start)\n",
-            hostMedian - minimalMedian, 100.0 * (hostMedian - minimalMedian) / hostMedian);
-    (void)DeleteFileW(minimalInHall.c_str()); // a copy left behind costs nothing: the next run replaces it
+    for (int i = 0; i < repetitions; ++i)
+    {
+        for (Contestant& contestant : contestants)
+        {
+            contestant.Times.push_back(RunOnceMs(contestant.Path));
+            if (contestant.Times.back() < 0)
+                return 1;
+        }
+    }
+
+    wprintf(L"start-up, %d runs each in turn, component returning at once\n", repetitions);
+    double medians[3] = {};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const std::vector<double>& times = contestants[i].Times;
+        medians[i] = Median(times);
+        wprintf(L"  %-36ls median %8.1f ms  (min %.1f, max %.1f)\n", contestants[i].Label, medians[i],
+                *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()));
+    }
+    const double host = medians[0], floor = medians[1], minimal = medians[2];
+    wprintf(L"  ratio host / platform floor %6.2f     ratio host / minimal %6.2f\n", host / floor,
+            host / minimal);
+    wprintf(L"  the host's own work         %6.1f ms per start (%.0f%% of its start)\n", host - floor,
+            100.0 * (host - floor) / host);
+    for (const Contestant& contestant : contestants)
+    {
+        // A copy left behind costs nothing: the next run replaces it.
+        if (contestant.Yardstick)
+            (void)DeleteFileW(contestant.Path.c_str());
+    }
     return 0;
 }

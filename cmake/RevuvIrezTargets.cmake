@@ -30,7 +30,30 @@ endfunction()
 
 # Installs a target into the hall layout (DESTINATION relative to the hall's root) and records it, so
 # that the tests' staged hall is installed only after everything in it is built.
+#
+# With the GNU toolchains the hall gets a copy without debug sections or symbols, made after each link
+# into the build's "release" folder. The debug information goes into NAME.debug there, which the copy
+# names in its .gnu_debuglink section (with the debug file's CRC), so that gdb or addr2line finds it
+# beside the binary or in a folder given to them. The debug files are installed only on request:
+# "cmake --install BUILD --component debug --prefix DIR" lays them out as the hall lays out the binaries.
+# Stripping leaves the code section and the entry point as they were, and the sealing at install reads
+# the stripped copies.
 function(revuvirez_install_hall target destination)
-    install(TARGETS ${target} RUNTIME DESTINATION ${destination})
     set_property(GLOBAL APPEND PROPERTY REVUVIREZ_HALL_TARGETS ${target})
+    if(NOT DEFINED REVUVIREZ_OBJCOPY_COMMAND)
+        install(TARGETS ${target} RUNTIME DESTINATION ${destination})
+        return()
+    endif()
+    set(release_dir ${CMAKE_BINARY_DIR}/release/${destination})
+    set(stripped ${release_dir}/$<TARGET_FILE_NAME:${target}>)
+    set(debug ${stripped}.debug)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${release_dir}
+        COMMAND ${REVUVIREZ_OBJCOPY_COMMAND} --only-keep-debug $<TARGET_FILE:${target}> ${debug}
+        COMMAND ${REVUVIREZ_OBJCOPY_COMMAND} --strip-all --add-gnu-debuglink=${debug} $<TARGET_FILE:${target}>
+                ${stripped}
+        COMMENT "Splitting the debug information off $<TARGET_FILE_NAME:${target}>"
+        VERBATIM)
+    install(PROGRAMS ${stripped} DESTINATION ${destination})
+    install(FILES ${debug} DESTINATION ${destination} COMPONENT debug EXCLUDE_FROM_ALL)
 endfunction()

@@ -3,6 +3,7 @@
 #include "LocatorText.h"
 #include "trust/CheckFileTrust.h"
 #include "util/BoundedText.h"
+#include "util/LoadedModules.h"
 #include "util/PathHelpers.h"
 
 #include <cwchar>
@@ -138,7 +139,7 @@ int ResolveLibraryPath(const wchar_t* configFile, wchar_t* destination) noexcept
 HMODULE LocateFactoryLibrary() noexcept
 {
     // The components loaded it already: taken as it is, its reference count stays theirs.
-    if (HMODULE loaded = GetModuleHandleW(ComponentLibraryFile))
+    if (HMODULE loaded = FindLoadedModule(ComponentLibraryFile))
         return loaded;
 
     // JoinPath refuses (and reports) rather than cut the name to another file's.

@@ -1,26 +1,24 @@
 #include "FrameworkTeardown.h"
 
 #include "TMorixPtr.h"
+#include "util/LoadedModules.h"
 #include "util/ModuleExport.h"
-#include "util/UniqueHandle.h"
 
-#include <tlhelp32.h> // CreateToolhelp32Snapshot, Module32FirstW
+#include <vector>
 
 namespace RevuvIrez
 {
 
 namespace
 {
-// Calls the export name, of type Function, in every module of the snapshot that has it, in the
-// snapshot's order from its first module. call receives the export.
+// Calls the export name, of type Function, in every module of the list that has it, in the list's order.
+// call receives the export.
 template <typename Function, typename Call>
-void CallInEveryModule(HANDLE snapshot, const char* name, Call call) noexcept
+void CallInEveryModule(const std::vector<HMODULE>& modules, const char* name, Call call) noexcept
 {
-    MODULEENTRY32W entry = {};
-    entry.dwSize = sizeof(entry); // 1064 in the 32-bit headers
-    for (BOOL more = Module32FirstW(snapshot, &entry); more; more = Module32NextW(snapshot, &entry))
+    for (const HMODULE module : modules)
     {
-        if (const Function function = GetModuleExport<Function>(entry.hModule, name))
+        if (const Function function = GetModuleExport<Function>(module, name))
             call(function);
     }
 }
@@ -30,17 +28,19 @@ void TeardownFramework() noexcept
 {
     Morix::TMorixPtr<Morix::IMorixComponentFactory, 0> holder;
 
-    // One snapshot serves both walks, so the second visits the same modules in the same order.
-    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, /* th32ProcessID */ 0));
+    // One list serves both walks, so the second visits the same modules in the same order. It is the
+    // loader's own, in a module snapshot's order: a snapshot would copy every module's names and paths,
+    // and each step through it maps and unmaps the copy again, which was most of the teardown's time.
+    const std::vector<HMODULE> modules = LoadedModules();
     Morix::IMorixComponentFactory* factory = holder.GetFactory();
-    if (!snapshot || factory == nullptr)
+    if (modules.empty() || factory == nullptr)
         return;
 
-    CallInEveryModule<MorixDllFreeMapFn>(snapshot.get(), "MorixDllFreeMap",
+    CallInEveryModule<MorixDllFreeMapFn>(modules, "MorixDllFreeMap",
                                          [](MorixDllFreeMapFn freeMap) { freeMap(); });
     factory->FreeAll();
     factory->Detach(1);
-    CallInEveryModule<MorixSetDllSafeFn>(snapshot.get(), "MorixSetDllSafe",
+    CallInEveryModule<MorixSetDllSafeFn>(modules, "MorixSetDllSafe",
                                          [](MorixSetDllSafeFn setDllSafe) { setDllSafe(0); });
 }
 

@@ -48,6 +48,10 @@ int CFileMonitor::Start(const wchar_t* directory, IFileMonitorEvent* listener) n
                                  /* bInitialState */ FALSE, /* lpName */ nullptr));
     if (!StopEvent)
         return 0;
+    PostingDone.reset(CreateEventW(/* lpEventAttributes */ nullptr, /* bManualReset */ TRUE,
+                                   /* bInitialState */ FALSE, /* lpName */ nullptr));
+    if (!PostingDone)
+        return 0;
     Thread.reset(CreateThread(/* lpThreadAttributes */ nullptr, /* dwStackSize */ 0, WatchThreadProc, this,
                               /* dwCreationFlags */ 0, /* lpThreadId */ nullptr));
     return Thread ? 1 : 0;
@@ -62,11 +66,15 @@ void CFileMonitor::Stop() noexcept
         (void)SetEvent(StopEvent.get());
     if (Thread)
     {
-        // The worker has posted its last message once it has ended, so the drain below sees them all. An
-        // endless wait on a valid handle ends only with the thread.
-        (void)WaitForSingleObject(Thread.get(), INFINITE);
+        // Once the worker has signalled PostingDone it posts nothing more and touches nothing of this
+        // monitor, so the drain below sees every message it posted. Its end is not waited for: closing its
+        // change notification and ending the thread (which calls every loaded module) take it another
+        // millisecond or more, sometimes fifteen, and change nothing here. An endless wait on a valid
+        // handle ends only with the signal.
+        (void)WaitForSingleObject(PostingDone.get(), INFINITE);
         Thread.reset();
     }
+    PostingDone.reset();
     StopEvent.reset();
 
     if (NotifyWnd && IsWindow(NotifyWnd.get()))
@@ -126,22 +134,34 @@ int CFileMonitor::CreateNotifyWindow() noexcept
 DWORD WINAPI CFileMonitor::WatchThreadProc(void* parameter) noexcept
 {
     CFileMonitor* monitor = static_cast<CFileMonitor*>(parameter);
-    UniqueChangeHandle change(
-        FindFirstChangeNotificationW(monitor->Dir.c_str(), monitor->WatchSubtree, ChangeFilter));
-    if (!change)
-        return 0; // the directory cannot be watched: no notification will ever come
+    const HANDLE postingDone = monitor->PostingDone.get();
+    {
+        // Closed after the signal below: its close can take a while and concerns only this thread.
+        UniqueChangeHandle change(
+            FindFirstChangeNotificationW(monitor->Dir.c_str(), monitor->WatchSubtree, ChangeFilter));
+        // A directory that cannot be watched gives no handle, and no notification will ever come.
+        if (change)
+            PostChanges(*monitor, change.get());
+        // The last use of the monitor: Stop may destroy it as soon as this is signalled. Should the
+        // signal fail, Stop would wait for ever, but the event is valid for the whole of Stop's wait.
+        (void)SetEvent(postingDone);
+    }
+    return 0;
+}
 
-    const HANDLE waitSet[2] = {change.get(), monitor->StopEvent.get()};
-    while (monitor->Running)
+void CFileMonitor::PostChanges(const CFileMonitor& monitor, HANDLE change) noexcept
+{
+    const HANDLE waitSet[2] = {change, monitor.StopEvent.get()};
+    while (monitor.Running)
     {
         const DWORD signalled = WaitForMultipleObjects(2, waitSet, /* bWaitAll */ FALSE, INFINITE);
         if (signalled == WAIT_OBJECT_0)
         {
             // A message the queue cannot take loses this notification only; the next change posts again.
-            (void)PostMessageW(monitor->NotifyWnd.get(), FileChangedMessage, 0, 0);
+            (void)PostMessageW(monitor.NotifyWnd.get(), FileChangedMessage, 0, 0);
             // A handle that cannot be re-armed stays signalled, and a failed wait fails again at once:
             // going on would post without end.
-            if (!FindNextChangeNotification(change.get()))
+            if (!FindNextChangeNotification(change))
                 break;
         }
         else if (signalled == WAIT_FAILED)
@@ -149,7 +169,6 @@ DWORD WINAPI CFileMonitor::WatchThreadProc(void* parameter) noexcept
             break;
         }
     }
-    return 0;
 }
 
 LRESULT CALLBACK CFileMonitor::NotifyWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept

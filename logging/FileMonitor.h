@@ -45,8 +45,9 @@ public:
     // cannot be watched still gives 1, and then never reports.
     [[nodiscard]] int Start(const wchar_t* directory, IFileMonitorEvent* listener) noexcept;
 
-    // Ends the worker, delivers the notifications still waiting in the queue, destroys the window and
-    // unregisters its class. Safe on a monitor that never started, and safe to repeat.
+    // Stops the worker and waits until it has posted its last notification (the thread then ends on its
+    // own), delivers the notifications still waiting in the queue, destroys the window and unregisters
+    // its class. Safe on a monitor that never started, and safe to repeat.
     void Stop() noexcept;
 
 private:
@@ -55,14 +56,20 @@ private:
     // Registers the class and creates the hidden window of the starting thread, with this monitor in
     // its creation data. 0, with neither left behind, when a step fails.
     [[nodiscard]] int CreateNotifyWindow() noexcept;
-    // The worker: waits for a change or the stop event and posts FileChangedMessage for each change.
+    // The worker: watches Dir, posts its changes, then signals PostingDone.
     static DWORD WINAPI WatchThreadProc(void* parameter) noexcept;
+    // The worker's loop: waits for a change or the stop event and posts FileChangedMessage for each
+    // change, while Running is set.
+    static void PostChanges(const CFileMonitor& monitor, HANDLE change) noexcept;
     // Keeps the monitor from WM_NCCREATE's creation data and hands each FileChangedMessage to the listener.
     static LRESULT CALLBACK NotifyWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
     std::wstring Dir;
     UniqueHandle Thread;
     UniqueHandle StopEvent;
+    // Manual-reset, signalled by the worker once it has posted its last message and is done with the
+    // monitor: what Stop waits for.
+    UniqueHandle PostingDone;
     // Declared before the window, so that member destruction too ends the window before its class.
     WindowClass NotifyClass;
     UniqueWindow NotifyWnd;

@@ -151,9 +151,12 @@ FILETIME GetConfigFileTime(const wchar_t* baseDir) noexcept
     wchar_t iniPath[PathCapacity] = {};
     if (!DebugIniPath(baseDir, iniPath))
         return lastWrite;
-    // Read sharing only: while another program holds the file open for writing, the time reads as zero.
-    UniqueHandle file(CreateFileW(iniPath, GENERIC_READ, FILE_SHARE_READ, /* lpSecurityAttributes */ nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, /* hTemplateFile */ nullptr));
+    // Write access is not shared: while another program holds the file open for writing, the time reads
+    // as zero. Delete access is, so that an editor that saves by renaming a new file into the INI's place
+    // is not refused while the host takes the time.
+    UniqueHandle file(CreateFileW(iniPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                  /* lpSecurityAttributes */ nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                  /* hTemplateFile */ nullptr));
     if (!file)
         return lastWrite;
     if (!GetFileTime(file.get(), nullptr, nullptr, &lastWrite))

@@ -3,11 +3,12 @@
 #include "LogConfig.h"
 #include "app/ComponentAbi.h"
 #include "trust/CheckFileTrust.h"
+#include "util/LoadedModules.h"
 #include "util/ModuleExport.h"
 #include "util/PathHelpers.h"
 #include "util/UniqueHandle.h"
 
-#include <libloaderapi.h> // GetModuleHandleW, LoadLibraryW
+#include <libloaderapi.h> // LoadLibraryW
 
 namespace RevuvIrez
 {
@@ -18,7 +19,7 @@ namespace
 // there is none, it has no GetLog, or GetLog gives none.
 ILog* FindLoadedLog() noexcept
 {
-    const HMODULE library = GetModuleHandleW(LogLibraryModuleName);
+    const HMODULE library = FindLoadedModule(LogLibraryModuleName);
     if (library == nullptr)
         return nullptr;
     const GetLogFn getLog = GetModuleExport<GetLogFn>(library, "GetLog");
@@ -135,9 +136,9 @@ void CLogDllHelper::UninitLog() noexcept
         Monitor.reset();
     }
 
-    // GetModuleHandleW adds no reference; this owner takes over one of those the loads kept and gives
-    // it back at the end of the scope, after the objects are released.
-    const UniqueModule loadReference(GetModuleHandleW(LogLibraryModuleName));
+    // The lookup adds no reference; this owner takes over one of those the loads kept and gives it back
+    // at the end of the scope, after the objects are released.
+    const UniqueModule loadReference(FindLoadedModule(LogLibraryModuleName));
     if (!loadReference)
         return;
     // Its result is not used.

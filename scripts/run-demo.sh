@@ -37,7 +37,9 @@ case "$mode" in
         "$run" "$hall/RevuvIrezSeal.exe" verify --dir "$(win "$hall")" || true
         ;;
     visible)
-        "$run" "$build/bin/HallDemo.exe" "$(win "$hall")" --appdata "$(win "$appdata")" -- Welcome to the hall
+        # A prompt, should one show, waits for the person at the display.
+        "$run" "$build/bin/HallDemo.exe" "$(win "$hall")" --appdata "$(win "$appdata")" --answer none \
+            -- Welcome to the hall
         ;;
     *)
         echo "run-demo.sh: unknown mode $mode (intact, damaged or visible)" >&2

@@ -1,5 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only when they are missing.
+#
+#   scripts/setup.sh              what the build, the tests, the demo and scripts/reproduce.sh need
+#   scripts/setup.sh screenshots  that, and what scripts/screenshots.sh needs besides: an X server
+#                                 without a screen, a window manager for the title bars, a Chinese font
+#                                 and locale for the prompt's text, and the screenshot tools
 set -euo pipefail
 
 need=()
@@ -12,17 +17,43 @@ command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v ninja >/dev/null 2>&1 || need+=(ninja-build)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 command -v flock >/dev/null 2>&1 || need+=(util-linux)
+command -v git >/dev/null 2>&1 || need+=(git)
+# The signing test: a throwaway certificate, and Authenticode signatures made and checked with it.
+command -v openssl >/dev/null 2>&1 || need+=(openssl)
+command -v osslsigncode >/dev/null 2>&1 || need+=(osslsigncode)
 
-if [ ${#need[@]} -eq 0 ]; then
+chinese_locale=0
+if [ "${1:-}" = screenshots ]; then
+    command -v Xvfb >/dev/null 2>&1 || need+=(xvfb)
+    command -v openbox >/dev/null 2>&1 || need+=(openbox)
+    command -v xwd >/dev/null 2>&1 || need+=(x11-apps)
+    command -v xwininfo >/dev/null 2>&1 || need+=(x11-utils)
+    [ -x /usr/bin/convert ] || need+=(imagemagick)
+    dpkg -s fonts-wqy-zenhei >/dev/null 2>&1 || need+=(fonts-wqy-zenhei)
+    command -v localedef >/dev/null 2>&1 || need+=(locales)
+    locale -a 2>/dev/null | grep -qix 'zh_CN\.utf-\?8' || chinese_locale=1
+elif [ -n "${1:-}" ]; then
+    echo "usage: scripts/setup.sh [screenshots]" >&2
+    exit 2
+fi
+
+if [ ${#need[@]} -eq 0 ] && [ "$chinese_locale" = 0 ]; then
     exit 0
 fi
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
-echo "setup: installing ${need[*]}"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $SUDO dpkg --add-architecture i386
+if [ ${#need[@]} -gt 0 ]; then
+    echo "setup: installing ${need[*]}"
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        $SUDO dpkg --add-architecture i386
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+# Wine takes its ANSI code page from the locale it starts under; the prompt's Chinese needs 936.
+if [ "$chinese_locale" = 1 ]; then
+    echo "setup: making the zh_CN.UTF-8 locale"
+    $SUDO localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+fi

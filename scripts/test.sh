@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything from nothing and runs every test: first the native fuzz
 # targets (scripts/fuzz.sh: replays their regression inputs and fuzzes each for a bounded time, set by
-# FUZZ_SECONDS), then the whole Windows tree with clang (build only, in build-clang/), then the Windows
-# build in build/ and its tests under Wine. Both Windows builds treat warnings as errors here.
+# FUZZ_SECONDS), then two clean builds of the committed tree compared (scripts/reproduce.sh: about a
+# minute and a half), then the whole Windows tree with clang (build only, in build-clang/), then the
+# Windows build in build/ and its tests under Wine. Both Windows builds treat warnings as errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 bash scripts/fuzz.sh
+bash scripts/reproduce.sh
 
 # GNU ld notes every type-name string that clang and the prebuilt libstdc++ lay out in sizes of their
 # own ("duplicate section ... has different size"); it keeps one copy, and nothing else is amiss, so

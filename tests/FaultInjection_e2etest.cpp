@@ -1,7 +1,7 @@
 // Faults injected around the installed host under Wine: files held open by another process (this test
-// process), folders in place of files, long paths, odd manifests, a burst of INI edits and a trust log
-// that cannot be written. Each scenario checks that the host exits with 0, shows and logs exactly what
-// it should, and leaves the hall's files as they were.
+// process), folders in place of files, long paths, odd manifests, a burst of INI edits, saves by rename
+// and a trust log that cannot be written. Each scenario checks that the host exits with 0, shows and logs
+// exactly what it should, and leaves the hall's files as they were.
 #include "ManifestFixtures.h"
 #include "TestHarness.h"
 
@@ -660,6 +660,21 @@ TEST(FaultInjection, OddHallManifestsAreReportedOnceAndWhatTheyListIsStillChecke
 
 // ---- A burst of INI edits --------------------------------------------------------------------------
 
+// Waits until the last apply in the journal is lastApply, then closes the hall a moment later and checks
+// that nothing was applied after it, and that there was an apply besides the first.
+void ExpectLastApplyThenClose(InstalledHall& hall, Process& host, const std::vector<std::wstring>& lastApply)
+{
+    EXPECT_TRUE(WaitForJournal(hall.JournalPath(), [&](const std::vector<std::wstring>& journal) {
+        const auto applies = Applies(journal);
+        return !applies.empty() && applies.back() == lastApply;
+    })) << "the last edit was not applied";
+    Sleep(500);
+    CloseKickoffWindow(host);
+    const std::vector<std::vector<std::wstring>> applies = Applies(ReadJournal(hall.JournalPath()));
+    EXPECT_GE(applies.size(), 2u);
+    EXPECT_EQ(lastApply, applies.back());
+}
+
 TEST(FaultInjection, ABurstOfAThousandIniEditsIsAppliedAtMostOncePerEditAndTheHallStopsCleanly)
 {
     InstalledHall hall;
@@ -690,18 +705,10 @@ TEST(FaultInjection, ABurstOfAThousandIniEditsIsAppliedAtMostOncePerEditAndTheHa
     // The last edit is applied, and then nothing more.
     const std::vector<std::wstring> lastApply = {L"Scribo SetOutputLevel 1 20", L"Scribo SetOutputLevel 0 40",
                                                  L"Scribo CloseOutput 1", L"Scribo CloseOutput 0"};
-    EXPECT_TRUE(WaitForJournal(hall.JournalPath(), [&](const std::vector<std::wstring>& journal) {
-        const auto applies = Applies(journal);
-        return !applies.empty() && applies.back() == lastApply;
-    })) << "the last edit was not applied";
-    Sleep(500);
-    CloseKickoffWindow(*host);
+    ExpectLastApplyThenClose(hall, *host, lastApply);
 
     const std::vector<std::wstring> journal = ReadJournal(hall.JournalPath());
-    const std::vector<std::vector<std::wstring>> applies = Applies(journal);
-    EXPECT_GE(applies.size(), 2u);
-    EXPECT_LE(applies.size(), 1u + Edits);
-    EXPECT_EQ(lastApply, applies.back());
+    EXPECT_LE(Applies(journal).size(), 1u + Edits);
     // Stopped cleanly: the framework torn down, the log library released last.
     EXPECT_EQ(Teardown, TeardownCalls(journal));
     const std::vector<std::wstring> end = {L"Scribo ReleaseLogObjects", L"Scribo Unloaded"};
@@ -713,6 +720,86 @@ TEST(FaultInjection, ABurstOfAThousandIniEditsIsAppliedAtMostOncePerEditAndTheHa
     ExpectSameFiles(expectedFiles, after, "burst");
     EXPECT_EQ(std::string("[RevuvIrez]\r\nDebuggerSwitchLevel=KeyTrace\r\nFileSwitchLevel=Error\r\n"),
               ReadText(hall / DebugIni));
+}
+
+// How an editor puts a saved file in the old one's place.
+enum class RenameSave
+{
+    ReplaceFile, // ReplaceFileW: the old file's name goes to the new one
+    MoveAside,   // the old file renamed out of the way, the new one renamed in, the old one deleted
+};
+
+// Saves staging as target the editor's way; false, with the last error, when a step fails.
+bool SaveByRename(RenameSave kind, const std::wstring& staging, const std::wstring& target,
+                  const std::wstring& aside)
+{
+    if (kind == RenameSave::ReplaceFile)
+        return ReplaceFileW(target.c_str(), staging.c_str(), /* lpBackupFileName */ nullptr,
+                            /* dwReplaceFlags */ 0, /* lpExclude */ nullptr, /* lpReserved */ nullptr);
+    return MoveFileExW(target.c_str(), aside.c_str(), 0) && MoveFileExW(staging.c_str(), target.c_str(), 0) &&
+           DeleteFileW(aside.c_str());
+}
+
+TEST(FaultInjection, ABurstOfSavesByRenameLosesNoneAndTheLastOneIsAppliedLast)
+{
+    // Both kinds rename or delete the INI, which the host opens to read its time whenever its folder
+    // changes, and which the INI service opens to read it. Neither opener may refuse the rename or the
+    // delete: each save must succeed at its first try. (A rename over the INI, MoveFileExW with
+    // MOVEFILE_REPLACE_EXISTING, is not a case here: Wine refuses to rename over a file that any process
+    // holds open, whatever the sharing, so such saves fail while the host reads; the burst above tries
+    // them again.)
+    const auto burst = [](RenameSave kind) {
+        InstalledHall hall;
+        hall.ResealBeforeRun = false;
+        const HallFiles before = SnapshotHall(hall);
+        std::unique_ptr<Process> host = StartHost(hall);
+        ASSERT_EQ(1u, Applies(ReadJournal(hall.JournalPath())).size());
+
+        // Outside the watched folder, as an editor's own files would often be.
+        const std::wstring staging = hall / L"staging.ini";
+        constexpr int Saves = 500;
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        std::map<DWORD, int> failures; // by error
+        for (int save = 1; save <= Saves; ++save)
+        {
+            const std::string text =
+                save == Saves ? "[RevuvIrez]\r\nDebuggerSwitchLevel=Error\r\nFileSwitchLevel=KeyTrace\r\n"
+                              : std::string("[RevuvIrez]\r\nFileSwitchLevel=") +
+                                    (save % 2 ? "Trace" : "Warning") + "\r\n";
+            WriteText(staging, text);
+            ASSERT_NO_FATAL_FAILURE(
+                SetLastWriteTime(staging, FileTimeAfter(now, 10000ull * static_cast<unsigned>(save))));
+            const std::wstring aside = hall / (L"RevuvIrezDebug." + std::to_wstring(save) + L".old");
+            if (!SaveByRename(kind, staging, hall / DebugIni, aside))
+                ++failures[GetLastError()];
+            // A save that failed half way is put right, so that the next one finds the INI in its place.
+            if (GetFileAttributesW((hall / DebugIni).c_str()) == INVALID_FILE_ATTRIBUTES)
+                (void)MoveFileExW(aside.c_str(), (hall / DebugIni).c_str(), 0); // checked by the snapshot
+            (void)DeleteFileW(aside.c_str());                                   // checked by the snapshot
+        }
+        std::string lost;
+        for (const auto& [error, count] : failures)
+            lost += " " + std::to_string(count) + " with error " + std::to_string(error);
+        EXPECT_TRUE(failures.empty()) << "saves that failed:" << lost;
+
+        // The last save is applied, and then nothing more.
+        ExpectLastApplyThenClose(hall, *host,
+                                 {L"Scribo SetOutputLevel 1 40", L"Scribo SetOutputLevel 0 20",
+                                  L"Scribo CloseOutput 1", L"Scribo CloseOutput 0"});
+
+        HallFiles expectedFiles = before;
+        expectedFiles[L"\\" + std::wstring(DebugIni)] = ReadBytes(hall / DebugIni);
+        ExpectSameFiles(expectedFiles, SnapshotHall(hall), "saves by rename");
+        EXPECT_EQ(std::string("[RevuvIrez]\r\nDebuggerSwitchLevel=Error\r\nFileSwitchLevel=KeyTrace\r\n"),
+                  ReadText(hall / DebugIni));
+    };
+    for (const auto& [kind, name] : {std::pair{RenameSave::ReplaceFile, "ReplaceFileW"},
+                                     std::pair{RenameSave::MoveAside, "old file moved aside"}})
+    {
+        SCOPED_TRACE(name);
+        burst(kind);
+    }
 }
 
 // ---- The trust log ---------------------------------------------------------------------------------

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <tlhelp32.h>
-
 #include <string>
 #include <vector>
 
@@ -20,12 +18,7 @@ namespace
 std::vector<std::wstring> InSnapshotOrder(const std::vector<std::wstring>& names)
 {
     std::vector<std::wstring> order;
-    const RevuvIrez::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0));
-    EXPECT_TRUE(snapshot) << "no module snapshot: error " << GetLastError();
-    MODULEENTRY32W entry = {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = snapshot && Module32FirstW(snapshot.get(), &entry); more;
-         more = Module32NextW(snapshot.get(), &entry))
+    for (const MODULEENTRY32W& entry : ModuleSnapshot())
     {
         for (const std::wstring& name : names)
         {

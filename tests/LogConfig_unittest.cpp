@@ -307,7 +307,7 @@ TEST_F(LogConfigTest, TheIniTimeIsItsLastWriteTimeAndZeroWhileAWriterHoldsIt)
     FILETIME time = GetConfigFileTime(Base.Path().c_str());
     EXPECT_EQ(0, CompareFileTime(&written, &time));
 
-    // Opened with read sharing only, it cannot be opened beside a writer.
+    // Opened without write sharing, it cannot be opened beside a writer.
     UniqueHandle writer(CreateFileW(IniPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(writer);
@@ -318,6 +318,21 @@ TEST_F(LogConfigTest, TheIniTimeIsItsLastWriteTimeAndZeroWhileAWriterHoldsIt)
     ASSERT_TRUE(DeleteFileW(IniPath().c_str()));
     time = GetConfigFileTime(Base.Path().c_str());
     EXPECT_EQ(0u, time.dwLowDateTime | time.dwHighDateTime);
+}
+
+TEST_F(LogConfigTest, TheIniTimeIsReadBesideAnEditorThatHoldsItToRenameOrDeleteIt)
+{
+    // An editor that saves by rename opens the old file with delete access. The host shares that access,
+    // so it reads the time beside such an editor, as the editor's rename works beside the host.
+    WriteIni("[RevuvIrez]\r\n");
+    const FILETIME written = {0x12345678, 0x01D00000};
+    ASSERT_NO_FATAL_FAILURE(SetLastWriteTime(IniPath(), written));
+    UniqueHandle editor(CreateFileW(IniPath().c_str(), DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(editor);
+    const FILETIME time = GetConfigFileTime(Base.Path().c_str());
+    EXPECT_EQ(0, CompareFileTime(&written, &time));
 }
 
 } // namespace

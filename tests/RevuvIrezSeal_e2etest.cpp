@@ -1,6 +1,7 @@
 // The installed sealing tool run as a process: create, dump and verify on real halls in temporary
 // folders, the host's loader on what it writes, and its answers to bad input.
 #include "manifest/FileTrustMatch.h"
+#include "manifest/ManifestCipher.h"
 #include "manifest/ManifestEncrypt.h"
 #include "manifest/ManifestKey.h"
 #include "manifest/ManifestLoader.h"
@@ -11,6 +12,7 @@
 #include "util/TextPass.h"
 
 #include "ManifestVectors.h"
+#include "SealTool.h"
 #include "TestHarness.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 
 using namespace RevuvIrez;
 using namespace TestHarness;
+using namespace SealTesting;
 
 namespace
 {
@@ -32,42 +35,6 @@ using ManifestVectors::VectorFileHex;
 
 // The vectors' key as the tool's --key takes it.
 const std::wstring VectorKeyText = Widen(ManifestVectors::VectorKeyHex);
-
-struct SealRun
-{
-    DWORD ExitCode = 0;
-    std::vector<std::string> Out; // UTF-8 lines, without their CR
-    std::string Err;
-};
-
-// Runs the installed tool with its standard output and error sent to files.
-class SealTool
-{
-public:
-    SealRun Run(const std::wstring& arguments)
-    {
-        // Fresh files for every run: the previous child's copies of its handles may outlive it briefly.
-        const std::wstring runNumber = std::to_wstring(++Runs);
-        ProcessOptions options;
-        options.Arguments = arguments;
-        options.StandardOutput = Dir / (L"out" + runNumber + L".txt");
-        options.StandardError = Dir / (L"err" + runNumber + L".txt");
-        SealRun run;
-        run.ExitCode = RunToEnd(StagedHallDir() + L"\\RevuvIrezSeal.exe", options);
-        for (std::string line : SplitLines(ReadText(options.StandardOutput)))
-        {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            run.Out.push_back(line);
-        }
-        run.Err = ReadText(options.StandardError);
-        return run;
-    }
-
-private:
-    TempDir Dir;
-    int Runs = 0;
-};
 
 std::string DigestHex(const FileTrustRecord& record)
 {
@@ -266,6 +233,24 @@ TEST_F(RevuvIrezSealTest, BadInputGivesAClearMessageAndWritesNothing)
         {"dump of a file that is no manifest", L"dump --file \"" + Manifest() + L"\"", 2, "cannot decrypt"},
         {"verify without a manifest", L"verify --dir \"" + (HallDir / L"Bin") + L"\"", 2, "cannot read"},
         {"path for dump", L"dump --file x.dat extra", 2, "unexpected argument"},
+        {"--hall with --dir", L"create --hall " + Hall() + L" --dir " + Hall(), 2, "exclude each other"},
+        {"--hall with --tag", L"create --hall " + Hall() + L" --tag RevuvIrez", 2, "takes no --tag"},
+        {"--hall with a path", L"create --hall " + Hall() + L" Common\\Scribo.dll", 2, "takes no PATH"},
+        {"--scan with a path", L"create --dir " + Hall() + L" --tag RevuvIrez --scan Common\\Scribo.dll", 2,
+         "takes no PATH"},
+        {"--exclude without a scan", L"create --dir " + Hall() + L" --tag RevuvIrez --exclude x Common\\Scribo.dll",
+         2, "--exclude goes with"},
+        {"--exclude for verify --dir", L"verify --dir " + Hall() + L" --exclude x", 2, "--exclude goes with"},
+        {"flag with a value", L"create --dir " + Hall() + L" --tag RevuvIrez --scan=yes", 2, "takes no value"},
+        {"flag twice", L"create --dir " + Hall() + L" --tag RevuvIrez --scan --scan", 2, "given twice"},
+        {"--strict for create", L"create --dir " + Hall() + L" --tag RevuvIrez --strict a.dll", 2,
+         "unknown option --strict"},
+        {"unknown format", L"dump --file x.dat --format xml", 2, "text or json"},
+        {"--hall that does not exist", L"create --hall \"" + (HallDir / L"none") + L"\"", 2, "does not exist"},
+        {"path list missing", L"create --dir " + Hall() + L" --tag RevuvIrez @" + (HallDir / L"none.txt"), 2,
+         "cannot be read"},
+        {"verify --hall without a hall manifest", L"verify --hall \"" + (HallDir / L"Bin") + L"\"", 2,
+         "cannot read"},
     };
     for (const auto& c : cases)
     {
@@ -283,8 +268,120 @@ TEST_F(RevuvIrezSealTest, BadInputGivesAClearMessageAndWritesNothing)
     for (const std::string& line : help.Out)
         text += line + "\n";
     for (const char* word : {"create --dir ROOT --tag TAG", "dump --file FILE", "verify --dir ROOT",
-                             "--key HEX32", "ANALYZE-FAILED", "Exit 0"})
+                             "--key HEX32", "ANALYZE-FAILED", "Exit 0", "--scan", "create --hall ROOT",
+                             "verify --hall ROOT", "--exclude PATTERN", "@LIST", "--deterministic", "--strict",
+                             "--format json", "UNLISTED", "UNPROTECTED", "MANIFEST-FAILED"})
         EXPECT_NE(std::string::npos, text.find(word)) << word;
+}
+
+TEST_F(RevuvIrezSealTest, DeterministicSealsOfTheSameFilesAreByteIdenticalAndRandomOnesDiffer)
+{
+    const auto seal = [this](const std::wstring& out, const std::wstring& options, const std::wstring& paths) {
+        const SealRun run = Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez --out \"" + (HallDir / out) +
+                                     L"\" " + options + L" " + paths);
+        EXPECT_EQ(0u, run.ExitCode) << run.Err;
+        return ReadBytes(HallDir / out);
+    };
+    const std::wstring both = L"Common\\Scribo.dll Bin\\Render.DLL";
+    const Bytes first = seal(L"first.dat", L"--deterministic", both);
+    const Bytes second = seal(L"second.dat", L"--deterministic", both);
+    const Bytes random1 = seal(L"random1.dat", L"", both);
+    const Bytes random2 = seal(L"random2.dat", L"", both);
+    const Bytes other = seal(L"other.dat", L"--deterministic", L"Common\\Scribo.dll");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+    EXPECT_NE(random1, random2);
+    EXPECT_NE(first, random1);
+    EXPECT_EQ(first.size(), random1.size());
+
+    // Each decrypts to the same records, as the host reads them.
+    for (const wchar_t* name : {L"\\first.dat", L"\\random1.dat"})
+    {
+        SCOPED_TRACE(Narrow(name));
+        FileTrustTable table;
+        EXPECT_EQ(0, LoadManifest(HallDir.Path().c_str(), name, L"RevuvIrez", table));
+        EXPECT_EQ(2u, table.size());
+    }
+    // The plain first block holds the header byte, then the padding and the salt (and the body's first
+    // bytes when the padding is short): derived from the body, they differ between two bodies.
+    uint8_t firstBlock[8];
+    uint8_t otherBlock[8];
+    DecryptBlock(first.data(), ManifestKey, firstBlock);
+    DecryptBlock(other.data(), ManifestKey, otherBlock);
+    EXPECT_NE(Bytes(firstBlock + 1, firstBlock + 8), Bytes(otherBlock + 1, otherBlock + 8));
+}
+
+TEST_F(RevuvIrezSealTest, PathListsInUtf8AndUtf16GiveTheirPathsInOrder)
+{
+    // A Cyrillic name as well, which only a decoded list can carry.
+    CopyFileTo(ExeDir() + L"\\PESample.dll", HallDir / L"Bin\\\x0416\x0436.dll");
+    const std::string utf8 = "Bin/Render.DLL\r\n\r\nBin\\\xd0\x96\xd0\xb6.dll\r\n";
+    const std::string utf16 = std::string("\xff\xfe" "C\0o\0m\0m\0o\0n\0\\\0S\0c\0r\0i\0b\0o\0.\0d\0l\0l\0\n\0", 2 + 2 * 18);
+    WriteText(HallDir / L"list8.txt", "\xef\xbb\xbf" + utf8);
+    WriteText(HallDir / L"list16.txt", utf16);
+    const SealRun created = Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez @" + (HallDir / L"list16.txt") +
+                                     L" @" + (HallDir / L"list8.txt") + L" -- @literal.dll");
+    EXPECT_EQ(1u, created.ExitCode) << "a path behind -- is a path, also one with @";
+    EXPECT_NE(std::string::npos, created.Err.find("@literal.dll: no such file")) << created.Err;
+
+    WriteText(HallDir / L"list8.txt", utf8);
+    const SealRun sealed =
+        Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez @" + (HallDir / L"list16.txt") + L" @" +
+                 (HallDir / L"list8.txt"));
+    ASSERT_EQ(0u, sealed.ExitCode) << sealed.Err;
+    const SealRun verified = Tool.Run(L"verify --dir " + Hall());
+    EXPECT_EQ(0u, verified.ExitCode) << verified.Err;
+    EXPECT_EQ((std::vector<std::string>{"OK Common\\Scribo.dll", "OK Bin\\Render.DLL", "OK Bin\\\xd0\x96\xd0\xb6.dll"}),
+              verified.Out);
+
+    WriteText(HallDir / L"bad.txt", std::string("B\0i\0n\0", 6));
+    const SealRun bad = Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez @" + (HallDir / L"bad.txt"));
+    EXPECT_EQ(2u, bad.ExitCode);
+    EXPECT_NE(std::string::npos, bad.Err.find("UTF-16 needs its byte-order mark")) << bad.Err;
+}
+
+TEST_F(RevuvIrezSealTest, JsonLinesCarryEveryFieldAndNameEachFileExactly)
+{
+    // A path with a non-ASCII name and a character outside the BMP (a surrogate pair in UTF-16).
+    const std::wstring odd = L"Bin\\\x4e2d\x6587 \xd83d\xde00.dll";
+    CopyFileTo(ExeDir() + L"\\PESample.dll", HallDir / odd);
+    ASSERT_EQ(0u, Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez Common\\Scribo.dll \"" + odd + L"\"").ExitCode);
+
+    const SealRun dumped = Tool.Run(L"dump --file \"" + Manifest() + L"\" --format json");
+    EXPECT_EQ(0u, dumped.ExitCode) << dumped.Err;
+    ASSERT_EQ(3u, dumped.Out.size());
+    const auto head = ParseJsonLine(dumped.Out[0]);
+    EXPECT_EQ((std::map<std::string, std::wstring>{{"type", L"head"}, {"tag", L"RevuvIrez"}, {"version", L"1"},
+                                                    {"count", L"2"}}),
+              head);
+    const auto record = ParseJsonLine(dumped.Out[2]);
+    EXPECT_EQ(L"record", record.at("type"));
+    EXPECT_EQ(odd, record.at("path"));
+    EXPECT_EQ(Widen(EntryHex(ScriboRecord)), record.at("entryPoint"));
+    EXPECT_EQ(32u, record.at("digest").size());
+
+    DamageCode(HallDir / odd);
+    const SealRun verified = Tool.Run(L"verify --dir " + Hall() + L" --format json");
+    EXPECT_EQ(1u, verified.ExitCode);
+    ASSERT_EQ(3u, verified.Out.size());
+    const auto ok = ParseJsonLine(verified.Out[0]);
+    EXPECT_EQ((std::map<std::string, std::wstring>{{"type", L"file"},
+                                                    {"tag", L"RevuvIrez"},
+                                                    {"status", L"OK"},
+                                                    {"path", L"Common\\Scribo.dll"},
+                                                    {"file", HallDir / L"Common\\Scribo.dll"}}),
+              ok);
+    const auto mismatch = ParseJsonLine(verified.Out[1]);
+    EXPECT_EQ(L"MISMATCH", mismatch.at("status"));
+    EXPECT_EQ(HallDir / odd, mismatch.at("file"));
+    EXPECT_EQ((std::map<std::string, std::wstring>{{"type", L"summary"},
+                                                    {"files", L"2"},
+                                                    {"ok", L"1"},
+                                                    {"warnings", L"0"},
+                                                    {"failures", L"1"},
+                                                    {"exitCode", L"1"}}),
+              ParseJsonLine(verified.Out[2]));
+    EXPECT_TRUE(verified.Err.empty()) << verified.Err;
 }
 
 } // namespace

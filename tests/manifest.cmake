@@ -16,9 +16,25 @@ revuvirez_test(manifest_loader_unittest SOURCES ManifestLoader_unittest.cpp File
 revuvirez_test(pe_analyze_unittest SOURCES PEAnalyze_unittest.cpp LIBRARIES revuvirez_manifest)
 add_dependencies(pe_analyze_unittest PESample)
 
-revuvirez_test(revuvirez_seal_e2etest SOURCES RevuvIrezSeal_e2etest.cpp
-    LIBRARIES revuvirez_manifest revuvirez_seal)
+revuvirez_test(seal_text_unittest SOURCES SealText_unittest.cpp LIBRARIES revuvirez_seal)
+
+# Wine maps non-ASCII file names only under a UTF-8 locale; C.UTF-8 is part of every Debian system.
+revuvirez_test(revuvirez_seal_e2etest SOURCES RevuvIrezSeal_e2etest.cpp RevuvIrezSealHall_e2etest.cpp
+    LIBRARIES revuvirez_manifest revuvirez_seal ENVIRONMENT LC_ALL=C.UTF-8)
 add_dependencies(revuvirez_seal_e2etest stage_hall PESample)
+if(TARGET ResourceOnly)
+    add_dependencies(revuvirez_seal_e2etest ResourceOnly Forwarder)
+endif()
+if(TARGET Wide64)
+    add_dependencies(revuvirez_seal_e2etest Wide64)
+endif()
+
+# The progress line on a console (a pseudo-terminal from script(1)), and none in files and pipes.
+if(CMAKE_HOST_UNIX AND CMAKE_CROSSCOMPILING)
+    add_test(NAME SealProgress.OnAConsoleOnly
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/seal_progress_check.sh ${CMAKE_BINARY_DIR})
+    set_tests_properties(SealProgress.OnAConsoleOnly PROPERTIES TIMEOUT 240)
+endif()
 
 # A malformed REVUVIREZ_MANIFEST_KEY must stop the configure step with a clear message.
 set(key_check_script ${CMAKE_CURRENT_SOURCE_DIR}/ManifestKeySetting_test.cmake)

@@ -6,7 +6,8 @@
 //
 //   --appdata DIR   %AppData% of the hall's process; its trust-log folder is created and the trust log
 //                   printed after the run. Without it the hall uses the user's own.
-//   --answer A      answers the damaged-files prompt with OK or Cancel (default cancel).
+//   --answer A      answers the damaged-files prompt with OK or Cancel (default cancel), or, with
+//                   "none", only reports it and leaves it for a person to answer.
 //   --damage FILE   first changes one byte in the middle of the code section of HALL_DIR\FILE.
 //   ARGUMENTS       handed to RevuvIrezHall.exe as its command line, unchanged.
 #include "manifest/PEImage.h"
@@ -99,24 +100,35 @@ std::vector<unsigned char> ReadFileBytes(const std::wstring& path)
     return ok;
 }
 
+// Stands for --answer none: prompts are reported and left to a person.
+constexpr int AnswerNone = 0;
+
 // Finds and answers damaged-files prompts until told to stop: the answering thread's procedure.
 void AnswerPrompts(std::atomic<bool>& stop, int answer) noexcept
 {
+    HWND reported = nullptr; // the prompt left to a person that has been reported already
     while (!stop)
     {
         HWND box = FindWindowW(L"#32770", PromptCaption);
-        if (box != nullptr && IsWindowVisible(box))
+        if (box != nullptr && IsWindowVisible(box) && !(answer == AnswerNone && box == reported))
         {
             wchar_t body[1024] = {};
             GetDlgItemTextW(box, 0xFFFF, body, 1024); // a message box's text is its static control 0xFFFF
             try
             {
                 Print(std::wstring(L"[prompt] \"") + PromptCaption + L"\": " + body);
-                Print(answer == IDOK ? L"[prompt] answered OK" : L"[prompt] answered Cancel");
+                Print(answer == IDOK       ? L"[prompt] answered OK"
+                      : answer == IDCANCEL ? L"[prompt] answered Cancel"
+                                           : L"[prompt] left for you to answer");
             }
             catch (...)
             {
                 // No memory to print it: the prompt is answered all the same.
+            }
+            if (answer == AnswerNone)
+            {
+                reported = box;
+                continue;
             }
             // A prompt that cannot be answered stays, and the hall waits for a person to answer it.
             (void)PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
@@ -177,8 +189,8 @@ int wmain(int argc, wchar_t** argv)
     (void)_setmode(_fileno(stdout), _O_BINARY); // in text mode the lines' CRs would only be doubled
     if (argc < 2)
     {
-        fwprintf(stderr, L"usage: HallDemo HALL_DIR [--appdata DIR] [--answer ok|cancel] [--damage FILE] [-- "
-                         L"ARGUMENTS...]\n");
+        fwprintf(stderr, L"usage: HallDemo HALL_DIR [--appdata DIR] [--answer ok|cancel|none] [--damage "
+                         L"FILE] [-- ARGUMENTS...]\n");
         return 2;
     }
     const std::wstring hallDir = argv[1];
@@ -191,7 +203,10 @@ int wmain(int argc, wchar_t** argv)
         if (option == L"--appdata" && i + 1 < argc)
             appData = argv[++i];
         else if (option == L"--answer" && i + 1 < argc)
-            answer = std::wstring(argv[++i]) == L"ok" ? IDOK : IDCANCEL;
+        {
+            const std::wstring value = argv[++i];
+            answer = value == L"ok" ? IDOK : value == L"none" ? AnswerNone : IDCANCEL;
+        }
         else if (option == L"--damage" && i + 1 < argc)
         {
             if (!DamageCodeSection(hallDir + L"\\" + argv[++i]))

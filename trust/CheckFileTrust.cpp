@@ -18,12 +18,6 @@ namespace RevuvIrez
 
 namespace
 {
-constexpr wchar_t DebugIniName[] = L"\\config\\Original\\RevuvIrezDebug.ini";
-constexpr wchar_t DebugIniSection[] = L"REVUVIREZ";
-constexpr wchar_t AuxIniName[] = L"\\config\\Dynamic\\AuxClientData.ini";
-constexpr wchar_t AuxIniSection[] = L"FileSignCheck";
-constexpr wchar_t GameManifestName[] = L"\\GameSeal.dat";
-
 // Process-wide state of the check. Set once by the first call; never reset.
 bool TrustCheckInitialised = false;
 int DebugTraceFlag = 0;

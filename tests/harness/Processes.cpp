@@ -142,4 +142,17 @@ DWORD RunToEnd(const std::wstring& program, const ProcessOptions& options, DWORD
     return process.ExitCode();
 }
 
+std::vector<MODULEENTRY32W> ModuleSnapshot()
+{
+    std::vector<MODULEENTRY32W> modules;
+    const RevuvIrez::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0));
+    EXPECT_TRUE(snapshot) << "no module snapshot: error " << GetLastError();
+    MODULEENTRY32W entry = {};
+    entry.dwSize = sizeof(entry); // 1064 in the 32-bit headers
+    for (BOOL more = snapshot && Module32FirstW(snapshot.get(), &entry); more;
+         more = Module32NextW(snapshot.get(), &entry))
+        modules.push_back(entry);
+    return modules;
+}
+
 } // namespace TestHarness

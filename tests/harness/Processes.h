@@ -4,9 +4,11 @@
 #include "util/UniqueHandle.h"
 
 #include <windows.h>
+#include <tlhelp32.h> // MODULEENTRY32W
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace TestHarness
 {
@@ -54,5 +56,9 @@ private:
 // code; -1 when it could not be started.
 [[nodiscard]] DWORD RunToEnd(const std::wstring& program, const ProcessOptions& options,
                              DWORD* processId = nullptr, DWORD timeoutMs = 60000);
+
+// The modules of this process as a fresh module snapshot lists them, in its order; fails the test (and
+// gives none) when no snapshot can be taken.
+std::vector<MODULEENTRY32W> ModuleSnapshot();
 
 } // namespace TestHarness

@@ -10,6 +10,9 @@ namespace RevuvIrez
 
 namespace
 {
+// The progress line on the console, if one is shown: other text clears it first and has it shown anew.
+ConsoleProgress* ActiveProgress = nullptr;
+
 // wprintf would convert through the C locale and lose every non-ASCII character of a path, so text
 // goes to a console through WriteConsoleW and anywhere else as UTF-8.
 void WriteLine(DWORD stream, const wchar_t* prefix, const std::wstring& text) noexcept
@@ -24,8 +27,12 @@ void WriteLine(DWORD stream, const wchar_t* prefix, const std::wstring& text) no
         DWORD written = 0;
         if (GetConsoleMode(handle, &mode))
         {
+            if (ActiveProgress != nullptr)
+                ActiveProgress->Clear();
             // A tool has nowhere left to report that its own output failed.
             (void)WriteConsoleW(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+            if (ActiveProgress != nullptr)
+                ActiveProgress->Show(/* force */ true);
             return;
         }
         const int length = WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()),
@@ -52,6 +59,72 @@ void PrintLine(const std::wstring& text) noexcept
 void PrintError(const std::wstring& text) noexcept
 {
     WriteLine(STD_ERROR_HANDLE, L"RevuvIrezSeal: ", text);
+}
+
+ConsoleProgress::ConsoleProgress(const wchar_t* what, size_t total) noexcept : What(what), Total(total)
+{
+    HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode))
+    {
+        Console = handle;
+        ActiveProgress = this;
+    }
+    Show(/* force */ true);
+}
+
+ConsoleProgress::~ConsoleProgress()
+{
+    if (ActiveProgress == this)
+        ActiveProgress = nullptr;
+    Clear();
+}
+
+void ConsoleProgress::Clear() noexcept
+{
+    if (Console == nullptr || LastLength == 0)
+        return;
+    try
+    {
+        // Blanks over the last line, so the run's own messages start on a clean one.
+        const std::wstring blank = L"\r" + std::wstring(LastLength, L' ') + L"\r";
+        DWORD written = 0;
+        // As below: progress is a courtesy.
+        (void)WriteConsoleW(Console, blank.data(), static_cast<DWORD>(blank.size()), &written, nullptr);
+        LastLength = 0;
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+}
+
+void ConsoleProgress::Step() noexcept
+{
+    ++Done;
+    Show(/* force */ Done == Total);
+}
+
+void ConsoleProgress::Show(bool force) noexcept
+{
+    if (Console == nullptr)
+        return;
+    const unsigned long long now = GetTickCount64();
+    if (!force && now - LastShown < 100)
+        return;
+    LastShown = now;
+    try
+    {
+        const std::wstring line = L"RevuvIrezSeal: " + std::wstring(What) + L" " + std::to_wstring(Done) +
+                                  L" of " + std::to_wstring(Total) + L" files";
+        const std::wstring text = L"\r" + line;
+        DWORD written = 0;
+        // Progress is a courtesy: a console that takes no more text changes nothing about the run.
+        (void)WriteConsoleW(Console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        LastLength = line.size();
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
 }
 
 } // namespace RevuvIrez

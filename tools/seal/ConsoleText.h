@@ -1,6 +1,7 @@
 // Writing wide text to the standard streams: to a console as it is, to a file or pipe as UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace RevuvIrez
@@ -10,5 +11,33 @@ namespace RevuvIrez
 void PrintLine(const std::wstring& text) noexcept;
 // Writes "RevuvIrezSeal: " + text and a line end to the standard error.
 void PrintError(const std::wstring& text) noexcept;
+
+// "N of M files" on the standard error while a long run goes on, only when that is a console: a pipe
+// or a file (a test's, a CI job's) never sees it. The line is rewritten in place, at most ten times a
+// second, and cleared when the run ends.
+class ConsoleProgress
+{
+public:
+    // what names the work ("sealing", "checking"); total is the count of files found.
+    ConsoleProgress(const wchar_t* what, size_t total) noexcept;
+    ~ConsoleProgress();
+    ConsoleProgress(const ConsoleProgress&) = delete;
+    ConsoleProgress& operator=(const ConsoleProgress&) = delete;
+
+    // One more file done.
+    void Step() noexcept;
+    // Shows the line now, or when force is false only if the last showing is 100 ms old.
+    void Show(bool force) noexcept;
+    // Blanks the line out, so that other text starts at the line's beginning.
+    void Clear() noexcept;
+
+private:
+    void* Console = nullptr; // the standard error's console handle, or null when it is none
+    const wchar_t* What;
+    size_t Total;
+    size_t Done = 0;
+    unsigned long long LastShown = 0;
+    size_t LastLength = 0;
+};
 
 } // namespace RevuvIrez

@@ -11,25 +11,44 @@ namespace RevuvIrez
 
 // Exit codes of the tool.
 constexpr int SealExitSuccess = 0;
-constexpr int SealExitFailed = 1;   // create: nothing written; dump: body ended early; verify: a file not OK
-constexpr int SealExitUnusable = 2; // bad arguments; dump, verify: manifest not readable or usable
+// create: nothing written; dump: body ended early; verify: a file or a game's manifest not OK, or
+// with --strict a warning (UNLISTED, UNPROTECTED, a game the settings name but the host cannot find)
+constexpr int SealExitFailed = 1;
+// bad arguments; dump, verify: the manifest (verify --hall: the hall manifest) not readable or usable
+constexpr int SealExitUnusable = 2;
+
+// How verify and dump print.
+enum class SealFormat
+{
+    Text,
+    Json, // one JSON object a line
+};
 
 // What the command line gave.
 struct SealArguments
 {
     std::optional<std::wstring> Dir;
+    std::optional<std::wstring> Hall;
     std::optional<std::wstring> Tag;
     std::optional<std::wstring> Out;
     std::optional<std::wstring> File;
-    uint8_t Key[16] = {}; // the build's key unless --key gave another
-    std::vector<std::wstring> Paths;
+    uint8_t Key[16] = {};       // the build's key unless --key gave another
+    bool Deterministic = false; // create: noise derived from the key and the body, not random
+    bool Scan = false;          // create: every PE file below --dir
+    bool Strict = false;        // verify: warnings count as failures
+    SealFormat Format = SealFormat::Text;
+    std::vector<std::wstring> Excludes;
+    std::vector<std::wstring> Paths; // with the lines of every @FILE in its place
 };
 
-// create --dir ROOT --tag TAG [--out FILE] PATH...: writes a version 1 manifest of the paths.
+// create --dir ROOT --tag TAG [--out FILE] PATH...: a version 1 manifest of the paths, in their order.
+// create --dir ROOT --tag TAG --scan [--exclude PATTERN]...: of every PE file below ROOT.
+// create --hall ROOT [--exclude PATTERN]...: the hall manifest and the manifest of every checked game.
 [[nodiscard]] int RunCreate(const SealArguments& arguments);
 // dump --file FILE: prints the head and one line per record.
 [[nodiscard]] int RunDump(const SealArguments& arguments);
-// verify --dir ROOT [--file FILE] [--tag TAG]: checks each record against the file on disk.
+// verify --dir ROOT [--file FILE] [--tag TAG], or verify --hall ROOT: checks each record against the
+// file on disk, and with --hall also what no manifest lists.
 [[nodiscard]] int RunVerify(const SealArguments& arguments);
 
 } // namespace RevuvIrez

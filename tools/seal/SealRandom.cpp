@@ -1,23 +1,64 @@
 #include "SealRandom.h"
 
+#include "manifest/ManifestKey.h" // ManifestKeySize
+#include "manifest/Md5.h"
+
 #include <windows.h>
 
 #include <bcrypt.h> // BCryptGenRandom
 
+#include <algorithm>
+#include <new>
+#include <vector>
+
 namespace RevuvIrez
 {
 
+namespace
+{
+constexpr size_t NoiseSize = 1 + sizeof(SealNoise::Padding) + sizeof(SealNoise::Salt);
+
+void SpreadNoise(const uint8_t* bytes, SealNoise& noise) noexcept
+{
+    noise.HeaderBits = bytes[0];
+    std::copy(bytes + 1, bytes + 1 + sizeof(noise.Padding), noise.Padding);
+    std::copy(bytes + 1 + sizeof(noise.Padding), bytes + NoiseSize, noise.Salt);
+}
+} // namespace
+
 int MakeSealNoise(SealNoise& noise) noexcept
 {
-    uint8_t bytes[1 + sizeof(noise.Padding) + sizeof(noise.Salt)];
+    uint8_t bytes[NoiseSize];
     if (BCryptGenRandom(/* hAlgorithm */ nullptr, bytes, sizeof(bytes), BCRYPT_USE_SYSTEM_PREFERRED_RNG) < 0)
         return 0;
-    noise.HeaderBits = bytes[0];
-    for (size_t i = 0; i < sizeof(noise.Padding); ++i)
-        noise.Padding[i] = bytes[1 + i];
-    noise.Salt[0] = bytes[1 + sizeof(noise.Padding)];
-    noise.Salt[1] = bytes[2 + sizeof(noise.Padding)];
+    SpreadNoise(bytes, noise);
     return 1;
+}
+
+int DeriveSealNoise(const uint8_t* key, const uint8_t* body, int32_t bodyLength, SealNoise& noise) noexcept
+{
+    static_assert(NoiseSize <= 16, "an MD5 digest gives 16 bytes");
+    if (key == nullptr || bodyLength < 0 || (bodyLength > 0 && body == nullptr) ||
+        bodyLength > INT32_MAX - ManifestKeySize)
+        return 0;
+    try
+    {
+        std::vector<uint8_t> input(key, key + ManifestKeySize);
+        input.insert(input.end(), body, body + bodyLength);
+        uint8_t digest[16];
+        ComputeMd5(digest, input.data(), static_cast<int>(input.size()));
+        // ComputeMd5 gives sixteen zero bytes when the platform cannot digest. Such noise would not depend
+        // on the key and the body, so it counts as a failure (a true digest of all zeros is too unlikely
+        // to matter).
+        if (std::all_of(digest, digest + 16, [](uint8_t byte) { return byte == 0; }))
+            return 0;
+        SpreadNoise(digest, noise);
+        return 1;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return 0;
+    }
 }
 
 } // namespace RevuvIrez

@@ -1,0 +1,83 @@
+// The platform floor of the hall's start-up: the platform and component work that a run of the hall
+// cannot avoid, in the host's order, and none of the host's own (no manifests or checks, no log
+// configuration, no monitor, no leftover-process stop, no framework walk). The start-up benchmark
+// measures the host against it, beside MinimalHost.
+#include "StartComponentRun.h"
+#include "app/ComponentAbi.h"
+#include "util/ModuleExport.h"
+#include "util/ModuleFileName.h"
+#include "util/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <objbase.h> // CoInitialize
+#include <gdiplus.h> // GdiplusStartup
+#include <shlobj.h>  // SetCurrentProcessExplicitAppUserModelID
+
+#include <string>
+
+using namespace RevuvIrez;
+
+namespace
+{
+std::wstring BesideProgram(const wchar_t* relativePath)
+{
+    // A directory cut short names no file, and the load that follows fails and says so.
+    wchar_t dir[MAX_PATH] = {};
+    (void)ReadModuleDir(GetModuleHandleW(nullptr), dir, MAX_PATH);
+    return std::wstring(dir) + L"\\" + relativePath;
+}
+
+void RunStartComponent(const wchar_t* commandLine)
+{
+    const UniqueModule module(LoadLibraryW(BesideProgram(L"fabrik2.dll").c_str()));
+    if (module)
+        RunStartComponentOf(module.get(), commandLine);
+}
+
+// The framework's factory as the teardown uses it; the library stays loaded, as the host leaves it.
+void ShutDownFramework()
+{
+    const HMODULE library = LoadLibraryW(BesideProgram(L"MorixFact.dll").c_str());
+    if (library == nullptr)
+        return;
+    const auto createComponent = GetModuleExport<CreateComponentFn>(library, "CreateComponent");
+    IMorixRootFactory* root = createComponent != nullptr ? createComponent(ComponentFactoryId, 0) : nullptr;
+    Morix::IMorixComponentFactory* factory =
+        root != nullptr ? root->MakeComponent(ComponentFactoryId, 0) : nullptr;
+    if (factory == nullptr)
+        return;
+    factory->Attach(1);
+    factory->FreeAll();
+    factory->Detach(1);
+}
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
+{
+    // The results are not examined, as the host does not examine them.
+    (void)SetCurrentProcessExplicitAppUserModelID(L"Brannick.RevuvIrez.1");
+    (void)CoInitialize(nullptr);
+
+    // Loaded once and released once at the end, as the host's binding does.
+    const HMODULE logLibrary = LoadLibraryW(BesideProgram(L"Common\\Scribo.dll").c_str());
+    if (const auto createLogObjects = GetModuleExport<CreateLogObjectsFn>(logLibrary, "CreateLogObjects"))
+        (void)createLogObjects();
+    if (const auto getLog = GetModuleExport<GetLogFn>(logLibrary, "GetLog"))
+        (void)getLog();
+
+    ULONG_PTR gdiplusToken = 0;
+    Gdiplus::GdiplusStartupInput gdiplusInput;
+    (void)Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
+
+    RunStartComponent(commandLine);
+    ShutDownFramework();
+
+    CoUninitialize();
+    Gdiplus::GdiplusShutdown(gdiplusToken);
+    if (const auto releaseLogObjects = GetModuleExport<ReleaseLogObjectsFn>(logLibrary, "ReleaseLogObjects"))
+        (void)releaseLogObjects();
+    if (logLibrary != nullptr)
+        (void)FreeLibrary(logLibrary);
+    return 0;
+}

@@ -1,0 +1,52 @@
+# What makes the installed binaries release binaries: the same bytes from every clean build of one
+# commit, wherever and whenever it is built, and no debug sections in them (their debug information kept
+# apart in files the "debug" install component lays out; see revuvirez_install_hall).
+
+# The PE time stamp of every program and library. ld writes the link's time by default, which no two
+# builds share; with SOURCE_DATE_EPOCH (the reproducible-builds convention) in the environment at
+# configure time, that moment is written instead, and otherwise none (0).
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(epoch_default $ENV{SOURCE_DATE_EPOCH})
+else()
+    set(epoch_default "")
+endif()
+set(REVUVIREZ_SOURCE_DATE_EPOCH "${epoch_default}" CACHE STRING
+    "PE time stamp of the binaries, in seconds since 1970 (empty: none); defaults to SOURCE_DATE_EPOCH")
+if(NOT REVUVIREZ_SOURCE_DATE_EPOCH MATCHES "^[0-9]*$")
+    message(FATAL_ERROR "REVUVIREZ_SOURCE_DATE_EPOCH must be a number of seconds, not "
+                        "'${REVUVIREZ_SOURCE_DATE_EPOCH}'")
+endif()
+
+# The rest is for the GNU toolchains (GCC, and clang linked by the GCC driver). MSVC writes no debug
+# information into a binary in the first place (a PDB file, when asked for); its reproducible mode is not
+# set up here.
+if(MSVC)
+    return()
+endif()
+
+# Debug information for the project's own code as well (the static C++ and C run-times bring theirs): it
+# leaves the generated code as it is, and the installed binaries go without it.
+add_compile_options(-g)
+
+# The folders of the sources and of the build, written into the debug information and into __FILE__,
+# are written as "." and "build" instead. The build folder's map comes last: it lies below the sources
+# by default, and GCC takes the last map that matches (clang the longest).
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+
+if(REVUVIREZ_SOURCE_DATE_EPOCH STREQUAL "")
+    add_link_options(-Wl,--no-insert-timestamp)
+    set(REVUVIREZ_PE_TIME_STAMP 0)
+else()
+    # ld has no option for a given time stamp, but takes SOURCE_DATE_EPOCH from its environment.
+    foreach(lang C CXX)
+        set(CMAKE_${lang}_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${REVUVIREZ_SOURCE_DATE_EPOCH})
+    endforeach()
+    set(REVUVIREZ_PE_TIME_STAMP ${REVUVIREZ_SOURCE_DATE_EPOCH})
+endif()
+
+# objcopy splits the debug information off the installed binaries. It writes a PE time stamp of its own
+# as well, from SOURCE_DATE_EPOCH in its environment or else from the clock. The GNU one of the mingw
+# binutils serves the clang build too.
+find_program(REVUVIREZ_OBJCOPY NAMES ${REVUVIREZ_MINGW_TRIPLE}-objcopy objcopy REQUIRED)
+set(REVUVIREZ_OBJCOPY_COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${REVUVIREZ_PE_TIME_STAMP}
+    ${REVUVIREZ_OBJCOPY})

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Builds one commit twice from nothing, in two temporary folders of different names, one build after
+# the other, installs each build's hall and its debug files, and compares the two trees byte for byte.
+# Prints each file that differs or that only one tree has, and exits 1 when there is any; 0 when the
+# trees are identical.
+#
+#   scripts/reproduce.sh [--preset NAME] [--keep] [COMMIT]
+#
+# COMMIT defaults to HEAD (what is committed, not the working tree). --preset picks the configure preset
+# (default "default"; "clang" for the clang build). --keep leaves the two folders behind for a closer
+# look. CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs, as for any CMake build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+preset=default
+keep=0
+commit=HEAD
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --preset) preset=$2; shift 2 ;;
+        --keep) keep=1; shift ;;
+        -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -*) echo "reproduce.sh: unknown option $1" >&2; exit 2 ;;
+        *) commit=$1; shift ;;
+    esac
+done
+revision=$(git rev-parse --verify "$commit^{commit}")
+
+bash scripts/setup.sh
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/revuvirez-reproduce.XXXXXX")
+cleanup() {
+    # Each build ran its tools in a Wine prefix of its own; its server goes before the folder does.
+    for prefix in "$work"/*/wineprefix; do
+        [ -d "$prefix" ] && WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
+    done
+    if [ "$keep" = 1 ]; then
+        echo "reproduce: the builds are kept in $work"
+    else
+        rm -rf "$work"
+    fi
+}
+trap cleanup EXIT
+
+# Runs a command with its output in LOG, which is shown when the command fails.
+logged() {
+    local log=$1
+    shift
+    if ! "$@" >"$log" 2>&1; then
+        tail -n 40 "$log" >&2
+        echo "reproduce: failed: $* (the whole output is in $log)" >&2
+        keep=1
+        return 1
+    fi
+}
+
+# One build of the commit in FOLDER: its own copy of the sources, its own build folder (the preset's,
+# below the sources) and Wine prefix (FOLDER/wineprefix, where the install step runs the sealing tool);
+# the hall installed into FOLDER/tree/hall and the debug files into FOLDER/tree/debug.
+build_once() {
+    local folder=$1 build
+    export REVUVIREZ_WINEPREFIX=$folder/wineprefix
+    mkdir -p "$folder/src"
+    git archive --format=tar "$revision" | tar -x -C "$folder/src"
+    cd "$folder/src"
+    logged "$folder/configure.log" cmake --preset "$preset" -DREVUVIREZ_BUILD_TESTS=OFF
+    build=$(sed -n 's/^-- Build files have been written to: //p' "$folder/configure.log")
+    logged "$folder/build.log" cmake --build "$build"
+    logged "$folder/install.log" cmake --install "$build" --prefix "$folder/tree/hall"
+    logged "$folder/install-debug.log" cmake --install "$build" --component debug --prefix "$folder/tree/debug"
+    cd - >/dev/null
+}
+
+# The two folders' names differ in length too, so that no path of the build folder can hide in
+# padding.
+first=$work/a
+second=$work/second-build
+started=$(date +%s)
+echo "reproduce: building $revision with preset $preset in $first"
+build_once "$first"
+echo "reproduce: building it again in $second"
+build_once "$second"
+echo "reproduce: both builds took $(($(date +%s) - started)) s"
+
+listing() { (cd "$1" && find . -type f | LC_ALL=C sort); }
+differ=0
+while IFS= read -r file; do
+    if [ ! -f "$first/tree/$file" ]; then
+        echo "only in the second build: ${file#./}"
+        differ=1
+    elif [ ! -f "$second/tree/$file" ]; then
+        echo "only in the first build: ${file#./}"
+        differ=1
+    elif ! cmp -s "$first/tree/$file" "$second/tree/$file"; then
+        echo "differs: ${file#./}"
+        differ=1
+    fi
+done < <(LC_ALL=C sort -u <(listing "$first/tree") <(listing "$second/tree"))
+
+count=$(listing "$first/tree" | wc -l)
+if [ "$differ" = 0 ]; then
+    echo "reproduce: the two installed trees are identical ($count files)"
+fi
+exit "$differ"

@@ -1,0 +1,287 @@
+// No platform library is taken from the hall's folder: the installed host's and sealing tool's import
+// tables name known DLLs only, and libraries planted in the hall's folder under the names of the other
+// platform libraries they use stay unloaded while both programs run as usual.
+#include "TestHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace TestHarness;
+
+namespace
+{
+
+// The known DLLs of every Windows release the programs run on, from Windows 7 on, for 32-bit processes
+// on 32-bit and on 64-bit Windows (the README's security section says where the lists come from): the
+// names that each release's list holds, lower-cased. The loader takes these from the system folder
+// whatever lies beside the program.
+const std::vector<std::string> KnownOnEveryRelease = {
+    "advapi32.dll", "clbcatq.dll",  "comdlg32.dll", "difxapi.dll", "gdi32.dll",    "imagehlp.dll",
+    "imm32.dll",    "kernel32.dll", "msctf.dll",    "msvcrt.dll",  "normaliz.dll", "nsi.dll",
+    "ole32.dll",    "oleaut32.dll", "psapi.dll",    "rpcrt4.dll",  "sechost.dll",  "setupapi.dll",
+    "shell32.dll",  "shlwapi.dll",  "user32.dll",   "wldap32.dll", "ws2_32.dll",
+};
+
+// The platform libraries the programs load by name that are not known DLLs on every release.
+const wchar_t* const PlatformLibraries[] = {L"version", L"bcrypt", L"gdiplus"};
+
+// A bounded view of a PE file's bytes: every read checks its span first.
+class PEFile
+{
+public:
+    explicit PEFile(std::vector<unsigned char> bytes) : Bytes(std::move(bytes)) {}
+
+    // The libraries the import directory names, in its order; a failure is reported and ends the list.
+    std::vector<std::string> ImportedLibraries() const
+    {
+        std::vector<std::string> libraries;
+        uint32_t ntHeaders = 0;
+        uint16_t magic = 0;
+        if (!Read(0x3C, ntHeaders) || !Read(ntHeaders + 0x18, magic) ||
+            magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
+        {
+            ADD_FAILURE() << "not a 32-bit PE file";
+            return libraries;
+        }
+        // The import directory is the second data directory of the 32-bit optional header (offset 0x60).
+        uint32_t importRva = 0;
+        if (!Read(ntHeaders + 0x18 + 0x60 + 8, importRva) || importRva == 0)
+            return libraries;
+        uint32_t descriptor = 0;
+        if (!FileOffset(ntHeaders, importRva, descriptor))
+        {
+            ADD_FAILURE() << "the import directory lies in no section";
+            return libraries;
+        }
+        for (;; descriptor += sizeof(IMAGE_IMPORT_DESCRIPTOR))
+        {
+            IMAGE_IMPORT_DESCRIPTOR entry = {};
+            if (!Read(descriptor, entry))
+            {
+                ADD_FAILURE() << "the import directory runs past the end of the file";
+                break;
+            }
+            if (entry.Name == 0)
+                break; // the all-zero descriptor ends the table
+            uint32_t name = 0;
+            if (!FileOffset(ntHeaders, entry.Name, name) || name >= Bytes.size())
+            {
+                ADD_FAILURE() << "an import names its library outside the file";
+                break;
+            }
+            const char* text = reinterpret_cast<const char*>(Bytes.data()) + name;
+            libraries.emplace_back(text, strnlen(text, Bytes.size() - name));
+        }
+        return libraries;
+    }
+
+private:
+    template <typename Value> bool Read(uint64_t offset, Value& value) const
+    {
+        if (offset > Bytes.size() || Bytes.size() - offset < sizeof(Value))
+            return false;
+        std::memcpy(&value, Bytes.data() + offset, sizeof(Value));
+        return true;
+    }
+
+    // The file offset of an address relative to the image, through the section that holds it.
+    bool FileOffset(uint32_t ntHeaders, uint32_t rva, uint32_t& offset) const
+    {
+        uint16_t sectionCount = 0, optionalSize = 0;
+        if (!Read(ntHeaders + 6, sectionCount) || !Read(ntHeaders + 0x14, optionalSize))
+            return false;
+        const uint64_t table = uint64_t{ntHeaders} + 0x18 + optionalSize;
+        for (uint16_t i = 0; i < sectionCount; ++i)
+        {
+            IMAGE_SECTION_HEADER section = {};
+            if (!Read(table + i * sizeof(IMAGE_SECTION_HEADER), section))
+                return false;
+            const uint32_t span = std::max(section.Misc.VirtualSize, section.SizeOfRawData);
+            if (rva >= section.VirtualAddress && rva - section.VirtualAddress < span)
+            {
+                offset = section.PointerToRawData + (rva - section.VirtualAddress);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<unsigned char> Bytes;
+};
+
+std::string LowerAscii(std::string text)
+{
+    for (char& c : text)
+    {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+TEST(PlatformLibraries, ImportTablesNameOnlyKnownDlls)
+{
+    for (const wchar_t* program : {L"RevuvIrezHall.exe", L"RevuvIrezSeal.exe"})
+    {
+        SCOPED_TRACE(Narrow(program));
+        const std::vector<std::string> libraries =
+            PEFile(ReadBytes(StagedHallDir() + L"\\" + program)).ImportedLibraries();
+        // Every program imports the kernel at least; an empty list would mean the reader saw nothing.
+        EXPECT_FALSE(libraries.empty());
+        std::string unknown;
+        for (const std::string& library : libraries)
+        {
+            if (std::find(KnownOnEveryRelease.begin(), KnownOnEveryRelease.end(), LowerAscii(library)) ==
+                KnownOnEveryRelease.end())
+                unknown += " " + library;
+        }
+        EXPECT_EQ("", unknown) << "imported, but not a known DLL on every release from Windows 7 on";
+    }
+}
+
+// Has Wine prefer a library beside the program to its own for the platform libraries' names, for the
+// programs of one executable name, as Windows does for any library that is not a known DLL: the
+// per-program form of WINEDLLOVERRIDES="version,bcrypt,gdiplus=n,b". (Wine takes that variable only
+// from the environment that Wine itself is started with, not from the block a test hands CreateProcess.)
+// Other programs of that name in the prefix, which have no such libraries in their folders, still load
+// Wine's own: the next place searched is the system folder.
+class NativeFirstOverride
+{
+public:
+    explicit NativeFirstOverride(const std::wstring& program)
+        : Key(L"Software\\Wine\\AppDefaults\\" + program + L"\\DllOverrides")
+    {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, Key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS)
+        {
+            ADD_FAILURE() << "cannot create " << Narrow(Key);
+            return;
+        }
+        for (const wchar_t* platform : PlatformLibraries)
+        {
+            const wchar_t order[] = L"native,builtin";
+            EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key, platform, 0, REG_SZ,
+                                                    reinterpret_cast<const BYTE*>(order), sizeof(order)));
+        }
+        EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(key));
+    }
+    ~NativeFirstOverride()
+    {
+        // A key left behind changes nothing for halls without planted libraries.
+        (void)RegDeleteTreeW(HKEY_CURRENT_USER, Key.c_str());
+        (void)RegDeleteKeyW(HKEY_CURRENT_USER, Key.c_str());
+    }
+    NativeFirstOverride(const NativeFirstOverride&) = delete;
+    NativeFirstOverride& operator=(const NativeFirstOverride&) = delete;
+
+private:
+    std::wstring Key;
+};
+
+class PlantedLibraries : public ::testing::Test
+{
+protected:
+    // Plants the three libraries in the hall's folder, each recording its loads into LoadRecord().
+    void SetUp() override
+    {
+        for (const wchar_t* platform : PlatformLibraries)
+            CopyFileTo(ExeDir() + L"\\Planted_" + platform + L".dll",
+                       Hall / (std::wstring(platform) + L".dll"));
+        Hall.Options.Environment[L"REVUVIREZ_PLANTED_LOG"] = LoadRecord();
+    }
+
+    std::wstring LoadRecord() const { return Records / L"planted.txt"; }
+
+    // The recorded loads of planted libraries, but for the one that Wine makes in every program with a
+    // window: Wine's user32.dll (unlike Windows') imports version.dll, so with the native-first setting
+    // the loader takes the planted version.dll for it while it starts the process, before the program's
+    // first line and whatever the program does.
+    std::vector<std::string> LoadsBeyondWinesOwn() const
+    {
+        const std::string winesOwn = LowerAscii(Narrow(Hall / L"version.dll static"));
+        std::vector<std::string> loads;
+        for (const std::string& line : SplitLines(ReadText(LoadRecord())))
+        {
+            if (!line.empty() && LowerAscii(line) != winesOwn)
+                loads.push_back(line);
+        }
+        return loads;
+    }
+
+    // Turns the trust check's trace on, so that the host's debugger lines show what it checked.
+    void TraceTrustCheck()
+    {
+        ASSERT_TRUE(WritePrivateProfileStringW(L"REVUVIREZ", L"ScriboDebugger", L"1",
+                                               (Hall / L"Config\\Original\\RevuvIrezDebug.ini").c_str()));
+    }
+
+    TempDir Records;
+    InstalledHall Hall;
+};
+
+bool HasLineWith(const std::vector<std::string>& lines, const std::string& text)
+{
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+TEST_F(PlantedLibraries, HostRunsAndChecksWithoutLoadingThem)
+{
+    const NativeFirstOverride nativeFirst(L"RevuvIrezHall.exe");
+    TraceTrustCheck();
+    const InstalledHall::Result result = Hall.Run();
+    EXPECT_EQ(0u, result.ExitCode);
+    EXPECT_EQ(std::vector<std::string>(), LoadsBeyondWinesOwn())
+        << "planted libraries were loaded into the host";
+    EXPECT_TRUE(result.Prompts.empty());
+    // Both checked libraries were read and their digests (through bcrypt) matched.
+    EXPECT_TRUE(HasLineWith(result.HostLines, "\\Scribo.dll; PE Md5 Matched"));
+    EXPECT_TRUE(HasLineWith(result.HostLines, "\\MorixFact.dll; PE Md5 Matched"));
+    EXPECT_TRUE(Contains(result.Journal, L"MorixFact MorixSetDllSafe 0")) << "the run did not reach its end";
+}
+
+// The host's one use of version.dll: after OK on the damaged-files prompt it reads its own version
+// resource. Had it taken the planted version.dll (which exports nothing), the call would end the process
+// with an exception; through the system's library it finds its own name and goes on.
+TEST_F(PlantedLibraries, HostReadsItsVersionResourceThroughTheSystemLibrary)
+{
+    const NativeFirstOverride nativeFirst(L"RevuvIrezHall.exe");
+    TraceTrustCheck();
+    DamageCode(Hall / L"Common\\Scribo.dll");
+    Hall.ResealBeforeRun = false;
+    Hall.PromptAnswer = IDOK;
+    CopyFileTo(ExeDir() + L"\\iexplore.exe", Hall / L"iexplore.exe");
+    Hall.Options.Environment[L"REVUVIREZ_IEXPLORE_LOG"] = Records / L"iexplore.log";
+    const InstalledHall::Result result = Hall.Run();
+    EXPECT_EQ(0u, result.ExitCode);
+    EXPECT_EQ(1u, result.Prompts.size());
+    EXPECT_TRUE(HasLineWith(result.HostLines, "\\Scribo.dll; Click OK Btn, Terminate Process and Open URL"));
+    EXPECT_TRUE(Contains(result.Journal, L"MorixFact MorixSetDllSafe 0")) << "the run did not go on after OK";
+    EXPECT_EQ(std::vector<std::string>(), LoadsBeyondWinesOwn())
+        << "planted libraries were loaded into the host";
+}
+
+TEST_F(PlantedLibraries, SealToolVerifiesWithoutLoadingThem)
+{
+    const NativeFirstOverride nativeFirst(L"RevuvIrezSeal.exe");
+    ProcessOptions options;
+    options.Arguments = L"verify --dir \"" + Hall.Dir() + L"\"";
+    options.Environment = Hall.Options.Environment;
+    options.StandardOutput = Records / L"out.txt";
+    options.StandardError = Records / L"err.txt";
+    EXPECT_EQ(0u, RunToEnd(Hall / L"RevuvIrezSeal.exe", options));
+    // A console program: Wine's user32 is not in it, so no planted library may be loaded at all.
+    EXPECT_EQ("", ReadText(LoadRecord())) << "planted libraries were loaded into the sealing tool";
+    const std::string out = ReadText(options.StandardOutput);
+    EXPECT_NE(std::string::npos, out.find("OK")) << out << ReadText(options.StandardError);
+    EXPECT_EQ(std::string::npos, out.find("MISMATCH")) << out;
+}
+
+} // namespace

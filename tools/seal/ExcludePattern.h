@@ -1,0 +1,40 @@
+// The --exclude patterns of a scan: wildcards against a file's path relative to the folder sealed.
+// Pure text code: no Windows header.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace RevuvIrez
+{
+
+// One pattern, matched against relative paths ("Bin\Tools\x.dll") as follows:
+// - "/" and "\" are the same separator; a leading ".\" and a trailing separator are dropped.
+// - ASCII letters match without regard to case, as the host's lookup keys are compared; every other
+//   character matches only itself.
+// - "?" matches one character and "*" any run of characters, neither of them a separator; "**"
+//   matches any run, separators included.
+// - A pattern without a separator is tried on every part of the path (a folder's or the file's name),
+//   so "Tools" leaves out every folder named Tools and "*.tmp.dll" every such file, at any depth.
+//   A pattern with one is tried on the whole path and on each folder the path lies in, so "Redist\x64"
+//   leaves out everything below that folder.
+class ExcludePattern
+{
+public:
+    explicit ExcludePattern(const std::wstring& pattern);
+
+    // Whether the pattern leaves out the file or folder at relativePath.
+    [[nodiscard]] bool Matches(const std::wstring& relativePath) const;
+    // The pattern as given.
+    const std::wstring& Text() const noexcept { return Given; }
+
+private:
+    std::wstring Given;
+    std::wstring Pattern; // separators as "\", letters lower-cased
+    bool WholePath = false;
+};
+
+// Whether any of the patterns leaves out relativePath.
+[[nodiscard]] bool AnyExcludes(const std::vector<ExcludePattern>& patterns, const std::wstring& relativePath);
+
+} // namespace RevuvIrez

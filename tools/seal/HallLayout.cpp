@@ -1,0 +1,108 @@
+#include "HallLayout.h"
+
+#include "manifest/HallDiscovery.h"
+#include "util/PathHelpers.h" // PathCapacity
+#include "util/TextPass.h"    // LowerAsciiLetters
+
+#include <windows.h>
+
+#include <set>
+
+namespace RevuvIrez
+{
+
+std::wstring FullLongPath(const std::wstring& path)
+{
+    std::wstring full(PathCapacity, L'\0');
+    for (;;)
+    {
+        const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+        if (length == 0)
+        {
+            full = path;
+            break;
+        }
+        if (length < full.size())
+        {
+            full.resize(length);
+            break;
+        }
+        full.resize(length);
+    }
+    std::wstring longForm(full.size() + 1, L'\0');
+    for (;;)
+    {
+        const DWORD length = GetLongPathNameW(full.c_str(), &longForm[0], static_cast<DWORD>(longForm.size()));
+        if (length == 0)
+            break; // a folder that does not exist (yet) keeps its full form
+        if (length < longForm.size())
+        {
+            longForm.resize(length);
+            full = longForm;
+            break;
+        }
+        longForm.resize(length);
+    }
+    if (full.size() > 2 && full.back() == L'\\')
+        full.pop_back();
+    return full;
+}
+
+bool SamePath(const std::wstring& left, const std::wstring& right) noexcept
+{
+    return CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
+                                static_cast<int>(right.size()), /* bIgnoreCase */ TRUE) == CSTR_EQUAL;
+}
+
+bool IsBelow(const std::wstring& path, const std::wstring& folder) noexcept
+{
+    if (path.size() < folder.size())
+        return false;
+    if (CompareStringOrdinal(path.data(), static_cast<int>(folder.size()), folder.data(),
+                             static_cast<int>(folder.size()), /* bIgnoreCase */ TRUE) != CSTR_EQUAL)
+        return false;
+    return path.size() == folder.size() || path[folder.size()] == L'\\' || folder.back() == L'\\';
+}
+
+HallLayout ReadHallLayout(const std::wstring& root)
+{
+    HallLayout layout;
+    layout.Root = FullLongPath(root);
+
+    GameDirTable table;
+    LoadGameDirTable(layout.Root, table);
+    for (const auto& entry : table)
+        layout.GameDirs.push_back(FullLongPath(entry.second));
+
+    const std::wstring settings = layout.Root + AuxIniName;
+    const std::wstring debugSettings = layout.Root + DebugIniName;
+    layout.CheckSwitchedOff =
+        GetPrivateProfileIntW(AuxIniSection, L"Disable", 0, settings.c_str()) == 1 ||
+        (GetPrivateProfileIntW(AuxIniSection, L"Disable", 0, settings.c_str()) == 0 &&
+         GetPrivateProfileIntW(DebugIniSection, L"DisableSignCheck", 0, debugSettings.c_str()) == 1);
+
+    // As the trust check's game pass reads them: a count, then one name per key into 260 characters.
+    const int count = static_cast<int>(GetPrivateProfileIntW(AuxIniSection, L"GameNum", 0, settings.c_str()));
+    std::set<std::wstring> seen;
+    for (int i = 0; i < count; ++i)
+    {
+        const std::wstring key = L"Game" + std::to_wstring(i);
+        wchar_t name[PathCapacity] = {};
+        (void)GetPrivateProfileStringW(AuxIniSection, key.c_str(), L"", name, PathCapacity, settings.c_str());
+        if (name[0] == L'\0' || !seen.insert(LowerAsciiLetters(name)).second)
+            continue; // an empty name names no game; a name given again loads the same manifest again
+        CheckedGame game;
+        game.Name = name;
+        const auto found = table.find(LowerAsciiLetters(name));
+        if (found != table.end())
+        {
+            game.Dir = found->second;
+            game.FullDir = FullLongPath(game.Dir);
+            game.Exists = GetFileAttributesW(game.Dir.c_str()) != INVALID_FILE_ATTRIBUTES;
+        }
+        layout.Games.push_back(game);
+    }
+    return layout;
+}
+
+} // namespace RevuvIrez

@@ -1,0 +1,44 @@
+// A hall as the host finds its parts: the root, the game folders of config.ini, and the games whose
+// manifests the trust check loads (config\Dynamic\AuxClientData.ini, [FileSignCheck] GameNum, Game0...).
+#pragma once
+
+#include "manifest/GameDirConfig.h"
+
+#include <string>
+#include <vector>
+
+namespace RevuvIrez
+{
+
+// The full path of path (relative ones against the current folder), in its long form when it exists,
+// without a trailing backslash (a drive's root as "C:"): the form of the host's hall root.
+std::wstring FullLongPath(const std::wstring& path);
+
+// Whether two full paths name the same place as the file system compares names (without regard to case).
+[[nodiscard]] bool SamePath(const std::wstring& left, const std::wstring& right) noexcept;
+
+// Whether path is folder or lies below it (both full paths).
+[[nodiscard]] bool IsBelow(const std::wstring& path, const std::wstring& folder) noexcept;
+
+// One game the trust check would load a manifest for.
+struct CheckedGame
+{
+    std::wstring Name;     // as the settings write it: the tag of its GameSeal.dat
+    std::wstring Dir;      // the game's folder as the host has it from config.ini; empty when no line names it
+    std::wstring FullDir;  // FullLongPath(Dir), for comparisons; empty when Dir is
+    bool Exists = false;   // whether the folder exists (the host skips a game whose folder does not)
+};
+
+// What a hall's settings say.
+struct HallLayout
+{
+    std::wstring Root;                  // FullLongPath of the hall's root
+    std::vector<std::wstring> GameDirs; // FullLongPath of every folder that config.ini's lines name
+    std::vector<CheckedGame> Games;     // in the settings' order; a name given twice counts once
+    bool CheckSwitchedOff = false;      // Disable=1, or DisableSignCheck=1: the host checks nothing
+};
+
+// Reads the layout of the hall at root as the host reads it.
+HallLayout ReadHallLayout(const std::wstring& root);
+
+} // namespace RevuvIrez

@@ -1,0 +1,129 @@
+#include "HallScan.h"
+
+#include "ConsoleText.h"
+#include "HallLayout.h" // SamePath
+#include "SealFiles.h"  // FileProblem
+
+#include "util/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace RevuvIrez
+{
+
+namespace
+{
+constexpr uint16_t DosSignature = 0x5A4D;    // "MZ"
+constexpr uint32_t NtSignature = 0x00004550; // "PE\0\0"
+constexpr DWORD NtOffsetField = 0x3C;        // e_lfanew
+
+[[nodiscard]] bool ReadAt(HANDLE file, LONGLONG offset, void* buffer, DWORD size, DWORD& read)
+{
+    LARGE_INTEGER position = {};
+    position.QuadPart = offset;
+    read = 0;
+    return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && ReadFile(file, buffer, size, &read, nullptr);
+}
+
+[[nodiscard]] bool IsSkipped(const std::wstring& dir, const ScanLimits& limits)
+{
+    return std::any_of(limits.SkippedDirs.begin(), limits.SkippedDirs.end(),
+                       [&dir](const std::wstring& skipped) { return SamePath(dir, skipped); });
+}
+} // namespace
+
+bool LooksLikePEFile(const std::wstring& path, bool& isPE, std::wstring& problem)
+{
+    isPE = false;
+    // Any sharing: this only looks, and a file that others write is still found (and the analysis,
+    // which lets only readers in, then says why it cannot be read).
+    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+    {
+        problem = FileProblem(path);
+        return false;
+    }
+    uint8_t dosHeader[NtOffsetField + 4] = {};
+    DWORD read = 0;
+    if (!ReadAt(file.get(), 0, dosHeader, sizeof(dosHeader), read))
+    {
+        problem = L"cannot be read (error " + std::to_wstring(GetLastError()) + L")";
+        return false;
+    }
+    if (read < sizeof(dosHeader) || (dosHeader[0] | (dosHeader[1] << 8)) != DosSignature)
+        return true;
+    const uint32_t ntOffset = uint32_t{dosHeader[NtOffsetField]} | (uint32_t{dosHeader[NtOffsetField + 1]} << 8) |
+                              (uint32_t{dosHeader[NtOffsetField + 2]} << 16) |
+                              (uint32_t{dosHeader[NtOffsetField + 3]} << 24);
+    uint8_t signature[4] = {};
+    if (!ReadAt(file.get(), ntOffset, signature, sizeof(signature), read))
+    {
+        problem = L"cannot be read (error " + std::to_wstring(GetLastError()) + L")";
+        return false;
+    }
+    const uint32_t value = uint32_t{signature[0]} | (uint32_t{signature[1]} << 8) |
+                           (uint32_t{signature[2]} << 16) | (uint32_t{signature[3]} << 24);
+    isPE = read == sizeof(signature) && value == NtSignature;
+    return true;
+}
+
+bool FindPEFiles(const std::wstring& root, const ScanLimits& limits, std::vector<std::wstring>& recordPaths,
+                 std::wstring& problem)
+{
+    std::vector<std::wstring> found;
+    std::vector<std::wstring> pending = {std::wstring()}; // relative folders still to list; "" is root
+    while (!pending.empty())
+    {
+        const std::wstring relativeDir = pending.back();
+        pending.pop_back();
+        const std::wstring dir = relativeDir.empty() ? root : root + L"\\" + relativeDir;
+        WIN32_FIND_DATAW entry = {};
+        UniqueFindHandle find(FindFirstFileExW((dir + L"\\*").c_str(), FindExInfoBasic, &entry,
+                                               FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+        if (!find)
+        {
+            problem = dir + L": the folder cannot be listed (error " + std::to_wstring(GetLastError()) + L")";
+            return false;
+        }
+        do
+        {
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring relative = relativeDir.empty() ? name : relativeDir + L"\\" + name;
+            if (AnyExcludes(limits.Excludes, relative))
+                continue;
+            const std::wstring path = root + L"\\" + relative;
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            {
+                if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+                    PrintError(L"warning: " + path + L" is a link to a folder; not followed");
+                else if (!IsSkipped(path, limits))
+                    pending.push_back(relative);
+                continue;
+            }
+            bool isPE = false;
+            if (!LooksLikePEFile(path, isPE, problem))
+            {
+                problem = path + L": " + problem;
+                return false;
+            }
+            if (isPE)
+                found.push_back(relative);
+        } while (FindNextFileW(find.get(), &entry));
+        if (GetLastError() != ERROR_NO_MORE_FILES)
+        {
+            problem = dir + L": the folder cannot be listed to its end (error " + std::to_wstring(GetLastError()) +
+                      L")";
+            return false;
+        }
+    }
+    std::sort(found.begin(), found.end());
+    recordPaths.insert(recordPaths.end(), found.begin(), found.end());
+    return true;
+}
+
+} // namespace RevuvIrez

@@ -1,0 +1,31 @@
+// Finding the PE files below a folder by their content, for create --scan, --hall and verify --hall.
+#pragma once
+
+#include "ExcludePattern.h"
+
+#include <string>
+#include <vector>
+
+namespace RevuvIrez
+{
+
+// Where a scan does not look.
+struct ScanLimits
+{
+    std::vector<std::wstring> SkippedDirs;  // full paths of folders never entered (other manifests' games)
+    std::vector<ExcludePattern> Excludes;   // matched against paths relative to the scanned folder
+};
+
+// Whether the file at path begins as a PE file does: "MZ", and "PE\0\0" at the offset the DOS header
+// gives. false, with the reason in problem, when the file cannot be opened or read.
+[[nodiscard]] bool LooksLikePEFile(const std::wstring& path, bool& isPE, std::wstring& problem);
+
+// Appends to recordPaths the path, relative to root (a full path), of every PE file below root that
+// the limits leave in, sorted by the UTF-16 code units of those paths, so that the same tree always
+// gives the same order. Links to folders (reparse points) are not followed; each is named on the
+// standard error. false, with the file or folder and the reason in problem, when anything below root
+// cannot be listed or read: a scan that could miss a library stops.
+[[nodiscard]] bool FindPEFiles(const std::wstring& root, const ScanLimits& limits,
+                               std::vector<std::wstring>& recordPaths, std::wstring& problem);
+
+} // namespace RevuvIrez

@@ -1,0 +1,280 @@
+#include "SealCommands.h"
+
+#include "ConsoleText.h"
+#include "HallLayout.h"
+#include "HallScan.h"
+#include "SealFiles.h"
+#include "SealRandom.h"
+
+#include "manifest/FileTrustMatch.h"
+#include "manifest/HallDiscovery.h" // HallManifestName, HallManifestTag, GameManifestName
+#include "manifest/ManifestEncrypt.h"
+#include "manifest/ManifestReader.h"
+#include "manifest/ManifestWriter.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace RevuvIrez
+{
+
+namespace
+{
+// One manifest to make.
+struct ManifestPlan
+{
+    std::wstring Root; // the folder its record paths are relative to
+    std::wstring Tag;
+    std::wstring Out;
+    std::vector<std::wstring> RecordPaths;
+    bool Explicit = false; // paths given by hand: one that no record can protect is an error
+};
+
+// Measures every planned file. false when one cannot be analysed, or when a file given by hand has no
+// code section; a scanned one without is named and left out.
+[[nodiscard]] bool MeasurePlans(const std::vector<ManifestPlan>& plans,
+                                std::vector<std::vector<ManifestRecord>>& records)
+{
+    size_t total = 0;
+    for (const ManifestPlan& plan : plans)
+        total += plan.RecordPaths.size();
+    ConsoleProgress progress(L"sealing", total);
+    records.assign(plans.size(), {});
+    for (size_t i = 0; i < plans.size(); ++i)
+    {
+        for (const std::wstring& path : plans[i].RecordPaths)
+        {
+            const std::wstring file = plans[i].Root + L"\\" + path;
+            FileTrustRecord measured;
+            if (!MeasureFileTrust(file.c_str(), measured))
+            {
+                PrintError(L"cannot analyse " + file + L": " + FileProblem(file) + L"; nothing was written");
+                return false;
+            }
+            progress.Step();
+            if (IsEmptyCodeDigest(measured.ExpectedDigest))
+            {
+                if (plans[i].Explicit)
+                {
+                    PrintError(file + L" " + NoCodeSectionText +
+                               L": no record could protect it; nothing was written");
+                    return false;
+                }
+                PrintError(L"warning: " + file + L" " + NoCodeSectionText + L"; left out of " + plans[i].Out);
+                continue;
+            }
+            ManifestRecord record;
+            record.Path = path;
+            record.EntryPoint = measured.ExpectedEntryPoint;
+            std::copy(measured.ExpectedDigest, measured.ExpectedDigest + 16, record.Digest);
+            records[i].push_back(record);
+        }
+    }
+    return true;
+}
+
+// Measures, seals and writes every plan, or none of them.
+[[nodiscard]] int SealPlans(const SealArguments& arguments, const std::vector<ManifestPlan>& plans)
+{
+    std::vector<std::vector<ManifestRecord>> records;
+    if (!MeasurePlans(plans, records))
+        return SealExitFailed;
+    std::vector<PendingManifest> manifests;
+    for (size_t i = 0; i < plans.size(); ++i)
+    {
+        std::vector<uint8_t> body;
+        if (!BuildManifestBody(plans[i].Tag, ManifestVersion, records[i], body))
+        {
+            PrintError(L"the tag or a path is too long for a manifest; nothing was written");
+            return SealExitFailed;
+        }
+        SealNoise noise;
+        if (arguments.Deterministic
+                ? !DeriveSealNoise(arguments.Key, body.data(), static_cast<int32_t>(body.size()), noise)
+                : !MakeSealNoise(noise))
+        {
+            PrintError(arguments.Deterministic ? L"no digest from the system; nothing was written"
+                                               : L"no random bytes from the system; nothing was written");
+            return SealExitFailed;
+        }
+        PendingManifest manifest;
+        manifest.Path = plans[i].Out;
+        manifest.RecordCount = records[i].size();
+        if (!EncryptManifestData(body.data(), static_cast<int32_t>(body.size()), arguments.Key, noise,
+                                 manifest.Stream))
+        {
+            PrintError(L"the manifest would be too large; nothing was written");
+            return SealExitFailed;
+        }
+        manifests.push_back(std::move(manifest));
+    }
+    return WriteManifests(manifests) ? SealExitSuccess : SealExitFailed;
+}
+
+// Checks the PATH arguments and takes them into plan. SealExitSuccess or SealExitUnusable.
+[[nodiscard]] int PlanGivenPaths(const SealArguments& arguments, ManifestPlan& plan)
+{
+    std::set<std::wstring> keys;
+    for (const std::wstring& argument : arguments.Paths)
+    {
+        const std::wstring path = RecordPath(argument);
+        if (path.empty())
+        {
+            PrintError(L"\"" + argument + L"\" is not a path of a file below the --dir folder");
+            return SealExitUnusable;
+        }
+        if (path.size() > MaxManifestTextUnits)
+        {
+            PrintError(L"\"" + argument + L"\" is too long for a manifest");
+            return SealExitUnusable;
+        }
+        if (!keys.insert(MakeTrustKey(L"", path)).second)
+        {
+            PrintError(L"\"" + argument + L"\" is given twice (the host would only use its first record)");
+            return SealExitUnusable;
+        }
+        plan.RecordPaths.push_back(path);
+    }
+    return SealExitSuccess;
+}
+
+// Finds the files of a scanned plan. false when the scan cannot be completed, or when two files differ
+// only in case (a case-sensitive file system): the host's key for both is one, and it checks one only.
+[[nodiscard]] bool PlanScan(ManifestPlan& plan, const ScanLimits& limits)
+{
+    std::wstring problem;
+    if (!FindPEFiles(plan.Root, limits, plan.RecordPaths, problem))
+    {
+        PrintError(L"cannot scan " + problem + L"; nothing was written (--exclude leaves a file or folder out)");
+        return false;
+    }
+    std::map<std::wstring, std::wstring> keys;
+    for (const std::wstring& path : plan.RecordPaths)
+    {
+        const auto inserted = keys.emplace(MakeTrustKey(L"", path), path);
+        if (!inserted.second)
+        {
+            PrintError(plan.Root + L": " + inserted.first->second + L" and " + path +
+                       L" differ only in case, and the host checks only one of them; nothing was written");
+            return false;
+        }
+    }
+    return true;
+}
+
+[[nodiscard]] int CreateHall(const SealArguments& arguments)
+{
+    const HallLayout layout = ReadHallLayout(*arguments.Hall);
+    if (IsMissing(layout.Root))
+    {
+        PrintError(L"the hall folder " + layout.Root + L" does not exist");
+        return SealExitUnusable;
+    }
+    if (layout.CheckSwitchedOff)
+        PrintError(L"warning: the hall's trust check is switched off (Disable=1 or DisableSignCheck=1); "
+                   L"sealing it all the same");
+
+    std::vector<ManifestPlan> plans(1);
+    plans[0].Root = layout.Root;
+    plans[0].Tag = HallManifestTag;
+    plans[0].Out = layout.Root + HallManifestName;
+    ScanLimits hallLimits;
+    hallLimits.SkippedDirs = layout.GameDirs;
+    for (const std::wstring& pattern : arguments.Excludes)
+        hallLimits.Excludes.emplace_back(pattern);
+    std::vector<ScanLimits> limits = {hallLimits};
+
+    for (const CheckedGame& game : layout.Games)
+    {
+        if (game.Dir.empty())
+        {
+            PrintError(L"warning: no ConfPath= line of config.ini names the folder of game \"" + game.Name +
+                       L"\", so the host checks none of its files; no GameSeal.dat made for it");
+            continue;
+        }
+        if (!game.Exists)
+        {
+            PrintError(L"warning: the folder " + game.Dir + L" of game \"" + game.Name +
+                       L"\" does not exist; the host skips the game");
+            continue;
+        }
+        for (const ManifestPlan& plan : plans)
+        {
+            if (SamePath(plan.Root, game.FullDir))
+            {
+                PrintError(L"games \"" + plan.Tag + L"\" and \"" + game.Name + L"\" share the folder " +
+                           game.FullDir + L", and one GameSeal.dat cannot carry both names; nothing was written");
+                return SealExitFailed;
+            }
+        }
+        ManifestPlan plan;
+        plan.Root = game.FullDir;
+        plan.Tag = game.Name;
+        plan.Out = game.FullDir + GameManifestName;
+        ScanLimits gameLimits;
+        gameLimits.Excludes = hallLimits.Excludes;
+        for (const std::wstring& dir : layout.GameDirs)
+        {
+            if (!SamePath(dir, game.FullDir) && IsBelow(dir, game.FullDir))
+                gameLimits.SkippedDirs.push_back(dir);
+        }
+        plans.push_back(plan);
+        limits.push_back(gameLimits);
+    }
+    for (const std::wstring& dir : layout.GameDirs)
+    {
+        const bool checked = std::any_of(layout.Games.begin(), layout.Games.end(), [&dir](const CheckedGame& game) {
+            return !game.FullDir.empty() && SamePath(game.FullDir, dir);
+        });
+        if (!checked && IsBelow(dir, layout.Root))
+            PrintError(L"warning: config.ini names the game folder " + dir + L", but no Game key of " +
+                       L"AuxClientData.ini names its game: the host checks none of its files, and neither "
+                       L"manifest lists them");
+    }
+
+    for (size_t i = 0; i < plans.size(); ++i)
+    {
+        if (!PlanScan(plans[i], limits[i]))
+            return SealExitFailed;
+    }
+    return SealPlans(arguments, plans);
+}
+} // namespace
+
+int RunCreate(const SealArguments& arguments)
+{
+    if (arguments.Hall)
+        return CreateHall(arguments);
+
+    ManifestPlan plan;
+    plan.Tag = *arguments.Tag;
+    if (arguments.Scan)
+    {
+        const HallLayout layout = ReadHallLayout(*arguments.Dir);
+        plan.Root = layout.Root;
+        plan.Out = arguments.Out ? *arguments.Out : layout.Root + HallManifestName;
+        if (IsMissing(plan.Root))
+        {
+            PrintError(L"the folder " + plan.Root + L" does not exist");
+            return SealExitUnusable;
+        }
+        ScanLimits limits;
+        limits.SkippedDirs = layout.GameDirs;
+        for (const std::wstring& pattern : arguments.Excludes)
+            limits.Excludes.emplace_back(pattern);
+        if (!PlanScan(plan, limits))
+            return SealExitFailed;
+    }
+    else
+    {
+        plan.Root = *arguments.Dir;
+        plan.Out = arguments.Out ? *arguments.Out : plan.Root + HallManifestName;
+        plan.Explicit = true;
+        if (const int planned = PlanGivenPaths(arguments, plan); planned != SealExitSuccess)
+            return planned;
+    }
+    return SealPlans(arguments, {plan});
+}
+
+} // namespace RevuvIrez

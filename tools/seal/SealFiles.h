@@ -1,0 +1,57 @@
+// What the tool's commands share about files: record paths, why a file cannot be read, the code
+// section a record cannot protect, reading a manifest and writing manifests without leaving half of one.
+#pragma once
+
+#include "manifest/ManifestReader.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace RevuvIrez
+{
+
+// The record path for a PATH argument: forward slashes become backslashes, nothing else changes.
+// Empty when the path cannot name a file below the root the way the host looks files up (absolute,
+// empty, or with an empty, "." or ".." part, which the host's lookup key never holds).
+std::wstring RecordPath(const std::wstring& argument);
+
+// Why the file at path cannot be read the way the host's analyzer reads it: "no such file", held open
+// by another process, access denied; or, when it can be opened, that it is no PE file the analyzer reads.
+std::wstring FileProblem(const std::wstring& path);
+
+// Whether the file or folder at path is missing.
+[[nodiscard]] bool IsMissing(const std::wstring& path);
+
+// The digest of empty input: what a record holds for a file in which the host's analyzer finds no code
+// section. Such a record matches whatever the file becomes, so it protects nothing.
+[[nodiscard]] bool IsEmptyCodeDigest(const uint8_t digest[16]) noexcept;
+
+// The text an unprotectable file is named with.
+constexpr wchar_t NoCodeSectionText[] =
+    L"has no code section that the host's analyzer finds (a resource-only or forwarder library, or a 64-bit "
+    L"PE32+ file, whose section table the analyzer looks for at the PE32 offset)";
+
+// Reads and decrypts a manifest, reporting on the standard error why it cannot be. 1 on success.
+[[nodiscard]] int OpenManifest(const std::wstring& path, const uint8_t* key, std::unique_ptr<uint8_t[]>& body,
+                               int32_t& length);
+
+// The message for a body that ended before its version, its count or a whole record.
+std::wstring EarlyEndText(const std::wstring& path, const ManifestHead& head);
+
+// One manifest ready to be written.
+struct PendingManifest
+{
+    std::wstring Path;
+    std::vector<uint8_t> Stream;
+    size_t RecordCount = 0;
+};
+
+// Writes each manifest to a file beside its path, then moves each over its path, so that a failure
+// never leaves a half-written manifest or destroys the one that was there. When any file cannot be
+// written, none is moved and every file written so far is removed. Reports on the standard error;
+// true when all were written.
+[[nodiscard]] bool WriteManifests(const std::vector<PendingManifest>& manifests);
+
+} // namespace RevuvIrez

@@ -1,0 +1,393 @@
+#include "SealCommands.h"
+
+#include "ConsoleText.h"
+#include "HallLayout.h"
+#include "HallScan.h"
+#include "HexText.h"
+#include "JsonText.h"
+#include "SealFiles.h"
+
+#include "manifest/FileTrustMatch.h"
+#include "manifest/HallDiscovery.h" // HallManifestName, HallManifestTag, GameManifestName
+#include "manifest/ManifestReader.h"
+#include "trust/TrustLookupKey.h"
+
+#include <algorithm>
+#include <set>
+
+namespace RevuvIrez
+{
+
+namespace
+{
+// Collects the records of a body in file order.
+class RecordList final : public IManifestRecordSink
+{
+public:
+    void OnRecord(const ManifestRecord& record) override { Records.push_back(record); }
+    std::vector<ManifestRecord> Records;
+};
+
+// What a verdict means for the exit code.
+enum class Weight
+{
+    Fine,
+    Warning,
+    Failure,
+};
+
+Weight WeightOf(const std::wstring& status)
+{
+    if (status == L"OK")
+        return Weight::Fine;
+    if (status == L"UNPROTECTED" || status == L"UNLISTED" || status == L"GAME-NOT-FOUND" ||
+        status == L"GAME-FOLDER-MISSING")
+        return Weight::Warning;
+    return Weight::Failure;
+}
+
+// Prints verify's lines, as text or JSON, and counts them for the exit code.
+class VerifyReport
+{
+public:
+    VerifyReport(SealFormat format, bool prefixTag) : Format(format), PrefixTag(prefixTag) {}
+
+    // One line about one file. path is as its manifest stores it (or relative to the manifest's
+    // folder), file the full path that was checked; detail says why, when there is more to say.
+    void File(const std::wstring& tag, const std::wstring& status, const std::wstring& path,
+              const std::wstring& file, const std::wstring& detail = std::wstring())
+    {
+        ++Files;
+        Line(L"file", tag, status, path, file, detail);
+    }
+
+    // One line about a manifest that cannot be used as the host would use it, or a game it cannot find.
+    void Manifest(const std::wstring& tag, const std::wstring& status, const std::wstring& file,
+                  const std::wstring& detail)
+    {
+        Line(L"manifest", tag, status, std::wstring(), file, detail);
+    }
+
+    // The exit code; with JSON, a last line that sums the run up.
+    [[nodiscard]] int Finish(bool strict, bool endedEarly)
+    {
+        const int exitCode =
+            Failures > 0 || endedEarly || (strict && Warnings > 0) ? SealExitFailed : SealExitSuccess;
+        if (Format == SealFormat::Json)
+            PrintLine(JsonObject()
+                          .Add(L"type", L"summary")
+                          .Add(L"files", Files)
+                          .Add(L"ok", Fine)
+                          .Add(L"warnings", Warnings)
+                          .Add(L"failures", Failures + (endedEarly ? 1 : 0))
+                          .Add(L"exitCode", exitCode)
+                          .Text());
+        return exitCode;
+    }
+
+private:
+    void Line(const wchar_t* type, const std::wstring& tag, const std::wstring& status, const std::wstring& path,
+              const std::wstring& file, const std::wstring& detail)
+    {
+        switch (WeightOf(status))
+        {
+        case Weight::Fine:
+            ++Fine;
+            break;
+        case Weight::Warning:
+            ++Warnings;
+            break;
+        case Weight::Failure:
+            ++Failures;
+            break;
+        }
+        if (Format == SealFormat::Json)
+        {
+            JsonObject object;
+            object.Add(L"type", type).Add(L"tag", tag).Add(L"status", status);
+            if (!path.empty())
+                object.Add(L"path", path);
+            object.Add(L"file", file);
+            if (!detail.empty())
+                object.Add(L"detail", detail);
+            PrintLine(object.Text());
+            return;
+        }
+        PrintLine((PrefixTag ? tag + L": " : std::wstring()) + status + L" " + (path.empty() ? file : path));
+        if (!detail.empty())
+            PrintError(file + L": " + detail);
+    }
+
+    SealFormat Format;
+    bool PrefixTag;
+    int64_t Files = 0;
+    int64_t Fine = 0;
+    int64_t Warnings = 0;
+    int64_t Failures = 0;
+};
+
+// The verdict on one record, checked as the host checks it: the file is read under its lower-cased key.
+std::wstring CheckRecord(const std::wstring& root, const ManifestRecord& record, std::wstring& detail)
+{
+    const std::wstring file = MakeTrustKey(root, record.Path);
+    if (IsMissing(file))
+        return L"MISSING";
+    FileTrustRecord expected;
+    expected.ExpectedEntryPoint = record.EntryPoint;
+    std::copy(record.Digest, record.Digest + 16, expected.ExpectedDigest);
+    switch (MatchFileTrust(file.c_str(), expected))
+    {
+    case TrustMatch::Matched:
+        if (!IsEmptyCodeDigest(record.Digest))
+            return L"OK";
+        detail = NoCodeSectionText;
+        return L"UNPROTECTED";
+    case TrustMatch::Mismatched:
+        return L"MISMATCH";
+    case TrustMatch::AnalyzeFailed:
+        detail = FileProblem(file);
+        return L"ANALYZE-FAILED";
+    }
+    return L"ANALYZE-FAILED";
+}
+
+// Checks every record below root and adds each one's key to listed.
+void CheckRecords(const std::wstring& tag, const std::wstring& root, const std::vector<ManifestRecord>& records,
+                  VerifyReport& report, ConsoleProgress& progress, std::set<std::wstring>& listed)
+{
+    for (const ManifestRecord& record : records)
+    {
+        std::wstring detail;
+        const std::wstring status = CheckRecord(root, record, detail);
+        report.File(tag, status, record.Path, root + L"\\" + record.Path, detail);
+        listed.insert(MakeTrustKey(root, record.Path));
+        progress.Step();
+    }
+}
+
+// A manifest read for verify: its records, and whether the body was whole.
+struct ReadManifest
+{
+    RecordList List;
+    ManifestHead Head;
+    int Result = 0; // ReadManifestBody's
+};
+
+// Reads, decrypts and parses a manifest. false when it cannot be read or decrypted (said on stderr).
+[[nodiscard]] bool LoadForVerify(const std::wstring& path, const uint8_t* key, const std::wstring& tag,
+                                 ReadManifest& manifest)
+{
+    std::unique_ptr<uint8_t[]> body;
+    int32_t length = 0;
+    if (!OpenManifest(path, key, body, length))
+        return false;
+    manifest.Result = ReadManifestBody(body.get(), length, tag.c_str(), manifest.Head, manifest.List);
+    return true;
+}
+
+// LoadForVerify of the one manifest a verify cannot do without: false, said on stderr, also when its
+// tag is another.
+[[nodiscard]] bool LoadCheckedManifest(const std::wstring& path, const uint8_t* key, const std::wstring& tag,
+                                       ReadManifest& manifest)
+{
+    if (!LoadForVerify(path, key, tag, manifest))
+        return false;
+    if (manifest.Result != -1)
+        return true;
+    PrintError(path + L" has the tag \"" + manifest.Head.Tag + L"\", not \"" + tag + L"\"");
+    return false;
+}
+
+int VerifyOneManifest(const SealArguments& arguments)
+{
+    const std::wstring& root = *arguments.Dir;
+    const std::wstring path = arguments.File ? *arguments.File : root + HallManifestName;
+    const std::wstring tag = arguments.Tag ? *arguments.Tag : HallManifestTag;
+    ReadManifest manifest;
+    if (!LoadCheckedManifest(path, arguments.Key, tag, manifest))
+        return SealExitUnusable;
+    VerifyReport report(arguments.Format, /* prefixTag */ false);
+    ConsoleProgress progress(L"checking", manifest.List.Records.size());
+    std::set<std::wstring> listed;
+    CheckRecords(tag, root, manifest.List.Records, report, progress, listed);
+    if (manifest.Result != 0)
+        PrintError(EarlyEndText(path, manifest.Head));
+    else if (manifest.Head.Version != ManifestVersion)
+        PrintError(path + L" is of version " + std::to_wstring(manifest.Head.Version) + L", which lists no files");
+    return report.Finish(arguments.Strict, manifest.Result != 0);
+}
+
+// Reports every PE file below root (a full path) whose lookup key no manifest put in listed.
+[[nodiscard]] bool ReportUnlisted(const std::wstring& tag, const std::wstring& root, const ScanLimits& limits,
+                                  const std::set<std::wstring>& listed, VerifyReport& report)
+{
+    std::vector<std::wstring> found;
+    std::wstring problem;
+    if (!FindPEFiles(root, limits, found, problem))
+    {
+        PrintError(L"cannot scan " + problem + L" (--exclude leaves a file or folder out)");
+        return false;
+    }
+    for (const std::wstring& path : found)
+    {
+        // The key the host would look the file up under when it loads it from here.
+        const std::wstring file = root + L"\\" + path;
+        if (listed.count(NormalizeTrustLookupKey(file)) == 0)
+            report.File(tag, L"UNLISTED", path, file);
+    }
+    return true;
+}
+
+int VerifyHall(const SealArguments& arguments)
+{
+    const HallLayout layout = ReadHallLayout(*arguments.Hall);
+    const std::wstring hallManifest = layout.Root + HallManifestName;
+    ReadManifest hall;
+    if (!LoadCheckedManifest(hallManifest, arguments.Key, HallManifestTag, hall))
+        return SealExitUnusable;
+    if (layout.CheckSwitchedOff)
+        PrintError(L"warning: the hall's trust check is switched off (Disable=1 or DisableSignCheck=1): the host "
+                   L"checks none of these files");
+
+    // Every manifest first, as the host loads them all before it checks a file.
+    std::vector<ReadManifest> games(layout.Games.size());
+    std::vector<bool> usable(layout.Games.size(), false);
+    size_t total = hall.List.Records.size();
+    for (size_t i = 0; i < layout.Games.size(); ++i)
+    {
+        const CheckedGame& game = layout.Games[i];
+        if (game.Dir.empty() || !game.Exists)
+            continue;
+        usable[i] = LoadForVerify(game.Dir + GameManifestName, arguments.Key, game.Name, games[i]);
+        total += games[i].List.Records.size();
+    }
+
+    VerifyReport report(arguments.Format, /* prefixTag */ true);
+    std::set<std::wstring> listed;
+    bool endedEarly = false;
+    {
+        ConsoleProgress progress(L"checking", total);
+        CheckRecords(HallManifestTag, layout.Root, hall.List.Records, report, progress, listed);
+        if (hall.Result != 0)
+        {
+            PrintError(EarlyEndText(hallManifest, hall.Head));
+            endedEarly = true;
+        }
+        for (size_t i = 0; i < layout.Games.size(); ++i)
+        {
+            const CheckedGame& game = layout.Games[i];
+            const std::wstring manifest = game.Dir + GameManifestName;
+            if (game.Dir.empty())
+                report.Manifest(game.Name, L"GAME-NOT-FOUND", layout.Root + L"\\config.ini",
+                                L"no ConfPath= line names the game's folder; the host checks none of its files");
+            else if (!game.Exists)
+                report.Manifest(game.Name, L"GAME-FOLDER-MISSING", game.Dir,
+                                L"the game's folder does not exist; the host skips the game");
+            else if (!usable[i])
+                report.Manifest(game.Name, L"MANIFEST-FAILED", manifest,
+                                L"cannot be read or decrypted; the host shows the damaged-files prompt");
+            else if (games[i].Result == -1)
+                report.Manifest(game.Name, L"MANIFEST-FAILED", manifest,
+                                L"has the tag \"" + games[i].Head.Tag + L"\", not \"" + game.Name +
+                                    L"\"; the host shows the damaged-files prompt");
+            else
+            {
+                CheckRecords(game.Name, game.Dir, games[i].List.Records, report, progress, listed);
+                if (games[i].Result != 0)
+                    report.Manifest(game.Name, L"MANIFEST-FAILED", manifest,
+                                    EarlyEndText(manifest, games[i].Head) +
+                                        L"; the host shows the damaged-files prompt");
+            }
+        }
+    }
+
+    std::vector<ExcludePattern> excludes;
+    for (const std::wstring& pattern : arguments.Excludes)
+        excludes.emplace_back(pattern);
+    ScanLimits hallLimits;
+    hallLimits.Excludes = excludes;
+    std::vector<const CheckedGame*> found;
+    for (const CheckedGame& game : layout.Games)
+    {
+        if (game.Exists)
+        {
+            hallLimits.SkippedDirs.push_back(game.FullDir);
+            found.push_back(&game);
+        }
+    }
+    bool scanned = ReportUnlisted(HallManifestTag, layout.Root, hallLimits, listed, report);
+    for (const CheckedGame* game : found)
+    {
+        ScanLimits gameLimits;
+        gameLimits.Excludes = excludes;
+        for (const CheckedGame* other : found)
+        {
+            if (!SamePath(other->FullDir, game->FullDir) && IsBelow(other->FullDir, game->FullDir))
+                gameLimits.SkippedDirs.push_back(other->FullDir);
+        }
+        scanned = scanned && ReportUnlisted(game->Name, game->FullDir, gameLimits, listed, report);
+    }
+    const int exitCode = report.Finish(arguments.Strict, endedEarly);
+    return scanned ? exitCode : SealExitFailed;
+}
+} // namespace
+
+int RunVerify(const SealArguments& arguments)
+{
+    return arguments.Hall ? VerifyHall(arguments) : VerifyOneManifest(arguments);
+}
+
+int RunDump(const SealArguments& arguments)
+{
+    const std::wstring& path = *arguments.File;
+    std::unique_ptr<uint8_t[]> body;
+    int32_t length = 0;
+    if (!OpenManifest(path, arguments.Key, body, length))
+        return SealExitUnusable;
+
+    RecordList list;
+    ManifestHead head;
+    const int result = ReadManifestBody(body.get(), length, /* expectedTag */ nullptr, head, list);
+    const bool json = arguments.Format == SealFormat::Json;
+    if (json)
+    {
+        JsonObject object;
+        object.Add(L"type", L"head").Add(L"tag", head.Tag);
+        if (head.VersionRead)
+            object.Add(L"version", head.Version);
+        if (head.CountRead)
+            object.Add(L"count", head.Count);
+        PrintLine(object.Text());
+    }
+    else
+    {
+        PrintLine(L"tag: " + head.Tag);
+        if (head.VersionRead)
+            PrintLine(L"version: " + std::to_wstring(head.Version));
+        if (head.CountRead)
+            PrintLine(L"count: " + std::to_wstring(head.Count));
+    }
+    for (const ManifestRecord& record : list.Records)
+    {
+        const uint8_t entry[4] = {
+            static_cast<uint8_t>(record.EntryPoint >> 24), static_cast<uint8_t>(record.EntryPoint >> 16),
+            static_cast<uint8_t>(record.EntryPoint >> 8), static_cast<uint8_t>(record.EntryPoint)};
+        if (json)
+            PrintLine(JsonObject()
+                          .Add(L"type", L"record")
+                          .Add(L"entryPoint", FormatHex(entry, 4))
+                          .Add(L"digest", FormatHex(record.Digest, 16))
+                          .Add(L"path", record.Path)
+                          .Text());
+        else
+            PrintLine(FormatHex(entry, 4) + L" " + FormatHex(record.Digest, 16) + L" " + record.Path);
+    }
+    if (result != 0)
+    {
+        PrintError(EarlyEndText(path, head));
+        return SealExitFailed;
+    }
+    return SealExitSuccess;
+}
+
+} // namespace RevuvIrez
