@@ -300,7 +300,7 @@ TEST_F(RevuvIrezSealTest, DeterministicSealsOfTheSameFilesAreByteIdenticalAndRan
         SCOPED_TRACE(Narrow(name));
         FileTrustTable table;
         EXPECT_EQ(0, LoadManifest(HallDir.Path().c_str(), name, L"RevuvIrez", table));
-        EXPECT_EQ(2u, table.size());
+        EXPECT_EQ(2u, table.Size());
     }
     // The plain first block holds the header byte, then the padding and the salt (and the body's first
     // bytes when the padding is short): derived from the body, they differ between two bodies.
