@@ -1,22 +1,32 @@
-// Timing of the integrity manifests' two costs, printed in one run:
-//   1. LoadManifest for manifests of 1,000, 10,000 and 100,000 records, with the growth from size to size;
-//   2. CPEAnalyze plus ComputeMd5 on a library with a 64 MiB code section, against ComputeMd5 alone on
-//      the same bytes already in memory.
+// Timing of the integrity manifests' two costs, printed side by side from one run:
+//   1. LoadManifest for manifests of 10,000 and 100,000 records, run alternately, with the growth from
+//      one to the other, where its time goes (reading and decrypting against putting the records into
+//      the table), and the peak working set of a process that loads the larger one;
+//   2. the trust check's measurement of a library with a 64 MiB code section (CPEAnalyze and the
+//      digest, as MeasureFileTrust does it), run alternately with ComputeMd5 alone on the same bytes
+//      already in memory.
 //
-//   ManifestBench.exe [--dir FOLDER]
+//   ManifestBench.exe [--dir FOLDER] [--runs N]
 //
 // The manifests and the library are written into a fresh folder below FOLDER (by default %TEMP%) and
-// removed afterwards. Every figure is the best of several runs, with the files in the system's cache.
-#include "manifest/Md5.h"
-#include "manifest/ManifestKey.h"
+// removed afterwards. Every figure is the median of N runs (21 unless told), with the files in the
+// system's cache. The peak working set comes from a second process, started as
+// "ManifestBench.exe --peak-load FOLDER", that does nothing but load the manifest in FOLDER.
+#include "manifest/FileTrustMatch.h"
 #include "manifest/ManifestEncrypt.h"
+#include "manifest/ManifestKey.h"
 #include "manifest/ManifestLoader.h"
+#include "manifest/ManifestReader.h"
 #include "manifest/ManifestWriter.h"
-#include "manifest/PEAnalyze.h"
+#include "manifest/Md5.h"
 #include "tools/seal/SealRandom.h"
+#include "util/ModuleFileName.h"
+#include "util/PathHelpers.h" // PathCapacity
 #include "util/UniqueHandle.h"
 
 #include <windows.h>
+
+#include <psapi.h> // GetProcessMemoryInfo
 
 #include <algorithm>
 #include <cstdio>
@@ -30,10 +40,14 @@ namespace
 {
 
 constexpr uint32_t CodeSectionSize = 64u * 1024 * 1024;
+constexpr uint32_t CodeSectionStart = 0x400;
+constexpr int DefaultRuns = 21;
+constexpr wchar_t ManifestName[] = L"\\RevuvIrezSeal.dat";
+constexpr wchar_t ManifestTag[] = L"RevuvIrez";
 
 double Seconds()
 {
-    static LARGE_INTEGER frequency = [] {
+    static const LARGE_INTEGER frequency = [] {
         LARGE_INTEGER f;
         QueryPerformanceFrequency(&f);
         return f;
@@ -43,22 +57,31 @@ double Seconds()
     return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 [[nodiscard]] bool WriteWhole(const std::wstring& path, const uint8_t* bytes, size_t size)
 {
-    const UniqueHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, /* dwShareMode */ 0,
+                                        /* lpSecurityAttributes */ nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL,
+                                        /* hTemplateFile */ nullptr));
     if (!file)
         return false;
-    bool ok = true;
-    while (ok && size > 0)
+    while (size > 0)
     {
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 24));
         DWORD written = 0;
-        ok = WriteFile(file.get(), bytes, chunk, &written, nullptr) && written == chunk;
+        if (!WriteFile(file.get(), bytes, chunk, &written, /* lpOverlapped */ nullptr) || written != chunk)
+            return false;
         bytes += chunk;
         size -= chunk;
     }
-    return ok;
+    return true;
 }
 
 // A hall-like manifest of count records, sealed under the build's key.
@@ -67,32 +90,32 @@ double Seconds()
     std::vector<ManifestRecord> records(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
     {
+        ManifestRecord& record = records[static_cast<size_t>(i)];
         wchar_t text[64] = {};
         (void)_snwprintf_s(text, 64, _TRUNCATE, L"Games\\Game%04d\\Bin\\Module%06d.dll", i % 1000, i); // fits
-        records[static_cast<size_t>(i)].Path = text;
-        records[static_cast<size_t>(i)].EntryPoint = 0x1000u + static_cast<uint32_t>(i);
+        record.Path = text;
+        record.EntryPoint = 0x1000u + static_cast<uint32_t>(i);
         for (int b = 0; b < 16; ++b)
-            records[static_cast<size_t>(i)].Digest[b] = static_cast<uint8_t>(i * 31 + b);
+            record.Digest[b] = static_cast<uint8_t>(i * 31 + b);
     }
-    // Seal in a shuffled order, so that insertion does not get sorted input for free.
+    // Sealed in a shuffled order, so that insertion does not get sorted input for free.
     for (size_t i = records.size(); i > 1; --i)
         std::swap(records[i - 1], records[(i * 2654435761u) % i]);
     std::vector<uint8_t> body;
     std::vector<uint8_t> stream;
     SealNoise noise;
-    return BuildManifestBody(L"RevuvIrez", ManifestVersion, records, body) && MakeSealNoise(noise) &&
+    return BuildManifestBody(ManifestTag, ManifestVersion, records, body) && MakeSealNoise(noise) &&
            EncryptManifestData(body.data(), static_cast<int32_t>(body.size()), ManifestKey, noise, stream) &&
            WriteWhole(path, stream.data(), stream.size());
 }
 
-// A PE file whose only section is a .text of CodeSectionSize bytes of varied content.
-[[nodiscard]] bool WriteLargeLibrary(const std::wstring& path)
+// A PE image whose only section is a .text of CodeSectionSize bytes of varied content.
+std::vector<uint8_t> MakeLargeLibrary()
 {
     constexpr uint32_t NtOffset = 0x80;
     constexpr uint32_t Optional = NtOffset + 0x18;
     constexpr uint32_t Table = Optional + 0xE0;
-    constexpr uint32_t RawStart = 0x400;
-    std::vector<uint8_t> image(RawStart + static_cast<size_t>(CodeSectionSize), 0);
+    std::vector<uint8_t> image(CodeSectionStart + static_cast<size_t>(CodeSectionSize), 0);
     auto put16 = [&](uint32_t at, uint16_t v) { std::memcpy(&image[at], &v, 2); };
     auto put32 = [&](uint32_t at, uint32_t v) { std::memcpy(&image[at], &v, 4); };
     image[0] = 'M';
@@ -108,79 +131,112 @@ double Seconds()
     put32(Table + 0x08, CodeSectionSize);
     put32(Table + 0x0C, 0x1000);
     put32(Table + 0x10, CodeSectionSize);
-    put32(Table + 0x14, RawStart);
+    put32(Table + 0x14, CodeSectionStart);
     put32(Table + 0x24, 0x60000020);
     uint32_t state = 0x12345678;
-    for (size_t i = RawStart; i < image.size(); i += 4)
+    for (size_t i = CodeSectionStart; i < image.size(); i += 4)
     {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
         std::memcpy(&image[i], &state, 4);
     }
-    return WriteWhole(path, image.data(), image.size());
+    return image;
 }
 
-double BestOf(int runs, double (*once)(void*), void* context)
+// One LoadManifest into a fresh table; the table's destruction is not timed.
+double LoadOnce(const std::wstring& dir, size_t expectedRecords, bool& ok)
 {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i)
-        best = std::min(best, once(context));
-    return best;
-}
-
-struct LoadContext
-{
-    std::wstring Dir;
-    size_t Records = 0;
-    int Result = 0;
-};
-
-double LoadOnce(void* context)
-{
-    auto* load = static_cast<LoadContext*>(context);
     FileTrustTable table;
     const double start = Seconds();
-    load->Result = LoadManifest(load->Dir.c_str(), L"\\RevuvIrezSeal.dat", L"RevuvIrez", table);
+    const int result = LoadManifest(dir.c_str(), ManifestName, ManifestTag, table);
     const double elapsed = Seconds() - start;
-    load->Records = table.size();
+    ok = ok && result == 0 && table.Size() == expectedRecords;
     return elapsed;
 }
 
-struct AnalyzeContext
+// The two halves of one load: the file read and decrypted, then its records put into a fresh table.
+void LoadInHalves(const std::wstring& dir, double& decryptSeconds, double& tableSeconds, bool& ok)
 {
-    std::wstring Path;
-    int Length = 0;
-    uint8_t Digest[16] = {};
-};
-
-double AnalyzeOnce(void* context)
-{
-    auto* analyze = static_cast<AnalyzeContext*>(context);
+    const std::wstring path = dir + ManifestName;
+    std::unique_ptr<uint8_t[]> body;
+    int32_t length = 0;
     const double start = Seconds();
-    {
-        const CPEAnalyze analyzer(analyze->Path);
-        int length = 0;
-        const uint8_t* code = analyzer.IsValid() ? analyzer.FindCodeSection(length) : nullptr;
-        ComputeMd5(analyze->Digest, code, code != nullptr ? length : 0);
-        analyze->Length = code != nullptr ? length : -1;
-    }
-    return Seconds() - start;
+    ok = ok && ReadManifestFile(path.c_str(), ManifestKey, body, length) == 1;
+    const double decrypted = Seconds();
+    FileTrustTable table;
+    ok = ok && ReadManifestBodyIntoTable(body.get(), length, dir.c_str(), ManifestTag, table) == 0;
+    const double end = Seconds();
+    decryptSeconds = decrypted - start;
+    tableSeconds = end - decrypted;
 }
 
-struct DigestContext
+size_t PeakWorkingSet()
 {
-    const uint8_t* Bytes = nullptr;
-    int Length = 0;
-    uint8_t Digest[16] = {};
-};
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)))
+        return 0;
+    return counters.PeakWorkingSetSize;
+}
 
-double DigestOnce(void* context)
+// The child's side of the peak working set: prints the peak before and after one load, in bytes.
+int PeakLoad(const std::wstring& dir)
 {
-    auto* digest = static_cast<DigestContext*>(context);
-    const double start = Seconds();
-    ComputeMd5(digest->Digest, digest->Bytes, digest->Length);
-    return Seconds() - start;
+    const size_t before = PeakWorkingSet();
+    FileTrustTable table;
+    const int result = LoadManifest(dir.c_str(), ManifestName, ManifestTag, table);
+    const size_t after = PeakWorkingSet();
+    printf("%u %u %u\n", static_cast<unsigned>(before), static_cast<unsigned>(after),
+           static_cast<unsigned>(table.Size()));
+    return result == 0 ? 0 : 1;
+}
+
+// Starts this program as "--peak-load dir" and reads the child's line; false when it could not be had.
+[[nodiscard]] bool MeasurePeak(const std::wstring& dir, size_t& before, size_t& after, size_t& records)
+{
+    wchar_t self[PathCapacity] = {};
+    if (!ReadModuleFileName(/* module */ nullptr, self, PathCapacity))
+        return false;
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), /* lpSecurityDescriptor */ nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return false;
+    const UniqueHandle reader(readEnd);
+    UniqueHandle writer(writeEnd);
+    (void)SetHandleInformation(reader.get(), HANDLE_FLAG_INHERIT, 0); // the child gets the write end only
+    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --peak-load \"" + dir + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writer.get();
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(self, &commandLine[0], /* lpProcessAttributes */ nullptr,
+                        /* lpThreadAttributes */ nullptr,
+                        /* bInheritHandles */ TRUE, /* dwCreationFlags */ 0, /* lpEnvironment */ nullptr,
+                        /* lpCurrentDirectory */ nullptr, &startup, &process))
+        return false;
+    const UniqueHandle processOwner(process.hProcess);
+    const UniqueHandle threadOwner(process.hThread);
+    writer.reset(); // so that the read below ends when the child does
+    std::string line;
+    char chunk[128];
+    DWORD got = 0;
+    while (ReadFile(reader.get(), chunk, sizeof(chunk), &got, /* lpOverlapped */ nullptr) && got > 0)
+        line.append(chunk, got);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exitCode = 1;
+    unsigned values[3] = {};
+    if (!GetExitCodeProcess(process.hProcess, &exitCode) || exitCode != 0 ||
+        sscanf(line.c_str(), "%u %u %u", &values[0], &values[1], &values[2]) != 3)
+        return false;
+    before = values[0];
+    after = values[1];
+    records = values[2];
+    return true;
 }
 
 std::wstring MakeWorkDir(const std::wstring& base)
@@ -189,93 +245,150 @@ std::wstring MakeWorkDir(const std::wstring& base)
     if (root.empty())
     {
         wchar_t temp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, temp);
+        (void)GetTempPathW(MAX_PATH, temp); // an empty result puts the folder below the current one
         root = temp;
     }
     if (!root.empty() && root.back() == L'\\')
         root.pop_back();
     const std::wstring dir = root + L"\\ManifestBench_" + std::to_wstring(GetCurrentProcessId());
-    (void)CreateDirectoryW(dir.c_str(), nullptr); // one that cannot be made fails the first write
+    (void)CreateDirectoryW(dir.c_str(), /* lpSecurityAttributes */ nullptr); // a failure shows in the writes
     return dir;
+}
+
+// The manifest side; false when a load gave another result or record count than it should.
+[[nodiscard]] bool BenchManifests(const std::wstring& work, int runs)
+{
+    constexpr int Small = 10000;
+    constexpr int Large = 100000;
+    const std::wstring smallDir = work + L"\\hall" + std::to_wstring(Small);
+    const std::wstring largeDir = work + L"\\hall" + std::to_wstring(Large);
+    (void)CreateDirectoryW(smallDir.c_str(), nullptr); // a failure shows in the writes
+    (void)CreateDirectoryW(largeDir.c_str(), nullptr);
+    bool ok = WriteManifest(smallDir + ManifestName, Small) && WriteManifest(largeDir + ManifestName, Large);
+    if (!ok)
+    {
+        fprintf(stderr, "cannot write the manifests\n");
+        return false;
+    }
+
+    std::vector<double> small;
+    std::vector<double> large;
+    std::vector<double> decrypt;
+    std::vector<double> table;
+    (void)LoadOnce(largeDir, Large, ok); // a first run that fills the cache and the heap
+    for (int i = 0; i < runs; ++i)
+    {
+        small.push_back(LoadOnce(smallDir, Small, ok));
+        large.push_back(LoadOnce(largeDir, Large, ok));
+        double decryptSeconds = 0;
+        double tableSeconds = 0;
+        LoadInHalves(largeDir, decryptSeconds, tableSeconds, ok);
+        decrypt.push_back(decryptSeconds);
+        table.push_back(tableSeconds);
+    }
+    size_t peakBefore = 0;
+    size_t peakAfter = 0;
+    size_t peakRecords = 0;
+    const bool peakOk = MeasurePeak(largeDir, peakBefore, peakAfter, peakRecords) && peakRecords == Large;
+
+    const double smallMs = Median(small) * 1000;
+    const double largeMs = Median(large) * 1000;
+    printf("LoadManifest, medians of %d alternating runs, file in cache\n", runs);
+    printf("%10s %12s %14s\n", "records", "ms", "records/s");
+    printf("%10d %12.2f %14.0f\n", Small, smallMs, Small / smallMs * 1000);
+    printf("%10d %12.2f %14.0f\n", Large, largeMs, Large / largeMs * 1000);
+    printf("growth from %d to %d records: x%.2f\n", Small, Large, largeMs / smallMs);
+    printf("%d records in two halves: read and decrypt %.2f ms, records into the table %.2f ms\n", Large,
+           Median(decrypt) * 1000, Median(table) * 1000);
+    if (peakOk)
+        printf("peak working set of a process loading %d records: %.1f MiB (%.1f MiB before the load, "
+               "+%.1f MiB)\n",
+               Large, peakAfter / 1048576.0, peakBefore / 1048576.0, (peakAfter - peakBefore) / 1048576.0);
+    else
+        printf("peak working set of a process loading %d records: not measured\n", Large);
+    for (const std::wstring& dir : {smallDir, largeDir})
+    {
+        (void)DeleteFileW((dir + ManifestName).c_str()); // leftovers in the temporary folder do no harm
+        (void)RemoveDirectoryW(dir.c_str());
+    }
+    if (!ok)
+        fprintf(stderr, "LoadManifest gave another result or record count than it should\n");
+    return ok && peakOk;
+}
+
+// The file check side; false when the two ways disagree.
+[[nodiscard]] bool BenchFileCheck(const std::wstring& work, int runs)
+{
+    const std::wstring path = work + L"\\Large.dll";
+    const std::vector<uint8_t> image = MakeLargeLibrary();
+    if (!WriteWhole(path, image.data(), image.size()))
+    {
+        fprintf(stderr, "cannot write the large library\n");
+        return false;
+    }
+    const uint8_t* code = image.data() + CodeSectionStart;
+    bool ok = true;
+    FileTrustRecord measured;
+    uint8_t digest[16] = {};
+    std::vector<double> file;
+    std::vector<double> memory;
+    std::vector<double> ratios;
+    (void)MeasureFileTrust(path.c_str(), measured); // a first run that fills the cache
+    for (int i = 0; i < runs; ++i)
+    {
+        const double start = Seconds();
+        ok = MeasureFileTrust(path.c_str(), measured) && ok;
+        const double between = Seconds();
+        ComputeMd5(digest, code, static_cast<int>(CodeSectionSize));
+        const double end = Seconds();
+        ok = ok && std::memcmp(measured.ExpectedDigest, digest, sizeof(digest)) == 0 &&
+             measured.ExpectedEntryPoint == 0x1000;
+        file.push_back(between - start);
+        memory.push_back(end - between);
+        ratios.push_back((between - start) / (end - between));
+    }
+    const double fileSeconds = Median(file);
+    const double memorySeconds = Median(memory);
+    const double megabytes = CodeSectionSize / 1e6;
+    printf("\nCode section of %u bytes (%.0f MiB), medians of %d alternating runs, file in cache\n",
+           CodeSectionSize, CodeSectionSize / 1048576.0, runs);
+    printf("%-44s %10s %10s\n", "", "ms", "MB/s");
+    printf("%-44s %10.1f %10.1f\n", "MeasureFileTrust (CPEAnalyze + digest)", fileSeconds * 1000,
+           megabytes / fileSeconds);
+    printf("%-44s %10.1f %10.1f\n", "ComputeMd5 of the same bytes in memory", memorySeconds * 1000,
+           megabytes / memorySeconds);
+    printf("ratio file check / digest in memory: %.3f (median of the pairs' ratios %.3f)\n",
+           fileSeconds / memorySeconds, Median(ratios));
+    (void)DeleteFileW(path.c_str()); // a leftover in the temporary folder does no harm
+    if (!ok)
+        fprintf(stderr, "the two ways gave different digests or entry points\n");
+    return ok;
 }
 
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
+    if (argc == 3 && std::wstring(argv[1]) == L"--peak-load")
+        return PeakLoad(argv[2]);
     std::wstring base;
-    if (argc == 3 && std::wstring(argv[1]) == L"--dir")
-        base = argv[2];
-    else if (argc != 1)
+    int runs = DefaultRuns;
+    for (int i = 1; i < argc; ++i)
     {
-        fwprintf(stderr, L"usage: ManifestBench [--dir FOLDER]\n");
-        return 2;
+        const std::wstring option = argv[i];
+        if (option == L"--dir" && i + 1 < argc)
+            base = argv[++i];
+        else if (option == L"--runs" && i + 1 < argc && _wtoi(argv[i + 1]) > 0)
+            runs = _wtoi(argv[++i]);
+        else
+        {
+            fwprintf(stderr, L"usage: ManifestBench [--dir FOLDER] [--runs N]\n");
+            return 2;
+        }
     }
     const std::wstring work = MakeWorkDir(base);
-    int exitCode = 0;
-
-    printf("LoadManifest (best of 5 runs, file in cache)\n");
-    printf("%10s %12s %14s %10s\n", "records", "ms", "records/s", "growth");
-    double previous = 0;
-    for (int count : {1000, 10000, 100000})
-    {
-        LoadContext load;
-        load.Dir = work + L"\\hall" + std::to_wstring(count);
-        (void)CreateDirectoryW(load.Dir.c_str(), nullptr); // one that cannot be made fails the write
-        if (!WriteManifest(load.Dir + L"\\RevuvIrezSeal.dat", count))
-        {
-            fprintf(stderr, "cannot write the manifest of %d records\n", count);
-            exitCode = 1;
-            break;
-        }
-        const double seconds = BestOf(5, LoadOnce, &load);
-        if (load.Result != 0 || load.Records != static_cast<size_t>(count))
-        {
-            fprintf(stderr, "LoadManifest gave %d with %u records\n", load.Result,
-                    static_cast<unsigned>(load.Records));
-            exitCode = 1;
-        }
-        char growth[32] = "-";
-        if (previous > 0)
-            snprintf(growth, sizeof(growth), "x%.2f", seconds / previous);
-        printf("%10d %12.3f %14.0f %10s\n", count, seconds * 1000, count / seconds, growth);
-        previous = seconds;
-        // Cleanup: what cannot be removed stays in the temporary folder.
-        (void)DeleteFileW((load.Dir + L"\\RevuvIrezSeal.dat").c_str());
-        (void)RemoveDirectoryW(load.Dir.c_str());
-    }
-
-    AnalyzeContext analyze;
-    analyze.Path = work + L"\\Large.dll";
-    if (!WriteLargeLibrary(analyze.Path))
-    {
-        fprintf(stderr, "cannot write the large library\n");
-        exitCode = 1;
-    }
-    else
-    {
-        const double analyzeSeconds = BestOf(3, AnalyzeOnce, &analyze);
-        const CPEAnalyze held(analyze.Path);
-        DigestContext digest;
-        digest.Bytes = held.FindCodeSection(digest.Length);
-        const double digestSeconds = BestOf(3, DigestOnce, &digest);
-        if (analyze.Length != static_cast<int>(CodeSectionSize) || digest.Bytes == nullptr ||
-            std::memcmp(analyze.Digest, digest.Digest, 16) != 0)
-        {
-            fprintf(stderr, "the two ways gave different digests or spans\n");
-            exitCode = 1;
-        }
-        const double megabytes = CodeSectionSize / 1e6;
-        printf("\nCode section of %u bytes (%.0f MiB), best of 3 runs, file in cache\n", CodeSectionSize,
-               CodeSectionSize / 1048576.0);
-        printf("%-34s %10s %10s\n", "", "ms", "MB/s");
-        printf("%-34s %10.1f %10.1f\n", "CPEAnalyze + ComputeMd5 (file)", analyzeSeconds * 1000,
-               megabytes / analyzeSeconds);
-        printf("%-34s %10.1f %10.1f\n", "ComputeMd5 alone (in memory)", digestSeconds * 1000,
-               megabytes / digestSeconds);
-        printf("ratio (analyze + digest) / digest alone: %.2f\n", analyzeSeconds / digestSeconds);
-        (void)DeleteFileW(analyze.Path.c_str()); // cleanup, as above
-    }
-    (void)RemoveDirectoryW(work.c_str());
-    return exitCode;
+    const bool manifestsOk = BenchManifests(work, runs);
+    const bool fileCheckOk = BenchFileCheck(work, runs);
+    (void)RemoveDirectoryW(work.c_str()); // a leftover in the temporary folder does no harm
+    return manifestsOk && fileCheckOk ? 0 : 1;
 }

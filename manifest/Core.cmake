@@ -3,13 +3,16 @@
 include(${CMAKE_CURRENT_LIST_DIR}/ManifestKey.cmake)
 revuvirez_generate_manifest_key(${CMAKE_CURRENT_BINARY_DIR}/generated/ManifestKeyValue.h)
 
-# The reading side: the cipher and key, the body reader, the game directory lines, the PE image.
+# The reading side: the cipher and key, the body reader and the trust table, the game directory lines,
+# the PE image.
 add_library(revuvirez_manifest_core STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/FileTrustTable.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameDirConfig.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ManifestCipher.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ManifestKey.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ManifestReader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PEImage.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SuffixSort.cpp
 )
 target_include_directories(revuvirez_manifest_core PUBLIC ${REVUVIREZ_SOURCE_DIR}
     PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)

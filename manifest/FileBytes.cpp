@@ -5,19 +5,20 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace RevuvIrez
 {
 
-int ReadFileBytes(const wchar_t* path, bool allowWriters, FileBytes& file) noexcept
+int ReadFileBytes(const wchar_t* path, FileBytes& file) noexcept
 {
     file = FileBytes();
     if (path == nullptr)
         return 0;
-    const DWORD shareMode = allowWriters ? (FILE_SHARE_READ | FILE_SHARE_WRITE) : FILE_SHARE_READ;
-    UniqueHandle handle(CreateFileW(path, GENERIC_READ, shareMode, /* lpSecurityAttributes */ nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, /* hTemplateFile */ nullptr));
+    UniqueHandle handle(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    /* lpSecurityAttributes */ nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                    /* hTemplateFile */ nullptr));
     if (!handle)
         return 0;
     // The whole size, not only its low 32 bits: a file of 4 GiB and more must not pass for a short one.
@@ -27,7 +28,8 @@ int ReadFileBytes(const wchar_t* path, bool allowWriters, FileBytes& file) noexc
     file.Size = static_cast<size_t>(size.QuadPart);
     if (file.Size > 0)
     {
-        file.Bytes.reset(new (std::nothrow) uint8_t[file.Size]());
+        // Not zeroed beforehand: the read writes the bytes it delivers, and only the rest is cleared.
+        file.Bytes.reset(new (std::nothrow) uint8_t[file.Size]);
         if (!file.Bytes)
         {
             file = FileBytes();
@@ -37,6 +39,7 @@ int ReadFileBytes(const wchar_t* path, bool allowWriters, FileBytes& file) noexc
         if (ReadFile(handle.get(), file.Bytes.get(), static_cast<DWORD>(file.Size), &delivered,
                      /* lpOverlapped */ nullptr))
             file.Delivered = delivered;
+        std::memset(file.Bytes.get() + file.Delivered, 0, file.Size - file.Delivered);
     }
     return 1;
 }

@@ -1,4 +1,4 @@
-// Reading a whole file into memory in one read, for the manifest loader and the PE analyzer.
+// Reading a whole file into memory in one read, for the manifest loader.
 #pragma once
 
 #include <cstddef>
@@ -11,14 +11,14 @@ namespace RevuvIrez
 // A file's bytes as one read delivered them.
 struct FileBytes
 {
-    std::unique_ptr<uint8_t[]> Bytes; // Size bytes, zeroed before the read
+    std::unique_ptr<uint8_t[]> Bytes; // Size bytes; those the read did not deliver are zero
     size_t Size = 0;                  // the file's size when it was opened
     size_t Delivered = 0;             // how many of them the read delivered
 };
 
-// Opens path for reading (letting other processes read, and also write when allowWriters is set),
-// allocates a buffer of its size and reads the file into it with one read. 0 when the file cannot be
-// opened or sized, is larger than 2 GiB - 1 (lengths are 32-bit signed), or no buffer can be had.
-[[nodiscard]] int ReadFileBytes(const wchar_t* path, bool allowWriters, FileBytes& file) noexcept;
+// Opens path for reading (letting other processes read and write), allocates a buffer of its size and
+// reads the file into it with one read. 0 when the file cannot be opened or sized, is larger than
+// 2 GiB - 1 (lengths are 32-bit signed), or no buffer can be had.
+[[nodiscard]] int ReadFileBytes(const wchar_t* path, FileBytes& file) noexcept;
 
 } // namespace RevuvIrez

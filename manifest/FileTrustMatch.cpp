@@ -1,6 +1,5 @@
 #include "FileTrustMatch.h"
 
-#include "Md5.h"
 #include "PEAnalyze.h"
 
 #include <cstring>
@@ -15,12 +14,12 @@ int MeasureFileTrust(const wchar_t* path, FileTrustRecord& measured) noexcept
         return 0;
     try
     {
-        const CPEAnalyze analyzer(path);
-        if (!analyzer.IsValid())
+        CPEAnalyze analyzer(path);
+        // No code section digests as empty input.
+        uint8_t digest[sizeof(measured.ExpectedDigest)];
+        if (!analyzer.IsValid() || !analyzer.DigestCodeSection(digest))
             return 0;
-        int length = 0; // no code section digests as empty input
-        const uint8_t* code = analyzer.FindCodeSection(length);
-        ComputeMd5(measured.ExpectedDigest, code, code != nullptr ? length : 0);
+        std::memcpy(measured.ExpectedDigest, digest, sizeof(digest));
         measured.ExpectedEntryPoint = static_cast<uint32_t>(analyzer.GetEntryPoint());
         return 1;
     }

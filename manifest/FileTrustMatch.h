@@ -6,9 +6,9 @@
 namespace RevuvIrez
 {
 
-// Analyses the file at path with CPEAnalyze and digests its code section with ComputeMd5 (the digest
-// of empty input when it has none) into measured's entry point and digest. 1 when the analysis
-// succeeded, 0 when it failed (measured is then left as it was).
+// Analyses the file at path with CPEAnalyze and digests its code section (the digest of empty input
+// when it has none) into measured's entry point and digest. 1 when the analysis and the digest
+// succeeded, 0 when either failed (measured is then left as it was).
 [[nodiscard]] int MeasureFileTrust(const wchar_t* path, FileTrustRecord& measured) noexcept;
 
 // The outcomes of checking one file against its record.

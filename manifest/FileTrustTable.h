@@ -1,9 +1,13 @@
 // The process-wide table of files listed by the integrity manifests.
+// Byte-level code: no Windows header, so it also builds natively for fuzzing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace RevuvIrez
 {
@@ -16,8 +20,81 @@ struct FileTrustRecord
     int32_t Visited = 0;             // 1 once the trust check has verified the file
 };
 
-// Lower-cased full path to record. std::wstring compares UTF-16 code units as unsigned 16-bit values
-// (wchar_t is unsigned on Windows), a proper prefix first. The first insertion of a key wins.
-using FileTrustTable = std::map<std::wstring, FileTrustRecord>;
+// The text that the keys of one batch lie in: the prefix they share, then the suffix of each.
+struct FileTrustKeyText
+{
+    std::vector<wchar_t> Units;
+    uint32_t PrefixLength = 0;
+};
+
+// One key and its record. The key is the prefix of Text, then Length units of Text from Offset on.
+struct FileTrustEntry
+{
+    FileTrustRecord Record;
+    const FileTrustKeyText* Text;
+    uint32_t Offset;
+    uint32_t Length;
+
+    // The whole key.
+    std::wstring Key() const;
+};
+
+// The records of one manifest, gathered to go into a table together. Every key is one prefix (the
+// manifest's directory and a backslash) and a suffix of its own (the record's path), so the prefix is
+// kept once for all of them.
+class FileTrustBatch
+{
+public:
+    // A batch whose keys all begin with prefix. Throws std::bad_alloc.
+    explicit FileTrustBatch(std::wstring_view prefix);
+
+    // Makes room for records keys whose suffixes hold units code units in all, so that adding them
+    // does not move what was added before. Only an aid: when the room cannot be had, nothing changes.
+    void Reserve(size_t records, size_t units) noexcept;
+    // Adds the key prefix + suffix with its record. Throws std::bad_alloc, leaving the batch as it was.
+    void Add(std::wstring_view suffix, const FileTrustRecord& record);
+    // How many records were added.
+    size_t Size() const noexcept { return Pending.size(); }
+
+private:
+    friend class FileTrustTable;
+
+    std::unique_ptr<FileTrustKeyText> Text; // moves into the table with the entries that point to it
+    std::vector<FileTrustEntry> Pending;    // in the order added
+};
+
+// Full path to record, keyed by the lower-cased full path of each listed file. Keys are ordered by their
+// UTF-16 code units compared as unsigned 16-bit values, a proper prefix first; a key occurs at most once,
+// and the first insertion of a key wins. Records stay where they are until the next insertion.
+class FileTrustTable
+{
+public:
+    FileTrustTable() = default;
+    FileTrustTable(const FileTrustTable&) = delete;
+    FileTrustTable& operator=(const FileTrustTable&) = delete;
+
+    // The record of exactly this key, or null.
+    FileTrustRecord* Find(std::wstring_view key) noexcept;
+    const FileTrustRecord* Find(std::wstring_view key) const noexcept;
+    // Inserts key with record unless the key is present. True when inserted. Throws std::bad_alloc,
+    // leaving the table as it was.
+    bool Insert(std::wstring_view key, const FileTrustRecord& record);
+    // Inserts the batch's records whose keys are not present; of a key the batch holds more than once,
+    // the first added. Returns how many were inserted. Throws std::bad_alloc, leaving the table as it
+    // was. The batch is left empty either way.
+    size_t Insert(FileTrustBatch&& batch);
+    // How many keys the table holds.
+    size_t Size() const noexcept { return Entries.size(); }
+    // Removes every key.
+    void Clear() noexcept;
+
+    // The entries in key order, to be read only.
+    const FileTrustEntry* begin() const noexcept { return Entries.data(); }
+    const FileTrustEntry* end() const noexcept { return Entries.data() + Entries.size(); }
+
+private:
+    std::vector<FileTrustEntry> Entries;                  // in key order
+    std::vector<std::unique_ptr<FileTrustKeyText>> Texts; // what the entries' keys lie in
+};
 
 } // namespace RevuvIrez

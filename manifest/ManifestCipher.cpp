@@ -1,5 +1,7 @@
 #include "ManifestCipher.h"
 
+#include <cstring>
+
 namespace RevuvIrez
 {
 
@@ -9,25 +11,36 @@ namespace
 constexpr int FixedOverhead = ManifestStreamOverhead;
 constexpr int SaltLength = 2;
 constexpr int TrailerLength = 7;
+
+// The block cipher on two words held in registers, under a key already read into words: the one loop
+// that both entry points share, so that the key is read once per stream rather than once per block.
+inline void DecryptWords(uint32_t& y, uint32_t& z, const uint32_t k[4]) noexcept
+{
+    uint32_t sum = TeaDelta * TeaCycles; // 0xE3779B90 modulo 2^32
+    for (int cycle = 0; cycle < TeaCycles; ++cycle)
+    {
+        z -= ((y << 4) + k[2]) ^ (y + sum) ^ ((y >> 5) + k[3]);
+        y -= ((z << 4) + k[0]) ^ (z + sum) ^ ((z >> 5) + k[1]);
+        sum -= TeaDelta;
+    }
+}
+
+void LoadKey(const uint8_t* key, uint32_t k[4]) noexcept
+{
+    for (int i = 0; i < 4; ++i)
+        k[i] = LoadBigEndian(key + 4 * i);
+}
 } // namespace
 
 void DecryptBlock(const uint8_t input[ManifestBlockSize], const uint8_t* key,
                   uint8_t output[ManifestBlockSize]) noexcept
 {
+    uint32_t k[4];
+    LoadKey(key, k);
     // Both words are read before either is written, so output may alias input.
     uint32_t y = LoadBigEndian(input);
     uint32_t z = LoadBigEndian(input + 4);
-    const uint32_t k0 = LoadBigEndian(key);
-    const uint32_t k1 = LoadBigEndian(key + 4);
-    const uint32_t k2 = LoadBigEndian(key + 8);
-    const uint32_t k3 = LoadBigEndian(key + 12);
-    uint32_t sum = TeaDelta * TeaCycles; // 0xE3779B90 modulo 2^32
-    for (int cycle = 0; cycle < TeaCycles; ++cycle)
-    {
-        z -= ((y << 4) + k2) ^ (y + sum) ^ ((y >> 5) + k3);
-        y -= ((z << 4) + k0) ^ (z + sum) ^ ((z >> 5) + k1);
-        sum -= TeaDelta;
-    }
+    DecryptWords(y, z, k);
     StoreBigEndian(y, output);
     StoreBigEndian(z, output + 4);
 }
@@ -39,44 +52,61 @@ int DecryptManifestData(const uint8_t* input, int32_t inputLength, const uint8_t
         return 0;
     if (inputLength < 2 * ManifestBlockSize || inputLength % ManifestBlockSize != 0)
         return 0;
+    uint32_t k[4];
+    LoadKey(key, k);
 
-    uint8_t work[ManifestBlockSize];
-    DecryptBlock(input, key, work);
-    const int32_t paddingLength = work[0] & 7;
-    // inputLength >= 16 and paddingLength <= 7, so this cannot overflow.
-    const int32_t bodyLength = inputLength - paddingLength - FixedOverhead;
-    if (bodyLength < 0 || outputLength < bodyLength)
-        return 0;
-    outputLength = bodyLength;
-
-    // The plain stream is work XOR the block that went into the work block before (zeros at first).
-    const uint8_t* previous = nullptr;
-    const uint8_t* lastFed = input;
-    int32_t nextOffset = ManifestBlockSize;
-    int position = 1 + paddingLength; // the header byte and the padding are passed over
-    const int64_t produced = int64_t{SaltLength} + bodyLength + TrailerLength;
-    for (int64_t index = 0; index < produced; ++index)
+    // Block i of the plain stream is X(i) XOR C(i - 1), where X(i) = D(C(i) XOR X(i - 1)), C(i) is the
+    // i-th block of the input, and C(-1) and X(-1) are zeros. Each X depends on the one before: the
+    // blocks are decrypted one after another.
+    uint32_t x0 = 0;
+    uint32_t x1 = 0;
+    uint32_t previous0 = 0;
+    uint32_t previous1 = 0;
+    int32_t bodyStart = 0; // stream offsets of the body and of the trailing zeros, once the header is read
+    int32_t bodyEnd = 0;
+    const int32_t trailerStart = inputLength - TrailerLength;
+    for (int32_t offset = 0; offset < inputLength; offset += ManifestBlockSize)
     {
-        if (position == ManifestBlockSize)
+        // The input block is read whole before any output is written, and the output of a block lies
+        // before the block's end: so output may be the input itself.
+        const uint32_t cipher0 = LoadBigEndian(input + offset);
+        const uint32_t cipher1 = LoadBigEndian(input + offset + 4);
+        x0 ^= cipher0;
+        x1 ^= cipher1;
+        DecryptWords(x0, x1, k);
+        uint8_t plain[ManifestBlockSize];
+        StoreBigEndian(x0 ^ previous0, plain);
+        StoreBigEndian(x1 ^ previous1, plain + 4);
+        previous0 = cipher0;
+        previous1 = cipher1;
+
+        if (offset == 0)
         {
-            if (nextOffset > inputLength - ManifestBlockSize)
+            const int32_t paddingLength = plain[0] & 7;
+            // inputLength >= 16 and paddingLength <= 7, so this cannot overflow.
+            const int32_t bodyLength = inputLength - paddingLength - FixedOverhead;
+            if (bodyLength < 0 || outputLength < bodyLength)
                 return 0;
-            previous = lastFed;
-            lastFed = input + nextOffset;
-            for (int i = 0; i < ManifestBlockSize; ++i)
-                work[i] ^= lastFed[i];
-            DecryptBlock(work, key, work);
-            position = 0;
-            nextOffset += ManifestBlockSize;
+            outputLength = bodyLength;
+            // The header byte, the padding and the salt come before the body.
+            bodyStart = 1 + paddingLength + SaltLength;
+            bodyEnd = bodyStart + bodyLength;
         }
-        const uint8_t plain = static_cast<uint8_t>(work[position] ^ (previous ? previous[position] : 0));
-        ++position;
-        if (index < SaltLength)
+        if (offset >= bodyStart && offset + ManifestBlockSize <= bodyEnd)
+        {
+            std::memcpy(output + (offset - bodyStart), plain, ManifestBlockSize);
             continue;
-        if (index < SaltLength + bodyLength)
-            output[index - SaltLength] = plain;
-        else if (plain != 0)
-            return 0;
+        }
+        // A block at an edge of the body, byte by byte in stream order: the body is written whole before
+        // the trailing zeros are looked at.
+        for (int32_t i = 0; i < ManifestBlockSize; ++i)
+        {
+            const int32_t at = offset + i;
+            if (at >= bodyStart && at < bodyEnd)
+                output[at - bodyStart] = plain[i];
+            else if (at >= trailerStart && plain[i] != 0)
+                return 0;
+        }
     }
     return 1;
 }

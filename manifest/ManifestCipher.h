@@ -39,7 +39,8 @@ void DecryptBlock(const uint8_t input[ManifestBlockSize], const uint8_t* key,
 // Turns a whole encrypted stream back into its body. On entry outputLength is the capacity of output;
 // once the header is decrypted it holds the body length, which on success is the count of bytes written.
 // 1 on success, 0 on failure (bad length, body too long or negative, trailing bytes not zero).
-// Allocates nothing and reads the input once.
+// Allocates nothing and reads the input once. output may be input itself (the body then replaces the
+// stream's first bytes), but must not overlap it otherwise.
 [[nodiscard]] int DecryptManifestData(const uint8_t* input, int32_t inputLength, const uint8_t* key,
                                       uint8_t* output, int32_t& outputLength) noexcept;
 

@@ -20,18 +20,17 @@ int ReadManifestFile(const wchar_t* path, const uint8_t* key, std::unique_ptr<ui
         return -1;
     // Other processes may keep the manifest open for reading or writing meanwhile.
     FileBytes file;
-    if (!ReadFileBytes(path, /* allowWriters */ true, file))
+    if (!ReadFileBytes(path, file))
         return 0;
     if (file.Size == 0)
         return -1; // an empty file is a stream too short to decrypt
-    // Bytes the read did not deliver stay zero; decryption then fails on them.
-    std::unique_ptr<uint8_t[]> output(new (std::nothrow) uint8_t[file.Size]());
-    if (!output)
-        return 0;
+    // Bytes the read did not deliver are zero; decryption then fails on them. The body replaces the
+    // stream in its own buffer, which spares a second buffer of the file's size.
     int32_t length = static_cast<int32_t>(file.Size);
-    if (!DecryptManifestData(file.Bytes.get(), static_cast<int32_t>(file.Size), key, output.get(), length))
+    if (!DecryptManifestData(file.Bytes.get(), static_cast<int32_t>(file.Size), key, file.Bytes.get(),
+                             length))
         return -1;
-    body = std::move(output);
+    body = std::move(file.Bytes);
     bodyLength = length;
     return 1;
 }

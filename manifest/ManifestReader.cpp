@@ -19,11 +19,14 @@ int32_t LoadLittleEndian32(const uint8_t* bytes) noexcept
                                 (uint32_t{bytes[3]} << 24));
 }
 
-// Puts the records into a trust table.
+// Gathers the records for a trust table, keyed as MakeTrustKey keys them: the directory and the
+// backslash once, as the batch's prefix, and each path behind it.
 class TableSink final : public IManifestRecordSink
 {
 public:
-    TableSink(const wchar_t* directory, FileTrustTable& table) : Directory(directory), Table(table) {}
+    explicit TableSink(const wchar_t* directory) : Batch(LowerAsciiLetters(std::wstring(directory) + L'\\'))
+    {
+    }
 
     void OnRecord(const ManifestRecord& record) override
     {
@@ -31,12 +34,16 @@ public:
         entry.ExpectedEntryPoint = record.EntryPoint;
         std::memcpy(entry.ExpectedDigest, record.Digest, sizeof(entry.ExpectedDigest));
         entry.Visited = 0;
-        Table.emplace(MakeTrustKey(Directory, record.Path), entry); // a present key stays as it is
+        Path.assign(record.Path); // keeps its storage from record to record
+        for (wchar_t& unit : Path)
+            unit = LowerAscii(unit);
+        Batch.Add(Path, entry);
     }
 
+    FileTrustBatch Batch;
+
 private:
-    std::wstring Directory;
-    FileTrustTable& Table;
+    std::wstring Path;
 };
 } // namespace
 
@@ -63,21 +70,28 @@ int ManifestReader::ReadText(std::wstring& destination) noexcept
     const int32_t byteCount = lengthBytes[0] | (lengthBytes[1] << 8);
     if (byteCount > Count - Consumed)
         return 0;
-    try
+    const size_t unitCount = static_cast<size_t>(byteCount / 2);
+    if (destination.capacity() < unitCount)
     {
-        std::wstring text;
-        text.reserve(static_cast<size_t>(byteCount / 2));
-        const uint8_t* units = Bytes + Consumed;
-        for (int32_t i = 0; i + 1 < byteCount; i += 2)
-            text.push_back(static_cast<wchar_t>(units[i] | (units[i + 1] << 8)));
-        Consumed += byteCount;
-        destination.swap(text);
-        return 1;
+        // Only the allocation can fail, and before destination changes.
+        try
+        {
+            std::wstring larger;
+            larger.reserve(unitCount);
+            destination.swap(larger);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return 0;
+        }
     }
-    catch (const std::bad_alloc&)
-    {
-        return 0;
-    }
+    // Within the capacity: neither allocates. The text's storage is reused from call to call.
+    destination.resize(unitCount);
+    const uint8_t* units = Bytes + Consumed;
+    for (size_t i = 0; i < unitCount; ++i)
+        destination[i] = static_cast<wchar_t>(units[2 * i] | (units[2 * i + 1] << 8));
+    Consumed += byteCount;
+    return 1;
 }
 
 int TagsEqual(const wchar_t* left, const wchar_t* right) noexcept
@@ -166,13 +180,23 @@ int ReadManifestBodyIntoTable(const uint8_t* body, int32_t length, const wchar_t
         return -1;
     try
     {
-        TableSink sink(directory, table);
+        // The records go into the table together once the body is read: the complete ones, whatever
+        // the result (none when the tag differs).
+        TableSink sink(directory);
+        // Room for as many records and path units as the body could hold (a record takes 22 bytes at
+        // the least, a path unit 2, and the batch keeps one unit more per record), so that the batch
+        // never moves what it gathered; room that stays unused is never touched.
+        const size_t bodyBytes = static_cast<size_t>(length > 0 ? length : 0);
+        sink.Batch.Reserve(bodyBytes / 22, bodyBytes / 2 + bodyBytes / 22);
         ManifestHead head;
-        return ReadManifestBody(body, length, expectedTag, head, sink);
+        const int result = ReadManifestBody(body, length, expectedTag, head, sink);
+        if (result != -1)
+            (void)table.Insert(std::move(sink.Batch)); // how many keys were new does not matter here
+        return result;
     }
     catch (const std::bad_alloc&)
     {
-        return -1; // the directory could not even be copied; the table is unchanged
+        return -1; // the directory could not be copied or the records not put in; the table is unchanged
     }
 }
 

@@ -74,7 +74,8 @@ struct ManifestHead
                                    ManifestHead& head, IManifestRecordSink& sink) noexcept;
 
 // Reads a decrypted body into table with keys made by MakeTrustKey(directory, path); the first
-// insertion of a key wins. The results of LoadManifest.
+// insertion of a key wins. The results of LoadManifest; out of memory gives -1 with the table unchanged,
+// or -2 when it struck while reading the records (the complete ones before it were inserted).
 [[nodiscard]] int ReadManifestBodyIntoTable(const uint8_t* body, int32_t length, const wchar_t* directory,
                                             const wchar_t* expectedTag, FileTrustTable& table) noexcept;
 

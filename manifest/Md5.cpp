@@ -37,31 +37,69 @@ bool Succeeded(NTSTATUS status) noexcept
 }
 } // namespace
 
-void ComputeMd5(uint8_t digest[16], const uint8_t* data, int length) noexcept
+int ComputeMd5(uint8_t digest[16], IMd5Source& source) noexcept
 {
     std::memset(digest, 0, Md5Length);
-    if (length < 0 || (length > 0 && data == nullptr))
-        return;
     BCRYPT_ALG_HANDLE algorithm = nullptr;
     if (!Succeeded(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_MD5_ALGORITHM,
                                                /* pszImplementation */ nullptr,
                                                /* dwFlags */ 0)))
-        return;
+        return 0;
     UniqueAny<AlgorithmTraits> algorithmOwner(algorithm);
-    // Create, one update, finish: BCryptHash would do it in one call, but it only exists from Windows 10
-    // on, and importing it would keep the host from starting on Windows 7 and 8.
+    // Create, one update per piece, finish: BCryptHash would do a single piece in one call, but it only
+    // exists from Windows 10 on, and importing it would keep the host from starting on Windows 7 and 8.
     BCRYPT_HASH_HANDLE hash = nullptr;
     if (!Succeeded(BCryptCreateHash(algorithm, &hash, /* pbHashObject */ nullptr, /* cbHashObject */ 0,
                                     /* pbSecret */ nullptr, /* cbSecret */ 0, /* dwFlags */ 0)))
-        return;
+        return 0;
     UniqueAny<HashTraits> hashOwner(hash);
+    for (;;)
+    {
+        const uint8_t* data = nullptr;
+        uint32_t length = 0;
+        const int piece = source.NextPiece(data, length);
+        if (piece == 0)
+            break;
+        if (piece < 0 || (length > 0 && data == nullptr))
+            return -1;
+        if (length > 0 && !Succeeded(BCryptHashData(hash, const_cast<PUCHAR>(data), length, /* dwFlags */ 0)))
+            return 0;
+    }
     uint8_t result[Md5Length];
-    if (length > 0 && !Succeeded(BCryptHashData(hash, const_cast<PUCHAR>(data), static_cast<ULONG>(length),
-                                                /* dwFlags */ 0)))
-        return;
     if (!Succeeded(BCryptFinishHash(hash, result, Md5Length, /* dwFlags */ 0)))
-        return;
+        return 0;
     std::memcpy(digest, result, Md5Length);
+    return 1;
+}
+
+void ComputeMd5(uint8_t digest[16], const uint8_t* data, int length) noexcept
+{
+    // The bytes in memory as a source of one piece.
+    class WholeBytes final : public IMd5Source
+    {
+    public:
+        WholeBytes(const uint8_t* data, int length) : Data(data), Length(length) {}
+        int NextPiece(const uint8_t*& data, uint32_t& length) noexcept override
+        {
+            if (Handed)
+                return 0;
+            Handed = true;
+            data = Data;
+            length = static_cast<uint32_t>(Length);
+            return 1;
+        }
+
+    private:
+        const uint8_t* Data;
+        int Length;
+        bool Handed = false;
+    };
+
+    std::memset(digest, 0, Md5Length);
+    if (length < 0 || (length > 0 && data == nullptr))
+        return;
+    WholeBytes source(data, length);
+    (void)ComputeMd5(digest, source); // a failure leaves the digest all zeros, as promised
 }
 
 } // namespace RevuvIrez

@@ -2,36 +2,43 @@
 #pragma once
 
 #include "PEImage.h"
+#include "util/UniqueHandle.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace RevuvIrez
 {
 
-// The entry point and the ".text" code section of one PE file, read (never mapped or loaded) at
-// construction.
+// The entry point and the ".text" code section of one PE file. The file is read, never mapped or loaded:
+// its headers at construction, its code section's raw bytes when they are digested. It stays open
+// meanwhile, shared with readers only, so that nobody changes it between the two.
 class CPEAnalyze
 {
 public:
-    // Reads and analyses the file at path at once; IsValid tells the outcome.
+    // Opens the file at path and analyses its headers at once; IsValid tells the outcome.
     explicit CPEAnalyze(std::wstring path);
-    // Frees the file's bytes.
+    // Closes the file.
     virtual ~CPEAnalyze();
     CPEAnalyze(const CPEAnalyze&) = delete;
     CPEAnalyze& operator=(const CPEAnalyze&) = delete;
 
-    // 1 when the file was read and its headers and section table lie within it, else 0.
+    // 1 when the headers were read and lie within the file, with the section table and the code
+    // section's raw data, else 0.
     [[nodiscard]] int IsValid() const;
     // AddressOfEntryPoint of the optional header; 0 unless valid.
     int GetEntryPoint() const;
-    // The raw bytes of the code section as stored in the file, with their count in length; null when
-    // there is none (length is then left as it was).
-    const uint8_t* FindCodeSection(int& length) const;
+    // Where the code section's raw bytes lie in the file: 1 with their file offset in offset and their
+    // count in length; 0 when there is none, leaving both as they were.
+    [[nodiscard]] int FindCodeSection(uint32_t& offset, int& length) const;
+    // The MD5 of the code section's raw bytes as the file holds them, read in large pieces into one
+    // buffer; the digest of empty input when there is none. 1 when the bytes were read whole (the digest
+    // is all zeros when the platform cannot compute it, as with ComputeMd5); 0 when the analysis failed
+    // or the bytes could not be read, with the digest all zeros.
+    [[nodiscard]] int DigestCodeSection(uint8_t digest[16]);
 
 private:
-    std::unique_ptr<uint8_t[]> Image; // the whole file as read
+    UniqueHandle File; // open from construction to destruction when the file could be opened
     PEImageLayout Layout;
 };
 

@@ -66,12 +66,12 @@ private:
 };
 } // namespace
 
-PEImageLayout AnalyzePEImage(const uint8_t* image, size_t size) noexcept
+PEImageLayout AnalyzePEHeaders(const uint8_t* head, size_t count, uint64_t fileSize) noexcept
 {
     const PEImageLayout failed;
-    if (image == nullptr)
+    if (head == nullptr || count > fileSize)
         return failed;
-    const ByteView view(image, size);
+    const ByteView view(head, count);
 
     uint16_t dosSignature = 0;
     uint32_t ntOffset = 0;
@@ -115,7 +115,8 @@ PEImageLayout AnalyzePEImage(const uint8_t* image, size_t size) noexcept
             continue;
         (void)view.Read32(header + RawSizeField, rawSize);
         (void)view.Read32(header + RawPointerField, rawPointer);
-        if (!view.Contains(rawPointer, rawSize))
+        // Offsets and sizes below 2^32 each: the sum cannot wrap.
+        if (uint64_t{rawPointer} + rawSize > fileSize)
             return failed;
         layout.HasCodeSection = 1;
         layout.CodeOffset = rawPointer;
@@ -126,12 +127,38 @@ PEImageLayout AnalyzePEImage(const uint8_t* image, size_t size) noexcept
     return layout;
 }
 
+PEImageLayout AnalyzePEImage(const uint8_t* image, size_t size) noexcept
+{
+    return AnalyzePEHeaders(image, size, size);
+}
+
+uint64_t PEHeadLength(const uint8_t* head, size_t count) noexcept
+{
+    const ByteView view(head, head != nullptr ? count : 0);
+    uint16_t dosSignature = 0;
+    if (view.Read16(0, dosSignature) && dosSignature != DosSignature)
+        return count;
+    uint32_t ntOffset = 0;
+    if (!view.Read32(NtOffsetField, ntOffset))
+        return NtOffsetField + 4;
+    const uint64_t nt = ntOffset;
+    uint32_t ntSignature = 0;
+    if (view.Read32(nt, ntSignature) && ntSignature != NtSignature)
+        return count;
+    const uint64_t entryPointEnd = nt + OptionalHeaderStart + EntryPointField + 4;
+    uint16_t sectionCount = 0;
+    if (!view.Contains(0, entryPointEnd) || !view.Read16(nt + SectionCountField, sectionCount))
+        return entryPointEnd;
+    return sectionCount > 0 ? nt + OptionalHeaderStart + SectionTableStart + sectionCount * SectionHeaderSize
+                            : entryPointEnd;
+}
+
 const uint8_t* FindCodeSpan(const uint8_t* image, const PEImageLayout& layout, int& length) noexcept
 {
     if (image == nullptr || !layout.Valid || !layout.HasCodeSection)
         return nullptr;
-    // The span lies within the bytes (checked by the analysis), and files are below 2 GiB, so the
-    // length fits.
+    // The span lies within the file (checked by the analysis), and files are below 2 GiB, so the length
+    // fits.
     length = static_cast<int>(layout.CodeLength);
     return image + layout.CodeOffset;
 }

@@ -151,6 +151,14 @@ TEST(ManifestCipher, RoundTripsEveryBodyLengthAndPaddingThroughTheSealer)
         ASSERT_EQ(static_cast<int32_t>(length), d.Length);
         EXPECT_EQ(body, Bytes(d.Output.begin(), d.Output.begin() + static_cast<ptrdiff_t>(length)));
         EXPECT_EQ(0xEE, d.Output[length]);
+
+        // In place, as the loader decrypts: the body replaces the stream's first bytes.
+        Bytes inPlace = stream;
+        int32_t inPlaceLength = static_cast<int32_t>(inPlace.size());
+        ASSERT_EQ(1, DecryptManifestData(inPlace.data(), static_cast<int32_t>(inPlace.size()),
+                                         VectorKey.data(), inPlace.data(), inPlaceLength));
+        ASSERT_EQ(static_cast<int32_t>(length), inPlaceLength);
+        EXPECT_EQ(body, Bytes(inPlace.begin(), inPlace.begin() + static_cast<ptrdiff_t>(length)));
     };
     for (size_t length : lengths)
     {

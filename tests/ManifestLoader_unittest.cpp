@@ -93,13 +93,23 @@ protected:
     std::vector<std::wstring> Keys() const
     {
         std::vector<std::wstring> keys;
-        for (const auto& entry : Table)
-            keys.push_back(entry.first);
+        for (const FileTrustEntry& entry : Table)
+            keys.push_back(entry.Key());
         return keys;
+    }
+    // The record of key; when the table lacks it, a failure and a record of zeros.
+    FileTrustRecord& Found(const std::wstring& key)
+    {
+        if (FileTrustRecord* record = Table.Find(key))
+            return *record;
+        ADD_FAILURE() << "no record for " << Narrow(key);
+        Missing = FileTrustRecord();
+        return Missing;
     }
 
     TempDir Dir;
     FileTrustTable Table;
+    FileTrustRecord Missing;
 };
 
 TEST_F(ManifestLoader, TheIndependentVectorLoadsWithItsKeysAndRecords)
@@ -107,19 +117,19 @@ TEST_F(ManifestLoader, TheIndependentVectorLoadsWithItsKeysAndRecords)
     WriteBytes(Dir / L"RevuvIrezSeal.dat", FromHex(VectorFileHex));
     ASSERT_EQ(0, LoadManifestWithKey(Dir.Path().c_str(), L"\\RevuvIrezSeal.dat", L"RevuvIrez",
                                      VectorKey.data(), Table));
-    ASSERT_EQ(2u, Table.size());
-    const FileTrustRecord& scribo = Table.at(Key(L"common\\scribo.dll"));
+    ASSERT_EQ(2u, Table.Size());
+    const FileTrustRecord& scribo = Found(Key(L"common\\scribo.dll"));
     EXPECT_EQ(0x00001234u, scribo.ExpectedEntryPoint);
     EXPECT_EQ(ScriboDigest, Bytes(scribo.ExpectedDigest, scribo.ExpectedDigest + 16));
     EXPECT_EQ(0, scribo.Visited);
-    const FileTrustRecord& render = Table.at(Key(L"bin\\render3d.dll"));
+    const FileTrustRecord& render = Found(Key(L"bin\\render3d.dll"));
     EXPECT_EQ(0x00405060u, render.ExpectedEntryPoint);
     EXPECT_EQ(RenderDigest, Bytes(render.ExpectedDigest, render.ExpectedDigest + 16));
 
     // The build's own key is another deployment's: the vector is unreadable under it.
     FileTrustTable other;
     EXPECT_EQ(-1, LoadManifest(Dir.Path().c_str(), L"\\RevuvIrezSeal.dat", L"RevuvIrez", other));
-    EXPECT_TRUE(other.empty());
+    EXPECT_EQ(0u, other.Size());
 }
 
 TEST_F(ManifestLoader, TheVectorBodyFromDGamesHallGivesTheKnownKeys)
@@ -131,8 +141,8 @@ TEST_F(ManifestLoader, TheVectorBodyFromDGamesHallGivesTheKnownKeys)
     const std::vector<std::wstring> expected = {L"d:\\games\\hall\\bin\\render3d.dll",
                                                 L"d:\\games\\hall\\common\\scribo.dll"};
     EXPECT_EQ(expected, Keys());
-    EXPECT_EQ(0x00001234u, Table.at(expected[1]).ExpectedEntryPoint);
-    EXPECT_EQ(0x00405060u, Table.at(expected[0]).ExpectedEntryPoint);
+    EXPECT_EQ(0x00001234u, Found(expected[1]).ExpectedEntryPoint);
+    EXPECT_EQ(0x00405060u, Found(expected[0]).ExpectedEntryPoint);
 }
 
 TEST_F(ManifestLoader, ResultCodesAndWhatTheTableHoldsAfterEach)
@@ -229,8 +239,8 @@ TEST_F(ManifestLoader, ResultCodesAndWhatTheTableHoldsAfterEach)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.Name);
-        Table.clear();
-        Table[L"present"] = FileTrustRecord();
+        Table.Clear();
+        ASSERT_TRUE(Table.Insert(L"present", FileTrustRecord()));
         EXPECT_EQ(c.Result, Load(Seal(c.Body), c.Tag));
         std::vector<std::wstring> expected;
         for (const std::wstring& key : c.Keys)
@@ -269,9 +279,9 @@ TEST_F(ManifestLoader, FilesThatDoNotDecryptLeaveTheTableUnchanged)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.Name);
-        Table.clear();
+        Table.Clear();
         EXPECT_EQ(-1, Load(c.Stream));
-        EXPECT_TRUE(Table.empty());
+        EXPECT_EQ(0u, Table.Size());
     }
     EXPECT_EQ(-1, LoadManifest(Dir.Path().c_str(), L"\\Missing.dat", L"RevuvIrez", Table));
     EXPECT_EQ(-1, LoadManifest(Dir.Path().c_str(), L"", L"RevuvIrez", Table)) << "a folder is no manifest";
@@ -288,10 +298,10 @@ TEST_F(ManifestLoader, TheFirstInsertionOfAKeyWinsWithinAndAcrossManifests)
                                .Record(L"Bin\\A.dll", 0x10, 1)
                                .Record(L"bin\\a.DLL", 0x20, 2)
                                .Get())));
-    ASSERT_EQ(1u, Table.size());
-    EXPECT_EQ(0x10u, Table.at(Key(L"bin\\a.dll")).ExpectedEntryPoint);
+    ASSERT_EQ(1u, Table.Size());
+    EXPECT_EQ(0x10u, Found(Key(L"bin\\a.dll")).ExpectedEntryPoint);
 
-    Table.at(Key(L"bin\\a.dll")).Visited = 1;
+    Found(Key(L"bin\\a.dll")).Visited = 1;
     EXPECT_EQ(0, Load(Seal(Body()
                                .Text(L"Chess")
                                .Int(1)
@@ -300,12 +310,12 @@ TEST_F(ManifestLoader, TheFirstInsertionOfAKeyWinsWithinAndAcrossManifests)
                                .Record(L"b.dll", 0x40, 4)
                                .Get()),
                       L"Chess", L"\\GameSeal.dat"));
-    ASSERT_EQ(2u, Table.size());
-    const FileTrustRecord& kept = Table.at(Key(L"bin\\a.dll"));
+    ASSERT_EQ(2u, Table.Size());
+    const FileTrustRecord& kept = Found(Key(L"bin\\a.dll"));
     EXPECT_EQ(0x10u, kept.ExpectedEntryPoint);
     EXPECT_EQ(1, kept.ExpectedDigest[0]);
     EXPECT_EQ(1, kept.Visited) << "a later manifest leaves the present record as it is";
-    EXPECT_EQ(0x40u, Table.at(Key(L"b.dll")).ExpectedEntryPoint);
+    EXPECT_EQ(0x40u, Found(Key(L"b.dll")).ExpectedEntryPoint);
 }
 
 TEST_F(ManifestLoader, AnOddTextByteCountDropsItsLastByteAndTheNextFieldFollowsDirectly)
@@ -321,10 +331,9 @@ TEST_F(ManifestLoader, AnOddTextByteCountDropsItsLastByteAndTheNextFieldFollowsD
                            .Digest(7)
                            .Get();
     EXPECT_EQ(0, Load(Seal(body)));
-    ASSERT_EQ(1u, Table.count(Key(L"ab")));
-    EXPECT_EQ(0x01020304u, Table.at(Key(L"ab")).ExpectedEntryPoint);
-    EXPECT_EQ(Bytes(16, 7),
-              Bytes(Table.at(Key(L"ab")).ExpectedDigest, Table.at(Key(L"ab")).ExpectedDigest + 16));
+    ASSERT_NE(nullptr, Table.Find(Key(L"ab")));
+    EXPECT_EQ(0x01020304u, Found(Key(L"ab")).ExpectedEntryPoint);
+    EXPECT_EQ(Bytes(16, 7), Bytes(Found(Key(L"ab")).ExpectedDigest, Found(Key(L"ab")).ExpectedDigest + 16));
 }
 
 TEST_F(ManifestLoader, LoadsAManifestThatAnotherProcessHoldsOpenForWriting)
@@ -337,7 +346,7 @@ TEST_F(ManifestLoader, LoadsAManifestThatAnotherProcessHoldsOpenForWriting)
     ASSERT_TRUE(writer);
     EXPECT_EQ(0, LoadManifest(Dir.Path().c_str(), L"\\RevuvIrezSeal.dat", L"RevuvIrez", Table));
     writer.reset();
-    EXPECT_EQ(1u, Table.size());
+    EXPECT_EQ(1u, Table.Size());
 }
 
 TEST(ManifestReaderTest, FailedReadsCopyNothingAndKeepTheirPlace)

@@ -1,5 +1,6 @@
 // CPEAnalyze and ComputeMd5 on a real DLL that the test build compiles, on copies of it changed in one
-// place, and on small synthetic images for the malformed cases.
+// place, and on synthetic images for the malformed cases and for headers and code sections that take
+// more than one read.
 #include "manifest/Md5.h"
 #include "manifest/PEAnalyze.h"
 #include "manifest/PEImage.h"
@@ -43,12 +44,41 @@ std::string Md5Of(const uint8_t* data, int length)
     return Hex(digest, 16);
 }
 
-// The digest the trust check compares: MD5 of the code section, or of empty input when there is none.
-std::string CodeDigest(const CPEAnalyze& analyzer)
+// The digest the trust check compares: MD5 of the code section read from the file, or of empty input
+// when there is none; empty when the analyzer cannot give one.
+std::string CodeDigest(CPEAnalyze& analyzer)
 {
-    int length = 0;
-    const uint8_t* code = analyzer.FindCodeSection(length);
-    return Md5Of(code, code != nullptr ? length : 0);
+    uint8_t digest[16];
+    return analyzer.DigestCodeSection(digest) ? Hex(digest, 16) : std::string();
+}
+
+// Every field of a layout, for comparing two.
+std::vector<uint64_t> Fields(const PEImageLayout& layout)
+{
+    return {static_cast<uint64_t>(layout.Valid),
+            layout.NtHeaders,
+            layout.OptionalHeader,
+            layout.SectionTable,
+            static_cast<uint64_t>(layout.SectionCount),
+            layout.EntryPoint,
+            static_cast<uint64_t>(layout.HasCodeSection),
+            layout.CodeOffset,
+            layout.CodeLength};
+}
+
+// What AnalyzePEHeaders makes of the head of image that PEHeadLength asks for, grown from nothing as a
+// reader of the file grows it.
+PEImageLayout AnalyzeHead(const Bytes& image)
+{
+    size_t held = 0;
+    for (int round = 0; round < 4; ++round)
+    {
+        const uint64_t wanted = std::min<uint64_t>(PEHeadLength(image.data(), held), image.size());
+        if (wanted <= held)
+            break;
+        held = static_cast<size_t>(wanted);
+    }
+    return AnalyzePEHeaders(image.empty() ? nullptr : image.data(), held, image.size());
 }
 
 void Put16(Bytes& image, size_t offset, uint16_t value)
@@ -60,8 +90,9 @@ void Put32(Bytes& image, size_t offset, uint32_t value)
     std::memcpy(&image[offset], &value, 4);
 }
 
-// A small PE image: DOS header, NT headers at NtOffset, the section table 224 bytes behind the start of
-// the optional header, and each section's raw data (filled with its own byte) from 0x400 on.
+// A PE image: DOS header, NT headers at ntOffset, the section table 224 bytes behind the start of the
+// optional header, and each section's raw data (filled with its own byte) from 0x400 on, or from the
+// next 0x200 boundary behind a table that reaches further.
 struct SyntheticSection
 {
     std::string Name;                      // up to 8 bytes, copied as they are
@@ -76,23 +107,26 @@ constexpr uint32_t OptionalStart = NtOffset + 0x18;
 constexpr uint32_t TableStart = OptionalStart + 0xE0;
 
 Bytes BuildImage(const std::vector<SyntheticSection>& sections, uint32_t entryPoint = 0x1234,
-                 uint16_t magic = 0x10B)
+                 uint16_t magic = 0x10B, uint32_t ntOffset = NtOffset)
 {
-    Bytes image(0x400, 0);
+    const uint32_t optionalStart = ntOffset + 0x18;
+    const uint32_t tableStart = optionalStart + 0xE0;
+    const uint32_t tableEnd = tableStart + static_cast<uint32_t>(sections.size()) * 40;
+    uint32_t next = std::max<uint32_t>(0x400, (tableEnd + 0x1FF) & ~0x1FFu);
+    Bytes image(next, 0);
     image[0] = 'M';
     image[1] = 'Z';
-    Put32(image, 0x3C, NtOffset);
-    Put32(image, NtOffset, 0x00004550);
-    Put16(image, NtOffset + 4, 0x014C);
-    Put16(image, NtOffset + 6, static_cast<uint16_t>(sections.size()));
-    Put16(image, NtOffset + 20, magic == 0x20B ? 0xF0 : 0xE0); // SizeOfOptionalHeader: not consulted
-    Put16(image, OptionalStart, magic);
-    Put32(image, OptionalStart + 0x10, entryPoint);
-    uint32_t next = 0x400;
+    Put32(image, 0x3C, ntOffset);
+    Put32(image, ntOffset, 0x00004550);
+    Put16(image, ntOffset + 4, 0x014C);
+    Put16(image, ntOffset + 6, static_cast<uint16_t>(sections.size()));
+    Put16(image, ntOffset + 20, magic == 0x20B ? 0xF0 : 0xE0); // SizeOfOptionalHeader: not consulted
+    Put16(image, optionalStart, magic);
+    Put32(image, optionalStart + 0x10, entryPoint);
     for (size_t i = 0; i < sections.size(); ++i)
     {
         const SyntheticSection& s = sections[i];
-        const size_t header = TableStart + i * 40;
+        const size_t header = tableStart + i * 40;
         std::memcpy(&image[header], s.Name.data(), std::min<size_t>(s.Name.size(), 8));
         const uint32_t pointer = s.RawPointer >= 0 ? static_cast<uint32_t>(s.RawPointer) : next;
         Put32(image, header + 0x10, s.RawSize);
@@ -146,6 +180,18 @@ TEST_F(PEAnalyzeTest, SyntheticImagesValidityEntryPointAndCodeSpan)
     noTableNoSections.resize(OptionalStart + 0x14); // ends right behind the entry point
     Bytes sizeOfOptionalIgnored = BuildImage({{".text"}});
     Put16(sizeOfOptionalIgnored, NtOffset + 20, 0);
+    // Headers that the first read of the file does not bring in whole.
+    const Bytes farNtHeaders = BuildImage({{".rdata", 0x40000040}, {".text"}}, 0x1234, 0x10B, 0x1F00);
+    std::vector<SyntheticSection> manySections(119, {".data", 0xC0000040, 0x10});
+    manySections.push_back({".text"});
+    const Bytes longTable = BuildImage(manySections);
+    Bytes farTableCut = BuildImage(manySections);
+    farTableCut.resize(TableStart + 100 * 40); // the first read has its start, the file lacks its end
+    // A code section of several reads, each part of it different, so that a piece read twice or left out
+    // changes the digest.
+    Bytes largeCode = BuildImage({{".text", 0x60000020, 0x96007}, {".rdata", 0x40000040}});
+    for (size_t i = 0; i < 0x96007; ++i)
+        largeCode[0x400 + i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
 
     const Case cases[] = {
         {"empty file", Bytes(), 0, None, 0},
@@ -186,6 +232,11 @@ TEST_F(PEAnalyzeTest, SyntheticImagesValidityEntryPointAndCodeSpan)
         {"section table beyond the end", tableCut, 0, None, 0},
         {"PE32+ optional header", BuildImage({{".text"}}, 0x1234, 0x20B), 1, 0x400, 0x200},
         {"SizeOfOptionalHeader 0", sizeOfOptionalIgnored, 1, 0x400, 0x200},
+        {"NT headers beyond the first 4 KiB", farNtHeaders, 1, 0x2400, 0x200},
+        {"section table running past the first 4 KiB", longTable, 1, 0x1D70, 0x200},
+        {"section table past the first 4 KiB cut short", farTableCut, 0, None, 0},
+        {".text taken in several reads", largeCode, 1, 0x400, 0x96007},
+        {".text over the headers themselves", BuildImage({{".text", 0x60000020, 0x400, 0, 0}}), 1, 0, 0x400},
     };
     // One row: its ASSERTs end only this row.
     const auto check = [this](const Case& c) {
@@ -198,22 +249,40 @@ TEST_F(PEAnalyzeTest, SyntheticImagesValidityEntryPointAndCodeSpan)
             EXPECT_EQ(c.CodeOffset, layout.CodeOffset);
             EXPECT_EQ(c.CodeLength, layout.CodeLength);
         }
+        EXPECT_EQ(Fields(layout), Fields(AnalyzeHead(c.Image))) << "the head alone gives the same layout";
 
-        const CPEAnalyze analyzer(Write(c.Image));
+        CPEAnalyze analyzer(Write(c.Image));
         EXPECT_EQ(c.Valid, analyzer.IsValid());
         EXPECT_EQ(c.Valid ? 0x1234 : 0, analyzer.GetEntryPoint());
+        uint32_t offset = 54321;
         int length = 12345;
-        const uint8_t* code = analyzer.FindCodeSection(length);
+        const int found = analyzer.FindCodeSection(offset, length);
+        uint8_t digest[16];
+        const int digested = analyzer.DigestCodeSection(digest);
+        if (!c.Valid)
+        {
+            EXPECT_EQ(0, digested);
+            EXPECT_EQ(std::string(32, '0'), Hex(digest, 16));
+        }
         if (c.CodeOffset == None || !c.Valid)
         {
-            EXPECT_EQ(nullptr, code);
+            EXPECT_EQ(0, found);
+            EXPECT_EQ(54321u, offset) << "no span leaves the offset untouched";
             EXPECT_EQ(12345, length) << "no span leaves the length untouched";
+            if (c.Valid)
+            {
+                EXPECT_EQ(Md5Of(nullptr, 0), CodeDigest(analyzer))
+                    << "no code section digests as empty input";
+            }
         }
         else
         {
-            ASSERT_NE(nullptr, code);
-            ASSERT_EQ(static_cast<int>(c.CodeLength), length);
-            EXPECT_EQ(0, std::memcmp(code, c.Image.data() + c.CodeOffset, c.CodeLength));
+            EXPECT_EQ(1, found);
+            EXPECT_EQ(c.CodeOffset, offset);
+            EXPECT_EQ(static_cast<int>(c.CodeLength), length);
+            EXPECT_EQ(1, digested);
+            EXPECT_EQ(Md5Of(c.Image.data() + c.CodeOffset, static_cast<int>(c.CodeLength)), Hex(digest, 16));
+            EXPECT_EQ(Hex(digest, 16), CodeDigest(analyzer)) << "a second digest reads the section again";
         }
     };
     for (const Case& c : cases)
@@ -227,8 +296,8 @@ TEST_F(PEAnalyzeTest, ChangingOnlyTheEntryPointLeavesTheDigest)
 {
     const Bytes image = BuildImage({{".text"}, {".rdata", 0x40000040}});
     const Bytes moved = BuildImage({{".text"}, {".rdata", 0x40000040}}, 0x5678);
-    const CPEAnalyze a(Write(image, L"a.dll"));
-    const CPEAnalyze b(Write(moved, L"b.dll"));
+    CPEAnalyze a(Write(image, L"a.dll"));
+    CPEAnalyze b(Write(moved, L"b.dll"));
     EXPECT_EQ(0x1234, a.GetEntryPoint());
     EXPECT_EQ(0x5678, b.GetEntryPoint());
     EXPECT_EQ(CodeDigest(a), CodeDigest(b));
@@ -252,6 +321,24 @@ TEST_F(PEAnalyzeTest, FilesThatCannotBeReadFailTheAnalysis)
                                           FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(reader);
     EXPECT_EQ(1, CPEAnalyze(path).IsValid());
+}
+
+TEST_F(PEAnalyzeTest, TheFileStaysClosedToWritersFromTheHeadersToTheDigest)
+{
+    const Bytes image = BuildImage({{".text", 0x60000020, 0x200, 0x11}});
+    const std::wstring path = Write(image);
+    CPEAnalyze analyzer(path);
+    ASSERT_EQ(1, analyzer.IsValid());
+    // Between the analysis and the digest nobody may change the code section the headers pointed at.
+    const UniqueHandle writer(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_FALSE(writer);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+    EXPECT_EQ(Md5Of(image.data() + 0x400, 0x200), CodeDigest(analyzer));
+    // A reader that shares with readers gets in meanwhile.
+    const UniqueHandle reader(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_TRUE(reader);
 }
 
 // The sample DLL's sections, read with the platform's own header structures.
@@ -295,7 +382,7 @@ TEST_F(PEAnalyzeTest, ARealDllAndCopiesChangedInOnePlace)
     ASSERT_EQ(224u, sizeof(IMAGE_OPTIONAL_HEADER32))
         << "the section table follows 224 bytes of optional header";
 
-    const CPEAnalyze analyzer(samplePath);
+    CPEAnalyze analyzer(samplePath);
     ASSERT_EQ(1, analyzer.IsValid());
     // The loader of the platform agrees on the entry point.
     {
@@ -307,13 +394,13 @@ TEST_F(PEAnalyzeTest, ARealDllAndCopiesChangedInOnePlace)
         EXPECT_EQ(static_cast<int>(loadedNt->OptionalHeader.AddressOfEntryPoint), analyzer.GetEntryPoint());
     }
 
+    uint32_t offset = 0;
     int length = 0;
-    const uint8_t* code = analyzer.FindCodeSection(length);
-    ASSERT_NE(nullptr, code);
+    ASSERT_EQ(1, analyzer.FindCodeSection(offset, length));
+    EXPECT_EQ(sections.Text.PointerToRawData, offset);
     ASSERT_EQ(static_cast<int>(sections.Text.SizeOfRawData), length);
-    EXPECT_EQ(0,
-              std::memcmp(code, sample.data() + sections.Text.PointerToRawData, static_cast<size_t>(length)));
     const std::string digest = CodeDigest(analyzer);
+    EXPECT_EQ(Md5Of(sample.data() + sections.Text.PointerToRawData, length), digest);
 
     struct Change
     {
@@ -336,7 +423,7 @@ TEST_F(PEAnalyzeTest, ARealDllAndCopiesChangedInOnePlace)
         SCOPED_TRACE(change.Name);
         Bytes copy = sample;
         copy[change.Offset] ^= 0x5A;
-        const CPEAnalyze changed(Write(copy, L"changed.dll"));
+        CPEAnalyze changed(Write(copy, L"changed.dll"));
         EXPECT_EQ(1, changed.IsValid());
         if (changed.IsValid() != 1)
             continue;
@@ -369,6 +456,63 @@ TEST(ComputeMd5, MatchesTheReferenceDigests)
             << v.Input;
     EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e", Md5Of(nullptr, 0)) << "empty input needs no data";
     EXPECT_EQ("00000000000000000000000000000000", Md5Of(reinterpret_cast<const uint8_t*>("abc"), -1));
+}
+
+// Hands out text in pieces of the given lengths (an empty one among them), then fails or ends.
+class TextPieces final : public IMd5Source
+{
+public:
+    TextPieces(const std::string& text, std::vector<uint32_t> lengths, bool failAtEnd)
+        : Text(text), Lengths(std::move(lengths)), FailAtEnd(failAtEnd)
+    {
+    }
+    int NextPiece(const uint8_t*& data, uint32_t& length) noexcept override
+    {
+        if (Next == Lengths.size())
+            return FailAtEnd ? -1 : 0;
+        data = reinterpret_cast<const uint8_t*>(Text.data()) + Offset;
+        length = Lengths[Next++];
+        Offset += length;
+        return 1;
+    }
+
+private:
+    const std::string& Text;
+    std::vector<uint32_t> Lengths;
+    bool FailAtEnd;
+    size_t Next = 0;
+    size_t Offset = 0;
+};
+
+TEST(ComputeMd5, PiecesDigestAsTheirWhole)
+{
+    const std::string text =
+        "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
+    const struct
+    {
+        const char* Name;
+        std::vector<uint32_t> Lengths;
+    } splits[] = {
+        {"one piece", {80}},
+        {"no piece at all for empty input", {}},
+        {"a byte, then the rest", {1, 79}},
+        {"an empty piece between", {63, 0, 17}},
+        {"across the 64-byte blocks", {3, 61, 1, 15}},
+    };
+    for (const auto& split : splits)
+    {
+        SCOPED_TRACE(split.Name);
+        TextPieces pieces(text, split.Lengths, /* failAtEnd */ false);
+        uint8_t digest[16];
+        EXPECT_EQ(1, ComputeMd5(digest, pieces));
+        const uint32_t total = split.Lengths.empty() ? 0 : 80;
+        EXPECT_EQ(Md5Of(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(total)),
+                  Hex(digest, 16));
+    }
+    TextPieces failing(text, {40}, /* failAtEnd */ true);
+    uint8_t digest[16];
+    EXPECT_EQ(-1, ComputeMd5(digest, failing)) << "a source that fails spoils the digest";
+    EXPECT_EQ(std::string(32, '0'), Hex(digest, 16));
 }
 
 } // namespace

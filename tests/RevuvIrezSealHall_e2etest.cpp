@@ -327,7 +327,7 @@ TEST_F(SealHallTest, NonAsciiNamesAndPathsOf259Characters)
     // The host's own loader reads the records under the keys it looks libraries up by.
     FileTrustTable table;
     ASSERT_EQ(0, LoadManifest(HallDir.Path().c_str(), L"\\RevuvIrezSeal.dat", L"RevuvIrez", table));
-    EXPECT_EQ(1u, table.count(MakeTrustKey(HallDir.Path(), chinese)));
+    EXPECT_NE(nullptr, table.Find(MakeTrustKey(HallDir.Path(), chinese)));
 }
 
 TEST_F(SealHallTest, FilesHeldOpenByAnotherProcessStopTheRunAndLeaveThePreviousManifest)

@@ -85,11 +85,14 @@ TEST_F(RevuvIrezSealTest, CreateThenDumpThenVerifyAnIntactAndATamperedHall)
     FileTrustTable table;
     ASSERT_EQ(0, LoadManifest(HallDir.Path().c_str(), L"\\RevuvIrezSeal.dat", L"RevuvIrez", table));
     const std::wstring lowerHall = LowerAsciiLetters(HallDir.Path());
-    ASSERT_EQ(2u, table.size());
-    EXPECT_EQ(ScriboRecord.ExpectedEntryPoint,
-              table.at(lowerHall + L"\\common\\scribo.dll").ExpectedEntryPoint);
-    EXPECT_EQ(DigestHex(ScriboRecord), DigestHex(table.at(lowerHall + L"\\common\\scribo.dll")));
-    EXPECT_EQ(DigestHex(RenderRecord), DigestHex(table.at(lowerHall + L"\\bin\\render.dll")));
+    ASSERT_EQ(2u, table.Size());
+    const FileTrustRecord* scriboLoaded = table.Find(lowerHall + L"\\common\\scribo.dll");
+    const FileTrustRecord* renderLoaded = table.Find(lowerHall + L"\\bin\\render.dll");
+    ASSERT_NE(nullptr, scriboLoaded);
+    ASSERT_NE(nullptr, renderLoaded);
+    EXPECT_EQ(ScriboRecord.ExpectedEntryPoint, scriboLoaded->ExpectedEntryPoint);
+    EXPECT_EQ(DigestHex(ScriboRecord), DigestHex(*scriboLoaded));
+    EXPECT_EQ(DigestHex(RenderRecord), DigestHex(*renderLoaded));
 
     const SealRun dumped = Tool.Run(L"dump --file \"" + Manifest() + L"\"");
     EXPECT_EQ(0u, dumped.ExitCode) << dumped.Err;
@@ -297,7 +300,7 @@ TEST_F(RevuvIrezSealTest, DeterministicSealsOfTheSameFilesAreByteIdenticalAndRan
         SCOPED_TRACE(Narrow(name));
         FileTrustTable table;
         EXPECT_EQ(0, LoadManifest(HallDir.Path().c_str(), name, L"RevuvIrez", table));
-        EXPECT_EQ(2u, table.size());
+        EXPECT_EQ(2u, table.Size());
     }
     // The plain first block holds the header byte, then the padding and the salt (and the body's first
     // bytes when the padding is short): derived from the body, they differ between two bodies.

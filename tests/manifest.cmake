@@ -1,5 +1,5 @@
-# Tests of the integrity manifests: the cipher and key, the loader, the PE analyzer and MD5, the
-# sealing tool end to end, and the key setting's checks at configure time.
+# Tests of the integrity manifests: the cipher and key, the loader and the trust table, the PE analyzer
+# and MD5, the sealing tool end to end, and the key setting's checks at configure time.
 
 # A real DLL for the analyzer, built beside the tests.
 revuvirez_component(PESample PESample programs/PESample.cpp)
@@ -10,7 +10,7 @@ revuvirez_test(manifest_cipher_unittest SOURCES ManifestCipher_unittest.cpp
 target_compile_definitions(manifest_cipher_unittest PRIVATE
     REVUVIREZ_TEST_MANIFEST_KEY=L"${REVUVIREZ_MANIFEST_KEY}")
 
-revuvirez_test(manifest_loader_unittest SOURCES ManifestLoader_unittest.cpp
+revuvirez_test(manifest_loader_unittest SOURCES ManifestLoader_unittest.cpp FileTrustTable_unittest.cpp
     LIBRARIES revuvirez_manifest revuvirez_seal)
 
 revuvirez_test(pe_analyze_unittest SOURCES PEAnalyze_unittest.cpp LIBRARIES revuvirez_manifest)

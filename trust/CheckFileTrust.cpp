@@ -121,12 +121,12 @@ int CheckFileTrustImpl(const wchar_t* path, const wchar_t* callerTag)
     }
 
     const std::wstring key = NormalizeTrustLookupKey(longPath);
-    const auto entry = containers.Table.find(key);
-    if (entry == containers.Table.end() || entry->second.Visited != 0)
+    FileTrustRecord* const entry = containers.Table.Find(key);
+    if (entry == nullptr || entry->Visited != 0)
         return 1;
 
-    entry->second.Visited = 1; // before the file is read: each file is verified once, whatever the verdict
-    const TrustMatch match = MatchFileTrust(key.c_str(), entry->second);
+    entry->Visited = 1; // before the file is read: each file is verified once, whatever the verdict
+    const TrustMatch match = MatchFileTrust(key.c_str(), *entry);
     if (match == TrustMatch::Matched)
     {
         TraceTrustStep(prefix.c_str(), L"PE Md5 Matched", DebugTraceFlag);

@@ -77,11 +77,22 @@ void CheckCall(const uint8_t* stream, int32_t length, int32_t capacity, const Ou
 }
 
 // Decrypts with the loader's capacity (the stream's length), the exact body length and one byte less;
-// the first two must agree. Returns the outcome with the loader's capacity.
+// the first two must agree, and so must decrypting the stream in place, as the loader does. Returns
+// the outcome with the loader's capacity.
 Outcome DecryptEveryWay(const uint8_t* stream, int32_t length)
 {
     const Outcome loader = Decrypt(stream, length, length);
     CheckCall(stream, length, length, loader);
+    if (length > 0)
+    {
+        std::vector<uint8_t> inPlace(stream, stream + length);
+        int32_t inPlaceLength = length;
+        const int inPlaceResult =
+            DecryptManifestData(inPlace.data(), length, ManifestKey, inPlace.data(), inPlaceLength);
+        FUZZ_CHECK(inPlaceResult == loader.Result && inPlaceLength == loader.OutputLength);
+        if (inPlaceResult == 1)
+            FUZZ_CHECK(std::equal(inPlace.begin(), inPlace.begin() + inPlaceLength, loader.Output.begin()));
+    }
     if (loader.OutputLength != length) // the header test passed
     {
         const int32_t bodyLength = loader.OutputLength;

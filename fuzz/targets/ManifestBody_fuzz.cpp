@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -136,7 +137,7 @@ void CheckBody(const uint8_t* body, int32_t length)
     FileTrustTable table;
     const int tableResult = ReadManifestBodyIntoTable(body, length, Directory, tag.c_str(), table);
     FUZZ_CHECK(tableResult == untagged.Result);
-    FileTrustTable expected;
+    std::map<std::wstring, FileTrustRecord> expected; // keys ordered as the table orders them
     for (const ManifestRecord& record : untagged.Records)
     {
         const std::wstring key = MakeTrustKey(Directory, record.Path);
@@ -147,20 +148,27 @@ void CheckBody(const uint8_t* body, int32_t length)
         std::memcpy(entry.ExpectedDigest, record.Digest, sizeof(entry.ExpectedDigest));
         expected.emplace(key, entry);
     }
-    FUZZ_CHECK(table.size() == expected.size());
+    FUZZ_CHECK(table.Size() == expected.size());
+    auto walked = table.begin();
     for (const auto& [key, entry] : expected)
     {
-        const auto found = table.find(key);
-        FUZZ_CHECK(found != table.end());
-        FUZZ_CHECK(found->second.ExpectedEntryPoint == entry.ExpectedEntryPoint);
-        FUZZ_CHECK(std::memcmp(found->second.ExpectedDigest, entry.ExpectedDigest, 16) == 0);
-        FUZZ_CHECK(found->second.Visited == 0);
+        const FileTrustRecord* found = table.Find(key);
+        FUZZ_CHECK(found != nullptr);
+        FUZZ_CHECK(found->ExpectedEntryPoint == entry.ExpectedEntryPoint);
+        FUZZ_CHECK(std::memcmp(found->ExpectedDigest, entry.ExpectedDigest, 16) == 0);
+        FUZZ_CHECK(found->Visited == 0);
+        // In the same order, with wchar_t compared as the UTF-16 code units it holds here.
+        FUZZ_CHECK(walked != table.end() && walked->Key() == key && &walked->Record == found);
+        ++walked;
     }
 
-    // A tag that differs leaves a table that already holds records as it was.
-    const size_t before = table.size();
+    // A tag that differs leaves a table that already holds records as it was; the same body again adds
+    // nothing, as every key is present.
+    const size_t before = table.Size();
     FUZZ_CHECK(ReadManifestBodyIntoTable(body, length, Directory, otherTag.c_str(), table) == -1);
-    FUZZ_CHECK(table.size() == before);
+    FUZZ_CHECK(table.Size() == before);
+    FUZZ_CHECK(ReadManifestBodyIntoTable(body, length, Directory, tag.c_str(), table) == tableResult);
+    FUZZ_CHECK(table.Size() == before);
 }
 } // namespace
 

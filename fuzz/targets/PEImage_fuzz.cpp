@@ -1,6 +1,7 @@
-// AnalyzePEImage over a file's bytes and FindCodeSpan, the span that CPEAnalyze::FindCodeSection hands
-// to the digest: every field the layout reports is where it says in the bytes, the code section is the
-// first header that qualifies, and the span lies inside the input.
+// AnalyzePEImage over a file's bytes and FindCodeSpan, the span whose bytes the trust check digests:
+// every field the layout reports is where it says in the bytes, the code section is the first header
+// that qualifies, and the span lies inside the input. The head that PEHeadLength asks for, analysed
+// alone as CPEAnalyze does, gives the very same layout.
 #include "FuzzSupport.h"
 
 #include "manifest/PEImage.h"
@@ -62,6 +63,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         valid = codeOffset + codeLength <= size;
     }
     FUZZ_CHECK(layout.Valid == (valid ? 1 : 0));
+
+    // The head grown as CPEAnalyze grows it, from a first read of up to 4 KiB.
+    size_t held = size < 4096 ? size : 4096;
+    for (int round = 0;; ++round)
+    {
+        const uint64_t wanted = PEHeadLength(data, held);
+        FUZZ_CHECK(round < 4);
+        if (wanted <= held || held == size)
+            break;
+        held = static_cast<size_t>(wanted < size ? wanted : size);
+    }
+    const PEImageLayout head = AnalyzePEHeaders(data, held, size);
+    FUZZ_CHECK(head.Valid == layout.Valid && head.NtHeaders == layout.NtHeaders &&
+               head.OptionalHeader == layout.OptionalHeader && head.SectionTable == layout.SectionTable &&
+               head.SectionCount == layout.SectionCount && head.EntryPoint == layout.EntryPoint &&
+               head.HasCodeSection == layout.HasCodeSection && head.CodeOffset == layout.CodeOffset &&
+               head.CodeLength == layout.CodeLength);
 
     int length = -7;
     const uint8_t* span = FindCodeSpan(data, layout, length);
