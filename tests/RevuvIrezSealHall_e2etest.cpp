@@ -263,7 +263,7 @@ TEST_F(SealHallTest, AThousandLibrariesInNestedFoldersSealAndVerify)
         {
             for (int file = 0; file < 10; ++file)
             {
-                const std::wstring path = L"Pack" + std::to_wstring(outer) + L"\\Part" + std::to_wstring(inner) +
+                const std::wstring path = L"Pack" + std::to_wstring(outer) + L"\\Shelf" + std::to_wstring(inner) +
                                           L"\\lib" + std::to_wstring(file) + L".dll";
                 CopyFileTo(Library(), HallDir / path);
                 expected.push_back(path);

@@ -121,14 +121,15 @@ enum class OptionKind
     Flag,       // no value
 };
 
-struct OptionSpec
+// One option: its name, the commands that take it and how it takes a value.
+struct OptionRule
 {
     const wchar_t* Name;
     unsigned Commands;
     OptionKind Kind;
 };
 
-constexpr OptionSpec Options[] = {
+constexpr OptionRule Options[] = {
     {L"--dir", Create | Verify, OptionKind::Text},
     {L"--hall", Create | Verify, OptionKind::Text},
     {L"--tag", Create | Verify, OptionKind::Text},
@@ -261,15 +262,15 @@ struct ParsedOptions
         }
         const size_t equals = argument.find(L'=');
         const std::wstring name = argument.substr(0, equals);
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& candidate : Options)
+        const OptionRule* rule = nullptr;
+        for (const OptionRule& candidate : Options)
         {
             if (name == candidate.Name && (candidate.Commands & command) != 0)
-                spec = &candidate;
+                rule = &candidate;
         }
-        if (spec == nullptr)
+        if (rule == nullptr)
             return Usage(L"unknown option " + name + L" for " + commandName);
-        if (spec->Kind == OptionKind::Flag)
+        if (rule->Kind == OptionKind::Flag)
         {
             if (equals != std::wstring::npos)
                 return Usage(L"option " + name + L" takes no value");
@@ -286,7 +287,7 @@ struct ParsedOptions
             return Usage(L"option " + name + L" needs a value");
         if (value.empty())
             return Usage(L"option " + name + L" needs a value");
-        if (spec->Kind == OptionKind::Repeatable)
+        if (rule->Kind == OptionKind::Repeatable)
         {
             arguments.Excludes.push_back(value);
             continue;
