@@ -7,7 +7,8 @@ namespace RevuvIrez
 // Executable name of the leftover process, compared without regard to case.
 constexpr wchar_t LeftoverProcessName[] = L"RevuvIrezDl.exe";
 
-// Terminates the first process of that name in a process snapshot, unless it has ended already.
+// Terminates the first process of that name in the process list (in a process snapshot's order), unless
+// it has ended already.
 void StopLeftoverProcess() noexcept;
 
 } // namespace RevuvIrez

@@ -168,12 +168,7 @@ TEST_F(HostRun, EachFailureSkipsOnlyWhatDependsOnIt)
 std::vector<DWORD> LeftoverProcessesInSnapshotOrder()
 {
     std::vector<DWORD> ids;
-    const RevuvIrez::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    EXPECT_TRUE(snapshot) << "no process snapshot: error " << GetLastError();
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more;
-         more = Process32NextW(snapshot.get(), &entry))
+    for (const PROCESSENTRY32W& entry : ProcessSnapshot())
     {
         if (_wcsicmp(entry.szExeFile, L"RevuvIrezDl.exe") == 0)
             ids.push_back(entry.th32ProcessID);

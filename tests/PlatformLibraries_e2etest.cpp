@@ -27,6 +27,9 @@ const std::vector<std::string> KnownOnEveryRelease = {
     "ole32.dll",    "oleaut32.dll", "psapi.dll",    "rpcrt4.dll",  "sechost.dll",  "setupapi.dll",
     "shell32.dll",  "shlwapi.dll",  "user32.dll",   "wldap32.dll", "ws2_32.dll",
 };
+// Not a known DLL, but the system maps it into every process before anything else is loaded, so an
+// import of it is bound to that copy and never searched for.
+constexpr char MappedIntoEveryProcess[] = "ntdll.dll";
 
 // The platform libraries the programs load by name that are not known DLLs on every release.
 const wchar_t* const PlatformLibraries[] = {L"version", L"bcrypt", L"gdiplus"};
@@ -137,11 +140,12 @@ TEST(PlatformLibraries, ImportTablesNameOnlyKnownDlls)
         std::string unknown;
         for (const std::string& library : libraries)
         {
-            if (std::find(KnownOnEveryRelease.begin(), KnownOnEveryRelease.end(), LowerAscii(library)) ==
-                KnownOnEveryRelease.end())
+            if (LowerAscii(library) != MappedIntoEveryProcess &&
+                std::find(KnownOnEveryRelease.begin(), KnownOnEveryRelease.end(), LowerAscii(library)) ==
+                    KnownOnEveryRelease.end())
                 unknown += " " + library;
         }
-        EXPECT_EQ("", unknown) << "imported, but not a known DLL on every release from Windows 7 on";
+        EXPECT_EQ("", unknown) << "imported, but neither ntdll nor a known DLL on every release from Windows 7 on";
     }
 }
 

@@ -155,4 +155,17 @@ std::vector<MODULEENTRY32W> ModuleSnapshot()
     return modules;
 }
 
+std::vector<PROCESSENTRY32W> ProcessSnapshot()
+{
+    std::vector<PROCESSENTRY32W> processes;
+    const RevuvIrez::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    EXPECT_TRUE(snapshot) << "no process snapshot: error " << GetLastError();
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry); // 556 in the 32-bit headers
+    for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry))
+        processes.push_back(entry);
+    return processes;
+}
+
 } // namespace TestHarness

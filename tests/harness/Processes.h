@@ -4,7 +4,7 @@
 #include "util/UniqueHandle.h"
 
 #include <windows.h>
-#include <tlhelp32.h> // MODULEENTRY32W
+#include <tlhelp32.h> // MODULEENTRY32W, PROCESSENTRY32W
 
 #include <map>
 #include <string>
@@ -60,5 +60,9 @@ private:
 // The modules of this process as a fresh module snapshot lists them, in its order; fails the test (and
 // gives none) when no snapshot can be taken.
 std::vector<MODULEENTRY32W> ModuleSnapshot();
+
+// The running processes as a fresh process snapshot lists them, in its order; fails the test (and gives
+// none) when no snapshot can be taken.
+std::vector<PROCESSENTRY32W> ProcessSnapshot();
 
 } // namespace TestHarness

@@ -1,0 +1,67 @@
+#include "RunningProcesses.h"
+
+#include <winternl.h> // NtQuerySystemInformation, SYSTEM_PROCESS_INFORMATION
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace RevuvIrez
+{
+
+namespace
+{
+constexpr NTSTATUS InfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004L); // STATUS_INFO_LENGTH_MISMATCH
+// Enough for some hundred processes; a machine with more asks again once with the size it was told.
+constexpr ULONG FirstListBytes = 256 * 1024;
+// Processes that start while the list is taken can make it longer each time; asking stops after this.
+constexpr int ListAttempts = 8;
+} // namespace
+
+bool ListRunningProcesses(std::vector<RunningProcess>& processes) noexcept
+{
+    processes.clear();
+    try
+    {
+        ULONG capacity = FirstListBytes;
+        for (int attempt = 0; attempt < ListAttempts; ++attempt)
+        {
+            // Not zeroed: the system fills what it reports, and nothing past NextEntryOffset is read.
+            const std::unique_ptr<unsigned char[]> list(new unsigned char[capacity]);
+            ULONG neededBytes = 0;
+            const NTSTATUS status =
+                NtQuerySystemInformation(SystemProcessInformation, list.get(), capacity, &neededBytes);
+            if (status == InfoLengthMismatch)
+            {
+                // Room for what was asked for and some processes more.
+                capacity = std::max(capacity * 2, neededBytes + 64 * 1024);
+                continue;
+            }
+            if (status < 0)
+                return false;
+
+            processes.reserve(64);
+            for (ULONG offset = 0;;)
+            {
+                const auto* process = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(list.get() + offset);
+                RunningProcess entry = {};
+                entry.ProcessId = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(process->UniqueProcessId));
+                const size_t length = std::min<size_t>(process->ImageName.Length / sizeof(wchar_t), MAX_PATH - 1);
+                if (process->ImageName.Buffer != nullptr)
+                    std::memcpy(entry.ExeFile, process->ImageName.Buffer, length * sizeof(wchar_t));
+                processes.push_back(entry);
+                if (process->NextEntryOffset == 0)
+                    return true;
+                offset += process->NextEntryOffset;
+            }
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    processes.clear();
+    return false;
+}
+
+} // namespace RevuvIrez
