@@ -12,7 +12,9 @@
 // removed afterwards. Every figure is the median of N runs (21 unless told), with the files in the
 // system's cache. The peak working set comes from a second process, started as
 // "ManifestBench.exe --peak-load FOLDER", that does nothing but load the manifest in FOLDER.
+#include "Median.h"
 #include "manifest/FileTrustMatch.h"
+#include "manifest/HallDiscovery.h" // HallManifestName, HallManifestTag
 #include "manifest/ManifestEncrypt.h"
 #include "manifest/ManifestKey.h"
 #include "manifest/ManifestLoader.h"
@@ -21,7 +23,7 @@
 #include "manifest/Md5.h"
 #include "tools/seal/SealRandom.h"
 #include "util/ModuleFileName.h"
-#include "util/PathHelpers.h" // PathCapacity
+#include "util/BoundedText.h" // PathCapacity
 #include "util/UniqueHandle.h"
 
 #include <windows.h>
@@ -42,8 +44,6 @@ namespace
 constexpr uint32_t CodeSectionSize = 64u * 1024 * 1024;
 constexpr uint32_t CodeSectionStart = 0x400;
 constexpr int DefaultRuns = 21;
-constexpr wchar_t ManifestName[] = L"\\RevuvIrezSeal.dat";
-constexpr wchar_t ManifestTag[] = L"RevuvIrez";
 
 double Seconds()
 {
@@ -55,13 +55,6 @@ double Seconds()
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 [[nodiscard]] bool WriteWhole(const std::wstring& path, const uint8_t* bytes, size_t size)
@@ -104,7 +97,7 @@ double Median(std::vector<double> values)
     std::vector<uint8_t> body;
     std::vector<uint8_t> stream;
     SealNoise noise;
-    return BuildManifestBody(ManifestTag, ManifestVersion, records, body) && MakeSealNoise(noise) &&
+    return BuildManifestBody(HallManifestTag, ManifestVersion, records, body) && MakeSealNoise(noise) &&
            EncryptManifestData(body.data(), static_cast<int32_t>(body.size()), ManifestKey, noise, stream) &&
            WriteWhole(path, stream.data(), stream.size());
 }
@@ -149,7 +142,7 @@ double LoadOnce(const std::wstring& dir, size_t expectedRecords, bool& ok)
 {
     FileTrustTable table;
     const double start = Seconds();
-    const int result = LoadManifest(dir.c_str(), ManifestName, ManifestTag, table);
+    const int result = LoadManifest(dir.c_str(), HallManifestName, HallManifestTag, table);
     const double elapsed = Seconds() - start;
     ok = ok && result == 0 && table.Size() == expectedRecords;
     return elapsed;
@@ -158,14 +151,14 @@ double LoadOnce(const std::wstring& dir, size_t expectedRecords, bool& ok)
 // The two halves of one load: the file read and decrypted, then its records put into a fresh table.
 void LoadInHalves(const std::wstring& dir, double& decryptSeconds, double& tableSeconds, bool& ok)
 {
-    const std::wstring path = dir + ManifestName;
+    const std::wstring path = dir + HallManifestName;
     std::unique_ptr<uint8_t[]> body;
     int32_t length = 0;
     const double start = Seconds();
     ok = ok && ReadManifestFile(path.c_str(), ManifestKey, body, length) == 1;
     const double decrypted = Seconds();
     FileTrustTable table;
-    ok = ok && ReadManifestBodyIntoTable(body.get(), length, dir.c_str(), ManifestTag, table) == 0;
+    ok = ok && ReadManifestBodyIntoTable(body.get(), length, dir.c_str(), HallManifestTag, table) == 0;
     const double end = Seconds();
     decryptSeconds = decrypted - start;
     tableSeconds = end - decrypted;
@@ -185,7 +178,7 @@ int PeakLoad(const std::wstring& dir)
 {
     const size_t before = PeakWorkingSet();
     FileTrustTable table;
-    const int result = LoadManifest(dir.c_str(), ManifestName, ManifestTag, table);
+    const int result = LoadManifest(dir.c_str(), HallManifestName, HallManifestTag, table);
     const size_t after = PeakWorkingSet();
     printf("%u %u %u\n", static_cast<unsigned>(before), static_cast<unsigned>(after),
            static_cast<unsigned>(table.Size()));
@@ -227,10 +220,10 @@ int PeakLoad(const std::wstring& dir)
     DWORD got = 0;
     while (ReadFile(reader.get(), chunk, sizeof(chunk), &got, /* lpOverlapped */ nullptr) && got > 0)
         line.append(chunk, got);
-    WaitForSingleObject(process.hProcess, INFINITE);
     DWORD exitCode = 1;
     unsigned values[3] = {};
-    if (!GetExitCodeProcess(process.hProcess, &exitCode) || exitCode != 0 ||
+    if (WaitForSingleObject(processOwner.get(), INFINITE) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(processOwner.get(), &exitCode) || exitCode != 0 ||
         sscanf(line.c_str(), "%u %u %u", &values[0], &values[1], &values[2]) != 3)
         return false;
     before = values[0];
@@ -264,7 +257,7 @@ std::wstring MakeWorkDir(const std::wstring& base)
     const std::wstring largeDir = work + L"\\hall" + std::to_wstring(Large);
     (void)CreateDirectoryW(smallDir.c_str(), nullptr); // a failure shows in the writes
     (void)CreateDirectoryW(largeDir.c_str(), nullptr);
-    bool ok = WriteManifest(smallDir + ManifestName, Small) && WriteManifest(largeDir + ManifestName, Large);
+    bool ok = WriteManifest(smallDir + HallManifestName, Small) && WriteManifest(largeDir + HallManifestName, Large);
     if (!ok)
     {
         fprintf(stderr, "cannot write the manifests\n");
@@ -308,7 +301,7 @@ std::wstring MakeWorkDir(const std::wstring& base)
         printf("peak working set of a process loading %d records: not measured\n", Large);
     for (const std::wstring& dir : {smallDir, largeDir})
     {
-        (void)DeleteFileW((dir + ManifestName).c_str()); // leftovers in the temporary folder do no harm
+        (void)DeleteFileW((dir + HallManifestName).c_str()); // leftovers in the temporary folder do no harm
         (void)RemoveDirectoryW(dir.c_str());
     }
     if (!ok)

@@ -4,6 +4,10 @@
 // measures the host against it, beside MinimalHost.
 #include "StartComponentRun.h"
 #include "app/ComponentAbi.h"
+#include "app/FactoryLibrary.h"                // FactoryLibraryFile
+#include "app/TaskbarIdentity.h"               // TaskbarIdentity
+#include "framework/ComponentLibraryLocator.h" // ComponentLibraryFile
+#include "logging/LogDllHelper.h"              // LogLibraryRelativePath
 #include "util/ModuleExport.h"
 #include "util/ModuleFileName.h"
 #include "util/UniqueHandle.h"
@@ -30,7 +34,7 @@ std::wstring BesideProgram(const wchar_t* relativePath)
 
 void RunStartComponent(const wchar_t* commandLine)
 {
-    const UniqueModule module(LoadLibraryW(BesideProgram(L"fabrik2.dll").c_str()));
+    const UniqueModule module(LoadLibraryW(BesideProgram(FactoryLibraryFile).c_str()));
     if (module)
         RunStartComponentOf(module.get(), commandLine);
 }
@@ -38,7 +42,7 @@ void RunStartComponent(const wchar_t* commandLine)
 // The framework's factory as the teardown uses it; the library stays loaded, as the host leaves it.
 void ShutDownFramework()
 {
-    const HMODULE library = LoadLibraryW(BesideProgram(L"MorixFact.dll").c_str());
+    const HMODULE library = LoadLibraryW(BesideProgram(ComponentLibraryFile).c_str());
     if (library == nullptr)
         return;
     const auto createComponent = GetModuleExport<CreateComponentFn>(library, "CreateComponent");
@@ -56,14 +60,15 @@ void ShutDownFramework()
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
 {
     // The results are not examined, as the host does not examine them.
-    (void)SetCurrentProcessExplicitAppUserModelID(L"Brannick.RevuvIrez.1");
+    (void)SetCurrentProcessExplicitAppUserModelID(TaskbarIdentity);
     (void)CoInitialize(nullptr);
 
     // Loaded once and released once at the end, as the host's binding does.
-    const HMODULE logLibrary = LoadLibraryW(BesideProgram(L"Common\\Scribo.dll").c_str());
-    if (const auto createLogObjects = GetModuleExport<CreateLogObjectsFn>(logLibrary, "CreateLogObjects"))
+    const UniqueModule logLibrary(LoadLibraryW(BesideProgram(LogLibraryRelativePath).c_str()));
+    if (const auto createLogObjects =
+            GetModuleExport<CreateLogObjectsFn>(logLibrary.get(), "CreateLogObjects"))
         (void)createLogObjects();
-    if (const auto getLog = GetModuleExport<GetLogFn>(logLibrary, "GetLog"))
+    if (const auto getLog = GetModuleExport<GetLogFn>(logLibrary.get(), "GetLog"))
         (void)getLog();
 
     ULONG_PTR gdiplusToken = 0;
@@ -75,9 +80,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
 
     CoUninitialize();
     Gdiplus::GdiplusShutdown(gdiplusToken);
-    if (const auto releaseLogObjects = GetModuleExport<ReleaseLogObjectsFn>(logLibrary, "ReleaseLogObjects"))
+    if (const auto releaseLogObjects =
+            GetModuleExport<ReleaseLogObjectsFn>(logLibrary.get(), "ReleaseLogObjects"))
         (void)releaseLogObjects();
-    if (logLibrary != nullptr)
-        (void)FreeLibrary(logLibrary);
     return 0;
 }

@@ -10,14 +10,18 @@
 // The yardsticks are taken from beside this program and copied into HALL_DIR. The three programs run in
 // turn, each measured from CreateProcess to the end of the process; the medians and both ratios come
 // from the one run.
+#include "Median.h"
 #include "util/UniqueHandle.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator> // std::size
 #include <string>
 #include <vector>
+
+using RevuvIrez::Median;
 
 namespace
 {
@@ -48,13 +52,6 @@ namespace
     QueryPerformanceCounter(&end);
     return 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
            static_cast<double>(frequency.QuadPart);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // One program of the comparison and its times.
@@ -105,13 +102,13 @@ int wmain(int argc, wchar_t** argv)
             return 2;
         }
     }
-    // The component returns from Run at once; nothing else of the stand-ins changes. (Removing a
-    // variable that is not set fails, which is as good.)
+    // The component returns from Run at once; nothing else of the stand-ins changes.
     if (!SetEnvironmentVariableW(L"REVUVIREZ_STANDIN", L"Run=return"))
     {
         fwprintf(stderr, L"StartupBench: cannot set REVUVIREZ_STANDIN, error %lu\n", GetLastError());
         return 2;
     }
+    // No journal. (Removing a variable that is not set fails, which is as good.)
     (void)SetEnvironmentVariableW(L"REVUVIREZ_JOURNAL", nullptr);
 
     // The first round warms the file cache for all three. A run that fails ends the measurement, which
@@ -132,8 +129,8 @@ int wmain(int argc, wchar_t** argv)
     }
 
     wprintf(L"start-up, %d runs each in turn, component returning at once\n", repetitions);
-    double medians[3] = {};
-    for (size_t i = 0; i < 3; ++i)
+    double medians[std::size(contestants)] = {};
+    for (size_t i = 0; i < std::size(contestants); ++i)
     {
         const std::vector<double>& times = contestants[i].Times;
         medians[i] = Median(times);

@@ -32,11 +32,10 @@ public:
 
     // The factory the teardown works on; null when obtaining it failed.
     Interface* GetFactory() const noexcept { return Factory; }
-    // What the library's CreateComponent returned; null when obtaining it failed.
-    IMorixRootFactory* GetRoot() const noexcept { return Root; }
 
 private:
     Interface* Factory = nullptr;
+    // What the library's CreateComponent returned; null when obtaining it failed. Kept, not released.
     IMorixRootFactory* Root = nullptr;
 };
 

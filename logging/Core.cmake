@@ -2,4 +2,4 @@
 # util/Core.cmake is.
 add_library(revuvirez_logging_core STATIC ${CMAKE_CURRENT_LIST_DIR}/LogConfigText.cpp)
 target_include_directories(revuvirez_logging_core PUBLIC ${REVUVIREZ_SOURCE_DIR})
-target_link_libraries(revuvirez_logging_core PUBLIC revuvirez_abi)
+target_link_libraries(revuvirez_logging_core PUBLIC revuvirez_abi revuvirez_util_text)

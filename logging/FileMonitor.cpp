@@ -1,6 +1,6 @@
 #include "FileMonitor.h"
 
-#include "util/PathHelpers.h" // PathCapacity
+#include "util/BoundedText.h" // PathCapacity
 #include "util/TextFormat.h"  // SmartStringFormat
 
 #include <cstdint>

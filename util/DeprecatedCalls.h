@@ -1,5 +1,5 @@
 // Brackets code that must call a run-time or Win32 function which compilers mark deprecated, where the
-// specified behaviour is that function's own (the secure forms differ in truncation or in reporting).
+// behaviour required is that function's own (the secure forms differ in truncation or in reporting).
 // Every compiler the tree is prepared for is silenced: GCC and clang (-Wdeprecated-declarations, which
 // mingw-w64 raises under __MINGW_MSVC_COMPAT_WARNINGS) and MSVC (C4996). No Windows header.
 #pragma once

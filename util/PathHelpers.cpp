@@ -103,7 +103,7 @@ int MakeModulePath(const wchar_t* relative, wchar_t* destination, int count) noe
     if (destination == nullptr || count < 2)
         return 0;
     const wchar_t* moduleDir = GetModuleDir();
-    // Cutting is the specified outcome, so the results (a count, or a report of the cut) are not
+    // Cutting is the intended outcome, so the results (a count, or a report of the cut) are not
     // examined.
     if (relative != nullptr)
         (void)_snwprintf_s(destination, static_cast<size_t>(count), _TRUNCATE, L"%ls\\%ls", moduleDir,

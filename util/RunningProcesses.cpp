@@ -44,10 +44,12 @@ bool ListRunningProcesses(std::vector<RunningProcess>& processes) noexcept
             processes.reserve(64);
             for (ULONG offset = 0;;)
             {
-                const auto* process = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(list.get() + offset);
+                const auto* process =
+                    reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(list.get() + offset);
                 RunningProcess entry = {};
                 entry.ProcessId = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(process->UniqueProcessId));
-                const size_t length = std::min<size_t>(process->ImageName.Length / sizeof(wchar_t), MAX_PATH - 1);
+                const size_t length =
+                    std::min<size_t>(process->ImageName.Length / sizeof(wchar_t), MAX_PATH - 1);
                 if (process->ImageName.Buffer != nullptr)
                     std::memcpy(entry.ExeFile, process->ImageName.Buffer, length * sizeof(wchar_t));
                 processes.push_back(entry);

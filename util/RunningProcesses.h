@@ -20,9 +20,10 @@ struct RunningProcess
 // The running processes in the order in which a process snapshot (CreateToolhelp32Snapshot with
 // TH32CS_SNAPPROCESS, then Process32FirstW and Process32NextW) lists them, with the same ids, and the same
 // names for every process that has an executable (the system's idle process has none; the snapshot gives
-// it a made-up name, this an empty one): the snapshot is made from this same list. The snapshot then copies the list into a mapping of its own
-// and maps and unmaps it again for every step, which costs more than the listing itself; this reads the
-// list where the system put it. False, with the list empty, when it cannot be taken.
+// it a made-up name, this an empty one): the snapshot is made from this same list. The snapshot then copies
+// the list into a mapping of its own and maps and unmaps it again for every step, which costs more than the
+// listing itself; this reads the list where the system put it. False, with the list empty, when it cannot be
+// taken.
 [[nodiscard]] bool ListRunningProcesses(std::vector<RunningProcess>& processes) noexcept;
 
 } // namespace RevuvIrez

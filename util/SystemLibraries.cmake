@@ -33,7 +33,10 @@ foreach(name IN LISTS REVUVIREZ_SYSTEM_LIBRARIES)
     target_link_libraries(revuvirez_system_${name} INTERFACE revuvirez_util)
     if(MSVC)
         target_link_libraries(revuvirez_system_${name} INTERFACE ${name} delayimp)
-        target_link_options(revuvirez_system_${name} INTERFACE /DELAYLOAD:${name}.dll)
+        # The hook's object is linked even into a program that never calls LoadSystemLibrary (32-bit
+        # names carry a leading underscore).
+        target_link_options(revuvirez_system_${name} INTERFACE /DELAYLOAD:${name}.dll
+                            /INCLUDE:___pfnDliNotifyHook2)
     else()
         add_dependencies(revuvirez_system_${name} revuvirez_delay_libraries)
         target_link_libraries(revuvirez_system_${name} INTERFACE ${delay_dir}/lib${name}_delay.a)

@@ -5,15 +5,20 @@ namespace RevuvIrez
 
 int WindowClass::Register(const wchar_t* name, WNDPROC procedure, HINSTANCE instance) noexcept
 {
+    WNDCLASSW description = {};
+    description.lpfnWndProc = procedure;
+    description.hInstance = instance;
+    description.lpszClassName = name;
+    return Register(description);
+}
+
+int WindowClass::Register(const WNDCLASSW& description) noexcept
+{
     Reset();
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = name;
-    Atom = RegisterClassW(&windowClass);
+    Atom = RegisterClassW(&description);
     if (Atom == 0)
         return 0;
-    Instance = instance;
+    Instance = description.hInstance;
     return 1;
 }
 

@@ -22,6 +22,9 @@ public:
     // held before. 1 when registered; 0 when the registration failed (for one, a class of that name
     // exists already) and nothing is held.
     [[nodiscard]] int Register(const wchar_t* name, WNDPROC procedure, HINSTANCE instance) noexcept;
+    // The same for a class described whole (its name, procedure and instance included), for windows that
+    // need a cursor, a background or a style of their own.
+    [[nodiscard]] int Register(const WNDCLASSW& description) noexcept;
     // Unregisters the class held, if any; safe to repeat.
     void Reset() noexcept;
     // True while a registration is held.

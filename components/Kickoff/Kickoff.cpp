@@ -15,6 +15,7 @@
 #include "common/StandInJournal.h"
 #include "util/ModuleExport.h"
 #include "util/UniqueHandle.h"
+#include "util/WindowClass.h"
 
 #include <windows.h>
 
@@ -132,32 +133,17 @@ void LoadRequestedModules() // throws std::bad_alloc
     }
 }
 
-// The window class for the time of one Run.
-class WindowClassRegistration
+// The description of the hall window's class.
+WNDCLASSW HallWindowClass() noexcept
 {
-public:
-    WindowClassRegistration() noexcept
-    {
-        WNDCLASSW windowClass = {};
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.hInstance = Instance;
-        windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        windowClass.lpszClassName = WindowClassName;
-        // A class that cannot be registered makes the window fail, which is journalled.
-        Registered = RegisterClassW(&windowClass) != 0;
-    }
-    ~WindowClassRegistration()
-    {
-        if (Registered)
-            (void)UnregisterClassW(WindowClassName, Instance); // fails only while a window of it is left
-    }
-    WindowClassRegistration(const WindowClassRegistration&) = delete;
-    WindowClassRegistration& operator=(const WindowClassRegistration&) = delete;
-
-private:
-    bool Registered = false;
-};
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = Instance;
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = WindowClassName;
+    return windowClass;
+}
 
 class StartComponent final : public IStartComponent
 {
@@ -189,7 +175,10 @@ private:
         if (StandIn::Switch(L"Run=return")) // a hall that closes at once, for start-up measurements
             return 0;
 
-        const WindowClassRegistration windowClass;
+        // Registered for the time of one Run. A class that cannot be registered makes the window fail,
+        // which is journalled.
+        RevuvIrez::WindowClass windowClass;
+        (void)windowClass.Register(HallWindowClass());
         RevuvIrez::UniqueWindow window(CreateWindowExW(
             0, WindowClassName, WindowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 640, 200,
             /* hWndParent */ nullptr, /* hMenu */ nullptr, Instance,
