@@ -58,13 +58,15 @@ private:
     // is zero decides nothing on its own (see Sort).
     uint64_t Pack(const FileTrustEntry& entry, size_t depth) const noexcept
     {
-        const wchar_t* units = Units + entry.Offset + depth;
+        // Indexed from the key's start: a pointer past its end is never formed, not even unread.
+        const wchar_t* key = Units + entry.Offset;
         if (depth + UnitsPerStep <= entry.Length)
-            return (uint64_t{CodeUnitValue(units[0])} << 48) | (uint64_t{CodeUnitValue(units[1])} << 32) |
-                   (CodeUnitValue(units[2]) << 16) | CodeUnitValue(units[3]);
+            return (uint64_t{CodeUnitValue(key[depth])} << 48) |
+                   (uint64_t{CodeUnitValue(key[depth + 1])} << 32) | (CodeUnitValue(key[depth + 2]) << 16) |
+                   CodeUnitValue(key[depth + 3]);
         uint64_t packed = 0;
         for (size_t i = 0; i < UnitsPerStep; ++i)
-            packed = (packed << UnitBits) | (depth + i < entry.Length ? CodeUnitValue(units[i]) : 0);
+            packed = (packed << UnitBits) | (depth + i < entry.Length ? CodeUnitValue(key[depth + i]) : 0);
         return packed;
     }
 

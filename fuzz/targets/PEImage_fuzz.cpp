@@ -1,4 +1,5 @@
-// AnalyzePEImage over a file's bytes and FindCodeSpan, the span whose bytes the trust check digests:
+// AnalyzePEImage over a file's bytes and FindCodeSpan, the span of the layout whose bytes the trust check
+// reads and digests:
 // every field the layout reports is where it says in the bytes, the code section is the first header
 // that qualifies, and the span lies inside the input. The head that PEHeadLength asks for, analysed
 // alone as CPEAnalyze does, gives the very same layout.

@@ -16,7 +16,8 @@ std::wstring FullLongPath(const std::wstring& path)
     std::wstring full(PathCapacity, L'\0');
     for (;;)
     {
-        const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+        const DWORD length =
+            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
         if (length == 0)
         {
             full = path;
@@ -32,7 +33,8 @@ std::wstring FullLongPath(const std::wstring& path)
     std::wstring longForm(full.size() + 1, L'\0');
     for (;;)
     {
-        const DWORD length = GetLongPathNameW(full.c_str(), &longForm[0], static_cast<DWORD>(longForm.size()));
+        const DWORD length =
+            GetLongPathNameW(full.c_str(), &longForm[0], static_cast<DWORD>(longForm.size()));
         if (length == 0)
             break; // a folder that does not exist (yet) keeps its full form
         if (length < longForm.size())
@@ -76,10 +78,11 @@ HallLayout ReadHallLayout(const std::wstring& root)
 
     const std::wstring settings = layout.Root + AuxIniName;
     const std::wstring debugSettings = layout.Root + DebugIniName;
+    // As the trust check reads them: the debug INI's switch counts only while Disable is 0.
+    const UINT disable = GetPrivateProfileIntW(AuxIniSection, L"Disable", 0, settings.c_str());
     layout.CheckSwitchedOff =
-        GetPrivateProfileIntW(AuxIniSection, L"Disable", 0, settings.c_str()) == 1 ||
-        (GetPrivateProfileIntW(AuxIniSection, L"Disable", 0, settings.c_str()) == 0 &&
-         GetPrivateProfileIntW(DebugIniSection, L"DisableSignCheck", 0, debugSettings.c_str()) == 1);
+        disable == 1 || (disable == 0 && GetPrivateProfileIntW(DebugIniSection, L"DisableSignCheck", 0,
+                                                               debugSettings.c_str()) == 1);
 
     // As the trust check's game pass reads them: a count, then one name per key into 260 characters.
     const int count = static_cast<int>(GetPrivateProfileIntW(AuxIniSection, L"GameNum", 0, settings.c_str()));

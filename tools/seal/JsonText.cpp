@@ -1,11 +1,14 @@
 #include "JsonText.h"
 
+#include "HexText.h"
+
+#include <cstdint>
+
 namespace RevuvIrez
 {
 
 std::wstring JsonString(const std::wstring& text)
 {
-    constexpr wchar_t Digits[] = L"0123456789abcdef";
     std::wstring json = L"\"";
     for (const wchar_t unit : text)
     {
@@ -31,12 +34,8 @@ std::wstring JsonString(const std::wstring& text)
                 json += unit;
             else
             {
-                const unsigned value = static_cast<unsigned>(unit) & 0xFFFF;
-                json += L"\\u";
-                json += Digits[(value >> 12) & 15];
-                json += Digits[(value >> 8) & 15];
-                json += Digits[(value >> 4) & 15];
-                json += Digits[value & 15];
+                const uint8_t bytes[2] = {static_cast<uint8_t>(unit >> 8), static_cast<uint8_t>(unit)};
+                json += L"\\u" + FormatHex(bytes, 2);
             }
         }
     }

@@ -344,9 +344,14 @@ int wmain(int argc, wchar_t** argv)
     {
         return Run(argc, argv);
     }
-    catch (const std::exception&)
+    catch (const std::bad_alloc&)
     {
         PrintError(L"out of memory");
+        return SealExitUnusable;
+    }
+    catch (const std::exception&)
+    {
+        PrintError(L"an unexpected error ended the run");
         return SealExitUnusable;
     }
 }

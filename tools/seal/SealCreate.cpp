@@ -53,6 +53,13 @@ struct ManifestPlan
                 return false;
             }
             progress.Step();
+            // The analysis gives a zeroed digest when the system could not digest at all; sealed, it would
+            // fail every later check of the file.
+            if (IsZeroDigest(measured.ExpectedDigest))
+            {
+                PrintError(L"the system gave no digest of " + file + L"; nothing was written");
+                return false;
+            }
             if (IsEmptyCodeDigest(measured.ExpectedDigest))
             {
                 if (plans[i].Explicit)

@@ -107,6 +107,16 @@ bool IsMissing(const std::wstring& path)
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+bool IsZeroDigest(const uint8_t digest[16]) noexcept
+{
+    for (int i = 0; i < 16; ++i)
+    {
+        if (digest[i] != 0)
+            return false;
+    }
+    return true;
+}
+
 bool IsEmptyCodeDigest(const uint8_t digest[16]) noexcept
 {
     // MD5 of empty input (RFC 1321, appendix A.5).

@@ -28,6 +28,10 @@ std::wstring FileProblem(const std::wstring& path);
 // section. Such a record matches whatever the file becomes, so it protects nothing.
 [[nodiscard]] bool IsEmptyCodeDigest(const uint8_t digest[16]) noexcept;
 
+// Whether digest is sixteen zero bytes: what the analysis gives when the system could not digest (a true
+// digest of all zeros is too unlikely to matter).
+[[nodiscard]] bool IsZeroDigest(const uint8_t digest[16]) noexcept;
+
 // The text an unprotectable file is named with.
 constexpr wchar_t NoCodeSectionText[] =
     L"has no code section that the host's analyzer finds (a resource-only or forwarder library, or a 64-bit "
