@@ -24,9 +24,9 @@ while [ $# -gt 0 ]; do
         *) commit=$1; shift ;;
     esac
 done
-revision=$(git rev-parse --verify "$commit^{commit}")
-
 bash scripts/setup.sh
+
+revision=$(git rev-parse --verify "$commit^{commit}")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/revuvirez-reproduce.XXXXXX")
 cleanup() {

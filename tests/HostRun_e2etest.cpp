@@ -187,8 +187,11 @@ TEST_F(HostRun, EndsOnlyTheFirstLeftoverProcessAndOnlyWhenInitSucceeds)
         Process first(Hall / L"dl1\\RevuvIrezDl.exe", {});
         Process second(Hall / L"dl2\\revuvirezDL.EXE", {});
         ASSERT_TRUE(first.Started() && second.Started());
-        Sleep(300); // both in the process list
-        const std::vector<DWORD> order = LeftoverProcessesInSnapshotOrder();
+        std::vector<DWORD> order;
+        (void)WaitUntil([&] { // both in the process list; a time-out fails the next check
+            order = LeftoverProcessesInSnapshotOrder();
+            return order.size() == 2;
+        });
         ASSERT_EQ(2u, order.size());
 
         Hall.Options.Environment[L"REVUVIREZ_STANDIN"] = initSucceeds ? L"" : L"Init=0";

@@ -244,6 +244,11 @@ TEST_F(PlantedLibraries, HostRunsAndChecksWithoutLoadingThem)
     EXPECT_EQ(0u, result.ExitCode);
     EXPECT_EQ(std::vector<std::string>(), LoadsBeyondWinesOwn())
         << "planted libraries were loaded into the host";
+    // Wine's own load of the planted version.dll at the process's start shows that the setting is in
+    // effect: a planted library the host loaded by name would have been taken.
+    EXPECT_NE(std::string::npos,
+              LowerAscii(ReadText(LoadRecord())).find(LowerAscii(Narrow(Hall / L"version.dll static"))))
+        << "the native-first setting took no effect, so the test shows nothing";
     EXPECT_TRUE(result.Prompts.empty());
     // Both checked libraries were read and their digests (through bcrypt) matched.
     EXPECT_TRUE(HasLineWith(result.HostLines, "\\Scribo.dll; PE Md5 Matched"));

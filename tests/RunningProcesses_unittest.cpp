@@ -42,7 +42,14 @@ TEST(RunningProcesses, ListsWhatAProcessSnapshotListsInItsOrder)
     CopyFileTo(ExeDir() + L"\\RevuvIrezDl.exe", dir / L"ListedChild.Exe");
     Process child(dir / L"ListedChild.Exe", {});
     ASSERT_TRUE(child.Started());
-    Sleep(300); // in the process list
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const PROCESSENTRY32W& entry : ProcessSnapshot())
+        {
+            if (entry.th32ProcessID == child.Id())
+                return true;
+        }
+        return false;
+    })) << "the child never showed in a process snapshot";
 
     // Other tests start and end processes meanwhile: only a listing between two equal snapshots counts.
     for (int attempt = 0; attempt < 20; ++attempt)

@@ -86,8 +86,11 @@ protected:
         Capture.Sync();
         outcome.Lines = Capture.Lines(processId);
         outcome.LogMessages = TrustLogMessages(LogPath(), program);
-        for (int i = 0; i < 100 && !FileExists(Root / L"iexplore.log") && answer == IDOK; ++i)
-            Sleep(20); // the browser is started asynchronously
+        // The browser is started asynchronously, and its record is created before its line is written:
+        // after an OK, wait for the line (a time-out leaves it missing, which the caller's checks see).
+        if (answer == IDOK)
+            (void)WaitForJournal(Root / L"iexplore.log",
+                                 [](const std::vector<std::wstring>& journal) { return !journal.empty(); });
         outcome.Browser = ReadJournal(Root / L"iexplore.log");
         return outcome;
     }

@@ -1,6 +1,7 @@
 #include "Journal.h"
 
 #include "Files.h"
+#include "Processes.h" // WaitUntil
 #include "Utf8Text.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +28,7 @@ bool Contains(const std::vector<std::wstring>& journal, const std::wstring& entr
 bool WaitForJournal(const std::wstring& path,
                     const std::function<bool(const std::vector<std::wstring>&)>& done, DWORD timeoutMs)
 {
-    const DWORD start = GetTickCount();
-    while (!done(ReadJournal(path)))
-    {
-        if (GetTickCount() - start >= timeoutMs)
-            return false;
-        Sleep(20);
-    }
-    return true;
+    return WaitUntil([&] { return done(ReadJournal(path)); }, timeoutMs);
 }
 
 std::vector<std::string> LogRecords(const std::wstring& path)

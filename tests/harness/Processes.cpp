@@ -142,6 +142,18 @@ DWORD RunToEnd(const std::wstring& program, const ProcessOptions& options, DWORD
     return process.ExitCode();
 }
 
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    while (!done())
+    {
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        Sleep(20);
+    }
+    return true;
+}
+
 std::vector<MODULEENTRY32W> ModuleSnapshot()
 {
     std::vector<MODULEENTRY32W> modules;

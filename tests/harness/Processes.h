@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <tlhelp32.h> // MODULEENTRY32W, PROCESSENTRY32W
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -56,6 +57,9 @@ private:
 // code; -1 when it could not be started.
 [[nodiscard]] DWORD RunToEnd(const std::wstring& program, const ProcessOptions& options,
                              DWORD* processId = nullptr, DWORD timeoutMs = 60000);
+
+// Polls done() every 20 ms until it holds; false on time-out.
+[[nodiscard]] bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = 15000);
 
 // The modules of this process as a fresh module snapshot lists them, in its order; fails the test (and
 // gives none) when no snapshot can be taken.
