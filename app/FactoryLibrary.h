@@ -1,7 +1,7 @@
 // The binding of the factory library fabrik2.dll.
 #pragma once
 
-#include "ComponentAbi.h"
+#include "abi/ComponentAbi.h"
 #include "util/UniqueHandle.h"
 
 namespace RevuvIrez

@@ -3,7 +3,7 @@
 // configuration, no monitor, no leftover-process stop, no framework walk). The start-up benchmark
 // measures the host against it, beside MinimalHost.
 #include "StartComponentRun.h"
-#include "app/ComponentAbi.h"
+#include "abi/ComponentAbi.h"
 #include "app/FactoryLibrary.h"                // FactoryLibraryFile
 #include "app/TaskbarIdentity.h"               // TaskbarIdentity
 #include "framework/ComponentLibraryLocator.h" // ComponentLibraryFile

@@ -2,7 +2,7 @@
 // additions left out.
 #pragma once
 
-#include "app/ComponentAbi.h"
+#include "abi/ComponentAbi.h"
 #include "util/ModuleExport.h"
 
 #include <windows.h> // HMODULE

@@ -23,7 +23,7 @@ function(revuvirez_component target output_name)
     set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${output_name})
     if(MINGW)
         # cdecl exports already carry bare names; this keeps stdcall ones from gaining an @N suffix.
-        # (MSVC would need a .def file for that; every export of app/ComponentAbi.h is cdecl.)
+        # (MSVC would need a .def file for that; every export of abi/ComponentAbi.h is cdecl.)
         target_link_options(${target} PRIVATE -Wl,--kill-at)
     endif()
 endfunction()

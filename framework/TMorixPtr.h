@@ -1,7 +1,7 @@
 // The holder of the framework's component factory for the teardown, and the binding of MorixFact.dll.
 #pragma once
 
-#include "app/ComponentAbi.h"
+#include "abi/ComponentAbi.h"
 
 #include <windows.h>
 

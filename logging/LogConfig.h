@@ -3,7 +3,7 @@
 
 #include "LogConfigText.h" // ParseLevel, ExtractSwitchName, SwitchNameCapacity
 
-#include "app/ComponentAbi.h" // ILog
+#include "abi/ComponentAbi.h" // ILog
 
 #include <windows.h> // FILETIME
 

@@ -1,6 +1,6 @@
 #include "LogConfigText.h"
 
-#include "app/ComponentAbi.h" // LogLevel
+#include "abi/ComponentAbi.h" // LogLevel
 #include "util/TextPass.h"    // LowerAscii
 
 #include <cwchar>

@@ -1,7 +1,7 @@
 #include "LogDllHelper.h"
 
 #include "LogConfig.h"
-#include "app/ComponentAbi.h"
+#include "abi/ComponentAbi.h"
 #include "trust/CheckFileTrust.h"
 #include "util/LoadedModules.h"
 #include "util/ModuleExport.h"

@@ -1,5 +1,5 @@
 // The stand-in log library, loaded from the build: switch ids, level filtering and its two outputs.
-#include "app/ComponentAbi.h"
+#include "abi/ComponentAbi.h"
 #include "util/ModuleExport.h"
 #include "util/UniqueHandle.h"
 

@@ -7,7 +7,7 @@
 // so that a copy laid out under another name tells its calls apart. Failure switches
 // (REVUVIREZ_STANDIN): CreateComponent=null, MakeComponent=null. MORIXFACT_NO_CREATECOMPONENT builds
 // the library without its CreateComponent export.
-#include "app/ComponentAbi.h"
+#include "abi/ComponentAbi.h"
 #include "common/StandInJournal.h"
 
 #include <windows.h>

@@ -8,7 +8,7 @@
 // Every entry point is noexcept: what cannot be allocated or locked makes the call fail with 0 (or null)
 // rather than let an exception reach the caller's module. Each journals through JournalHead in its own
 // body, since the caller is known by the entry point's return address.
-#include "app/ComponentAbi.h"
+#include "abi/ComponentAbi.h"
 #include "common/StandInJournal.h"
 #include "util/UniqueHandle.h"
 

@@ -1,7 +1,7 @@
 // How the stand-in factory library makes and takes back the stand-in start-up component.
 #pragma once
 
-#include "app/ComponentAbi.h"
+#include "abi/ComponentAbi.h"
 
 extern "C"
 {

@@ -2,7 +2,7 @@
 // a level other than "none" only for its word in some mix of case.
 #include "FuzzSupport.h"
 
-#include "app/ComponentAbi.h"
+#include "abi/ComponentAbi.h"
 #include "logging/LogConfigText.h"
 
 using namespace RevuvIrez;

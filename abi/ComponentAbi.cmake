@@ -1,6 +1,6 @@
-# The binary interface of the outside components, ComponentAbi.h: a header alone, which the host, the
-# stand-in components, the benchmark's minimal host and the native fuzz build reach by linking
-# revuvirez_abi. Included by app/CMakeLists.txt and by fuzz/CMakeLists.txt; REVUVIREZ_SOURCE_DIR is the
+# The binary interface of the outside components, ComponentAbi.h: a header alone, which the host's
+# layers, the stand-in components, the benchmarks and the native fuzz build reach by linking
+# revuvirez_abi. Included by abi/CMakeLists.txt and by fuzz/CMakeLists.txt; REVUVIREZ_SOURCE_DIR is the
 # tree's root in both.
 add_library(revuvirez_abi INTERFACE)
 target_include_directories(revuvirez_abi INTERFACE ${REVUVIREZ_SOURCE_DIR})
