@@ -18,7 +18,7 @@ namespace
 {
 
 // The known DLLs of every Windows release the programs run on, from Windows 7 on, for 32-bit processes
-// on 32-bit and on 64-bit Windows (the README's security section says where the lists come from): the
+// on 32-bit and on 64-bit Windows (docs/security.md says where the lists come from): the
 // names that each release's list holds, lower-cased. The loader takes these from the system folder
 // whatever lies beside the program.
 const std::vector<std::string> KnownOnEveryRelease = {

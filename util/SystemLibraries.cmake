@@ -1,5 +1,5 @@
-# The platform libraries that are not known DLLs on every Windows release the programs run on (see the
-# README's security section): bcrypt, gdiplus and version. A target links revuvirez_system_<name> in
+# The platform libraries that are not known DLLs on every Windows release the programs run on (see
+# docs/security.md): bcrypt, gdiplus and version. A target links revuvirez_system_<name> in
 # place of the plain import library. The library is then delay-loaded, so it is not in the program's
 # import table, and LoadSystemLibrary's hook (SystemLibrary.cpp) loads it from the system folder at the
 # first call.
