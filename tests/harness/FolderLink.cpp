@@ -39,7 +39,8 @@ std::string UnixPath(UnixFileNameFn unixFileName, const std::wstring& path)
 }
 
 // Starts a Unix program (such as "/bin/ln") with arguments, each quoted; false when it cannot be
-// started. Wine does not report when such a program ends: callers wait for its effect.
+// started. Wine starts such a program without a process handle (it gives null), so callers wait for its
+// effect.
 bool StartUnixProgram(const std::string& program, const std::vector<std::string>& arguments)
 {
     std::wstring commandLine = Widen(program);
