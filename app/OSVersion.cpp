@@ -18,18 +18,19 @@ constexpr unsigned short ArchitectureAmd64 = 9;
 int ClassifyNt(const OSVersionFields& f) noexcept
 {
     if (f.Major <= 4)
-        return 5;
+        return OSVersionNt4OrOlder;
     if (f.Major == 5)
     {
         switch (f.Minor)
         {
         case 0:
-            return 6;
+            return OSVersionWindows2000;
         case 1:
-            return 7;
+            return OSVersionWindowsXP;
         case 2:
-            return f.ProductType == ProductWorkstation && f.ProcessorArchitecture == ArchitectureAmd64 ? 9
-                                                                                                       : 8;
+            return f.ProductType == ProductWorkstation && f.ProcessorArchitecture == ArchitectureAmd64
+                       ? OSVersionWindowsXPx64
+                       : OSVersionServer2003;
         default:
             return OSVersionNewer;
         }
@@ -37,7 +38,7 @@ int ClassifyNt(const OSVersionFields& f) noexcept
     if (f.Major == 6)
     {
         if (f.Minor == 0)
-            return 10;
+            return OSVersionWindowsVista;
         if (f.Minor == 1)
             return OSVersionWindows7;
         return OSVersionNewer;
@@ -52,11 +53,12 @@ int ClassifyWin9x(const OSVersionFields& f) noexcept
     switch (f.Minor)
     {
     case 0:
-        return 1;
+        return OSVersionWindows95;
     case 10:
-        return f.ServicePackSecondChar == L'A' || f.ServicePackSecondChar == L'B' ? 3 : 2;
+        return f.ServicePackSecondChar == L'A' || f.ServicePackSecondChar == L'B' ? OSVersionWindows98SE
+                                                                                  : OSVersionWindows98;
     case 90:
-        return 4;
+        return OSVersionWindowsMe;
     default:
         return OSVersionUnknown;
     }

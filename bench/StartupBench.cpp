@@ -16,8 +16,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
-#include <iterator> // std::size
 #include <string>
 #include <vector>
 
@@ -65,32 +65,42 @@ struct Contestant
     std::vector<double> Times;
 };
 
-} // namespace
+// The host first: the ratios are taken against its median.
+using Contestants = std::array<Contestant, 3>;
 
-int wmain(int argc, wchar_t** argv)
+// What the command line asks for; false, with the usage or the fault on the standard error, when it is
+// not a valid one.
+[[nodiscard]] bool ReadArguments(int argc, wchar_t** argv, std::wstring& hall, int& repetitions)
 {
     if (argc < 2)
     {
         fwprintf(stderr, L"usage: StartupBench HALL_DIR [REPETITIONS]\n");
-        return 2;
+        return false;
     }
-    const std::wstring hall = argv[1];
-    const int repetitions = argc > 2 ? _wtoi(argv[2]) : 40;
+    hall = argv[1];
+    repetitions = argc > 2 ? _wtoi(argv[2]) : 40;
     if (repetitions < 1)
     {
         fwprintf(stderr, L"StartupBench: REPETITIONS must be a whole number from 1\n");
-        return 2;
+        return false;
     }
+    return true;
+}
+
+// The folder of this program, with a trailing backslash: the yardsticks are built beside it.
+std::wstring BenchDir()
+{
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring benchDir(self);
-    benchDir = benchDir.substr(0, benchDir.rfind(L'\\') + 1);
+    return benchDir.substr(0, benchDir.rfind(L'\\') + 1);
+}
 
-    Contestant contestants[] = {
-        {L"RevuvIrezHall.exe", L"RevuvIrezHall.exe (whole host)", false, {}, {}},
-        {L"PlatformFloor.exe", L"PlatformFloor.exe (platform floor)", true, {}, {}},
-        {L"MinimalHost.exe", L"MinimalHost.exe (fabrik2 only)", true, {}, {}},
-    };
+// Gives each contestant its path in the hall and copies the yardsticks there; false when one cannot be
+// copied.
+[[nodiscard]] bool PlaceInHall(Contestants& contestants, const std::wstring& hall)
+{
+    const std::wstring benchDir = BenchDir();
     for (Contestant& contestant : contestants)
     {
         contestant.Path = hall + L"\\" + contestant.File;
@@ -99,24 +109,35 @@ int wmain(int argc, wchar_t** argv)
         {
             fwprintf(stderr, L"StartupBench: cannot copy %ls into the hall, error %lu\n", contestant.File,
                      GetLastError());
-            return 2;
+            return false;
         }
     }
+    return true;
+}
+
+// The stand-ins' settings for every run; false when they cannot be set.
+[[nodiscard]] bool SetStandInEnvironment()
+{
     // The component returns from Run at once; nothing else of the stand-ins changes.
     if (!SetEnvironmentVariableW(L"REVUVIREZ_STANDIN", L"Run=return"))
     {
         fwprintf(stderr, L"StartupBench: cannot set REVUVIREZ_STANDIN, error %lu\n", GetLastError());
-        return 2;
+        return false;
     }
     // No journal. (Removing a variable that is not set fails, which is as good.)
     (void)SetEnvironmentVariableW(L"REVUVIREZ_JOURNAL", nullptr);
+    return true;
+}
 
-    // The first round warms the file cache for all three. A run that fails ends the measurement, which
-    // its time of -1 would only distort.
+// Runs the contestants in turn, one round to warm the file cache for all three and then repetitions
+// rounds that are timed; false when a run fails, which ends the measurement that its time of -1 would
+// only distort.
+[[nodiscard]] bool Measure(Contestants& contestants, int repetitions)
+{
     for (const Contestant& contestant : contestants)
     {
         if (RunOnceMs(contestant.Path) < 0)
-            return 1;
+            return false;
     }
     for (int i = 0; i < repetitions; ++i)
     {
@@ -124,13 +145,18 @@ int wmain(int argc, wchar_t** argv)
         {
             contestant.Times.push_back(RunOnceMs(contestant.Path));
             if (contestant.Times.back() < 0)
-                return 1;
+                return false;
         }
     }
+    return true;
+}
 
+// Prints each contestant's median, least and most time, both ratios and the host's own share.
+void PrintResults(const Contestants& contestants, int repetitions)
+{
     wprintf(L"start-up, %d runs each in turn, component returning at once\n", repetitions);
-    double medians[std::size(contestants)] = {};
-    for (size_t i = 0; i < std::size(contestants); ++i)
+    double medians[std::tuple_size_v<Contestants>] = {};
+    for (size_t i = 0; i < contestants.size(); ++i)
     {
         const std::vector<double>& times = contestants[i].Times;
         medians[i] = Median(times);
@@ -142,11 +168,37 @@ int wmain(int argc, wchar_t** argv)
             host / minimal);
     wprintf(L"  the host's own work         %6.1f ms per start (%.0f%% of its start)\n", host - floor,
             100.0 * (host - floor) / host);
+}
+
+// Removes the yardsticks' copies from the hall.
+void RemoveFromHall(const Contestants& contestants)
+{
     for (const Contestant& contestant : contestants)
     {
         // A copy left behind costs nothing: the next run replaces it.
         if (contestant.Yardstick)
             (void)DeleteFileW(contestant.Path.c_str());
     }
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    std::wstring hall;
+    int repetitions = 0;
+    if (!ReadArguments(argc, argv, hall, repetitions))
+        return 2;
+    Contestants contestants = {{
+        {L"RevuvIrezHall.exe", L"RevuvIrezHall.exe (whole host)", false, {}, {}},
+        {L"PlatformFloor.exe", L"PlatformFloor.exe (platform floor)", true, {}, {}},
+        {L"MinimalHost.exe", L"MinimalHost.exe (fabrik2 only)", true, {}, {}},
+    }};
+    if (!PlaceInHall(contestants, hall) || !SetStandInEnvironment())
+        return 2;
+    if (!Measure(contestants, repetitions))
+        return 1;
+    PrintResults(contestants, repetitions);
+    RemoveFromHall(contestants);
     return 0;
 }

@@ -28,25 +28,6 @@ constexpr wchar_t DebugIni[] = L"Config\\Original\\RevuvIrezDebug.ini";
 // The files the installed hall's manifest lists, in its order.
 const std::vector<std::wstring> ListedFiles = {Scribo, MorixFact, L"fabrik2.dll", L"Kickoff.dll"};
 
-// The host's own debugger lines of every run (the trust check's trace is off in the installed hall).
-const std::vector<std::string> StartLines = {
-    "ZeltoHall timestamp WinMain",
-    "OS is Win7 Set AppUserModeId RevuvIrezHall.exe",
-    "Morix Initialize!",
-};
-const std::string LoadMorixFactFailed = "[Morix_Error] Load MorixFact.dll Fail.\n";
-
-// The framework teardown through a MorixFact.dll that loaded.
-const std::vector<std::wstring> Teardown = {
-    L"MorixFact CreateComponent 361 0",
-    L"MorixFact MakeComponent 361 0",
-    L"MorixFact Attach 1",
-    L"MorixFact MorixDllFreeMap",
-    L"MorixFact FreeAll",
-    L"MorixFact Detach 1",
-    L"MorixFact MorixSetDllSafe 0",
-};
-
 // A stand-in for a log file name, which carries the process's start and id.
 const std::wstring LogFileName = L"<log file>";
 
@@ -241,7 +222,7 @@ struct Expected
 {
     size_t Prompts = 0;
     std::vector<std::string> TrustLog;
-    std::vector<std::string> HostLines = StartLines;
+    std::vector<std::string> HostLines = HostStartLines();
     std::vector<std::wstring> LogLibrary;
     bool TornDown = true;
 };
@@ -255,7 +236,8 @@ void ExpectOutcome(const InstalledHall::Result& result, const Expected& expected
     EXPECT_EQ(expected.TrustLog, TrustLogMessages(hall)) << scenario;
     EXPECT_EQ(expected.HostLines, result.HostLines) << scenario;
     EXPECT_EQ(expected.LogLibrary, LogLibraryCalls(result.Journal)) << scenario;
-    EXPECT_EQ(expected.TornDown ? Teardown : std::vector<std::wstring>{}, TeardownCalls(result.Journal))
+    EXPECT_EQ(expected.TornDown ? MorixFactTeardown() : std::vector<std::wstring>{},
+              TeardownCalls(result.Journal))
         << scenario;
     if (!expected.TornDown)
     {
@@ -279,7 +261,7 @@ Expected UnreadableLibrary(const InstalledHall& hall, const std::wstring& librar
     else
     {
         expected.LogLibrary = LogLibraryRun(hall / Scribo, InstalledApply);
-        expected.HostLines.push_back(LoadMorixFactFailed);
+        expected.HostLines.push_back(LoadMorixFactFailedLine());
         expected.TornDown = false;
     }
     return expected;
@@ -403,7 +385,7 @@ TEST(FaultInjection, AFolderInPlaceOfALibraryOrAnIniIsReportedOrReadAsMissing)
         {
             // No configuration: the library's path is the hall's folder itself, and that is not loaded.
             expected.LogLibrary = LogLibraryRun(hall / Scribo, InstalledApply);
-            expected.HostLines.push_back(LoadMorixFactFailed);
+            expected.HostLines.push_back(LoadMorixFactFailedLine());
             expected.TornDown = false;
         }
         else
@@ -460,7 +442,7 @@ TEST(FaultInjection, AHallWhoseLibraryPathHas259CharactersIsCheckedAndLoaded)
     expected.TrustLog = {TrustMessagePrefix(L"CMain2", hall / Scribo) + " MD5 match failed"};
     // The debug INI's path would have 277 characters: refused, so nothing is configured or watched.
     const std::wstring debugIni = hall.Dir() + L"\\/Config/Original/RevuvIrezDebug.ini";
-    expected.HostLines = Concat(StartLines, std::vector<std::string>(4, Overflow(debugIni)));
+    expected.HostLines = Concat(HostStartLines(), std::vector<std::string>(4, Overflow(debugIni)));
     expected.LogLibrary = LogLibraryRun(hall / Scribo, {});
     ExpectOutcome(result, expected, "259", hall);
 }
@@ -483,7 +465,7 @@ TEST(FaultInjection, ADebugIniPathOf260CharactersOrMoreIsRefusedNotCut)
         }
         else
         {
-            expected.HostLines = Concat(StartLines, std::vector<std::string>(4, Overflow(debugIni)));
+            expected.HostLines = Concat(HostStartLines(), std::vector<std::string>(4, Overflow(debugIni)));
             expected.LogLibrary = LogLibraryRun(hall / Scribo, {});
         }
         ExpectOutcome(RunUnchanged(hall, name), expected, name, hall);
@@ -546,7 +528,7 @@ TEST(FaultInjection, AMorixIniLibraryPathOf260CharactersOrMoreIsRefusedNotCut)
             // to 259 characters, the copy there would have loaded.
             CopyFileTo(hall / MorixFact, library.substr(0, 259));
             CopyFileTo(hall / MorixFact, hall / L".dll");
-            expected.HostLines.push_back(LoadMorixFactFailed);
+            expected.HostLines.push_back(LoadMorixFactFailedLine());
             expected.TornDown = false;
         }
         ExpectOutcome(RunUnchanged(hall, name), expected, name, hall);
@@ -710,7 +692,7 @@ TEST(FaultInjection, ABurstOfAThousandIniEditsIsAppliedAtMostOncePerEditAndTheHa
     const std::vector<std::wstring> journal = ReadJournal(hall.JournalPath());
     EXPECT_LE(Applies(journal).size(), 1u + Edits);
     // Stopped cleanly: the framework torn down, the log library released last.
-    EXPECT_EQ(Teardown, TeardownCalls(journal));
+    EXPECT_EQ(MorixFactTeardown(), TeardownCalls(journal));
     const std::vector<std::wstring> end = {L"Scribo ReleaseLogObjects", L"Scribo Unloaded"};
     EXPECT_EQ(end, std::vector<std::wstring>(journal.end() - 2, journal.end()));
 
@@ -822,7 +804,7 @@ TEST(FaultInjection, ATrustLogThatCannotBeWrittenDropsTheLineAndThePromptStillSh
         const InstalledHall::Result result = RunUnchanged(hall, name, folderMissing ? nullptr : &reader);
 
         EXPECT_EQ(1u, result.Prompts.size());
-        EXPECT_EQ(StartLines, result.HostLines);
+        EXPECT_EQ(HostStartLines(), result.HostLines);
         EXPECT_EQ(LogLibraryRun(hall / Scribo, InstalledApply), LogLibraryCalls(result.Journal));
         if (folderMissing)
         {

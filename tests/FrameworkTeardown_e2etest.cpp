@@ -13,12 +13,6 @@ using namespace TestHarness;
 namespace
 {
 
-const std::vector<std::string> RunLines = {
-    "ZeltoHall timestamp WinMain",
-    "OS is Win7 Set AppUserModeId RevuvIrezHall.exe",
-    "Morix Initialize!",
-};
-
 class FrameworkTeardown : public ::testing::Test
 {
 protected:
@@ -76,9 +70,8 @@ std::vector<std::wstring> Sorted(std::vector<std::wstring> names)
 void ExpectTeardown(const std::vector<std::wstring>& teardown, const std::vector<std::wstring>& freeMap,
                     const std::vector<std::wstring>& setSafe)
 {
-    const std::vector<std::wstring> obtained = {L"MorixFact CreateComponent 361 0",
-                                                L"MorixFact MakeComponent 361 0", L"MorixFact Attach 1"};
-    const std::vector<std::wstring> shutDown = {L"MorixFact FreeAll", L"MorixFact Detach 1"};
+    const std::vector<std::wstring>& obtained = TeardownObtained();
+    const std::vector<std::wstring>& shutDown = TeardownShutDown();
     ASSERT_EQ(obtained.size() + freeMap.size() + shutDown.size() + setSafe.size(), teardown.size());
 
     auto at = teardown.begin();
@@ -122,7 +115,7 @@ TEST_F(FrameworkTeardown, CallsEveryParticipatingModuleAroundTheFactoryInTheFixe
         EXPECT_TRUE(Contains(Journal, L"Kickoff Loaded " + std::wstring(name) + L".dll ok")) << Narrow(name);
     ExpectTeardown(TeardownJournal, {L"MorixFact", L"PartA", L"PartB", L"PartC", L"PartFreeMap"},
                    {L"MorixFact", L"PartA", L"PartB", L"PartC", L"PartSafe"});
-    EXPECT_EQ(RunLines, Lines);
+    EXPECT_EQ(HostStartLines(), Lines);
 }
 
 TEST_F(FrameworkTeardown, TakesTheLibraryTheComponentsLoadedWithoutLocatingIt)
@@ -135,7 +128,7 @@ TEST_F(FrameworkTeardown, TakesTheLibraryTheComponentsLoadedWithoutLocatingIt)
 
     EXPECT_TRUE(Contains(Journal, L"Kickoff Loaded MorixFact.dll ok"));
     ExpectTeardown(TeardownJournal, {L"MorixFact", L"PartA"}, {L"MorixFact", L"PartA"});
-    EXPECT_EQ(RunLines, Lines);
+    EXPECT_EQ(HostStartLines(), Lines);
 }
 
 TEST_F(FrameworkTeardown, ReportsEachFailureToObtainTheFactoryAndCallsNoModule)
@@ -149,12 +142,12 @@ TEST_F(FrameworkTeardown, ReportsEachFailureToObtainTheFactoryAndCallsNoModule)
         std::vector<std::string> Errors;
         std::vector<std::wstring> Teardown;
     } cases[] = {
-        {"MorixFact.dll missing", nullptr, nullptr, L"", {"[Morix_Error] Load MorixFact.dll Fail.\n"}, {}},
+        {"MorixFact.dll missing", nullptr, nullptr, L"", {LoadMorixFactFailedLine()}, {}},
         {"Morix.ini redirects to itself",
          L"MorixFact.dll",
          "[Redirect]\r\nPath={HALL}\\Morix.ini\r\n",
          L"",
-         {"[Morix_Error] Load MorixFact.dll Fail.\n"},
+         {LoadMorixFactFailedLine()},
          {}},
         {"no CreateComponent export",
          L"MorixFact_no_createcomponent.dll",
@@ -169,13 +162,13 @@ TEST_F(FrameworkTeardown, ReportsEachFailureToObtainTheFactoryAndCallsNoModule)
          L"CreateComponent=null",
          {"[Morix_Error] CreateComponent(ComponentId=361) return null.\n",
           "[Morix_Error] Create ComponentFactory in MorixFact.dll Fail\n"},
-         {L"MorixFact CreateComponent 361 0"}},
+         {TeardownObtained()[0]}},
         {"MakeComponent returns null",
          L"MorixFact.dll",
          nullptr,
          L"MakeComponent=null",
          {},
-         {L"MorixFact CreateComponent 361 0", L"MorixFact MakeComponent 361 0"}},
+         {TeardownObtained()[0], TeardownObtained()[1]}},
     };
     AddModule(L"MorixPartBoth", L"PartA.dll"); // loaded, and never called
     for (const Case& c : cases)
@@ -193,7 +186,7 @@ TEST_F(FrameworkTeardown, ReportsEachFailureToObtainTheFactoryAndCallsNoModule)
         }
         Run(L"PartA.dll", c.Switches);
 
-        std::vector<std::string> expected = RunLines;
+        std::vector<std::string> expected = HostStartLines();
         expected.insert(expected.end(), c.Errors.begin(), c.Errors.end());
         EXPECT_EQ(expected, Lines);
         EXPECT_EQ(c.Teardown, TeardownJournal);

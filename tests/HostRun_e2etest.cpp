@@ -30,9 +30,7 @@ const std::vector<std::wstring> FullRun = {
 // The framework teardown that ends every run: MorixFact.dll located through the hall's Morix.ini.
 std::vector<std::wstring> WithTeardown(std::vector<std::wstring> journal)
 {
-    journal.insert(journal.end(), {L"MorixFact CreateComponent 361 0", L"MorixFact MakeComponent 361 0",
-                                   L"MorixFact Attach 1", L"MorixFact MorixDllFreeMap", L"MorixFact FreeAll",
-                                   L"MorixFact Detach 1", L"MorixFact MorixSetDllSafe 0"});
+    journal.insert(journal.end(), MorixFactTeardown().begin(), MorixFactTeardown().end());
     return journal;
 }
 
@@ -71,12 +69,7 @@ TEST_F(HostRun, CallsTheComponentsInOrderAndExitsWithZero)
 {
     EXPECT_EQ(0u, Run());
     EXPECT_EQ(WithTeardown(FullRun), Journal);
-    const std::vector<std::string> expected = {
-        "ZeltoHall timestamp WinMain",
-        "OS is Win7 Set AppUserModeId RevuvIrezHall.exe",
-        "Morix Initialize!",
-    };
-    EXPECT_EQ(expected, DebugLines);
+    EXPECT_EQ(HostStartLines(), DebugLines);
 }
 
 TEST_F(HostRun, HandsTheCommandLineOnUnchanged)
@@ -156,11 +149,7 @@ TEST_F(HostRun, EachFailureSkipsOnlyWhatDependsOnIt)
         EXPECT_EQ(0u, Run());
         EXPECT_EQ(WithTeardown(c.Journal), Journal);
         // The run itself still goes through: the first lines come whatever the components do.
-        EXPECT_EQ(3u, DebugLines.size());
-        if (DebugLines.size() == 3)
-        {
-            EXPECT_EQ("Morix Initialize!", DebugLines[2]);
-        }
+        EXPECT_EQ(HostStartLines(), DebugLines);
     }
 }
 

@@ -1,10 +1,13 @@
 // The process list against the platform's own answer: a process snapshot's ids, names and order, with a
-// child of a name of its own running.
+// child of a name of its own running; from the usual first buffer and from first buffers too small for a
+// single entry, which the system must be asked again for.
 #include "util/RunningProcesses.h"
 
 #include "TestHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <winternl.h> // SYSTEM_PROCESS_INFORMATION
 
 #include <algorithm>
 #include <string>
@@ -26,14 +29,36 @@ Listing SnapshotProcesses()
     return processes;
 }
 
-Listing ListedProcesses()
+Listing ListedProcesses(ULONG firstBufferBytes)
 {
     std::vector<RevuvIrez::RunningProcess> processes;
-    EXPECT_TRUE(RevuvIrez::ListRunningProcesses(processes));
+    EXPECT_TRUE(RevuvIrez::ListRunningProcesses(processes, firstBufferBytes))
+        << firstBufferBytes << " bytes first";
     Listing listing;
     for (const RevuvIrez::RunningProcess& process : processes)
         listing.emplace_back(process.ProcessId, process.ProcessId == 0 ? L"" : process.ExeFile);
     return listing;
+}
+
+// Lists the processes with a first buffer of firstBufferBytes while the child is running, and checks the
+// list against a process snapshot.
+void ExpectSnapshotsList(const Process& child, ULONG firstBufferBytes)
+{
+    // Other tests start and end processes meanwhile: only a listing between two equal snapshots counts.
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        const Listing before = SnapshotProcesses();
+        const Listing listed = ListedProcesses(firstBufferBytes);
+        if (before != SnapshotProcesses())
+            continue;
+        EXPECT_EQ(before, listed);
+        const std::pair<DWORD, std::wstring> self(GetCurrentProcessId(), L"util_unittest.exe");
+        const std::pair<DWORD, std::wstring> named(child.Id(), L"ListedChild.Exe");
+        EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), self));
+        EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), named));
+        return;
+    }
+    FAIL() << "the process list did not hold still for two snapshots";
 }
 
 TEST(RunningProcesses, ListsWhatAProcessSnapshotListsInItsOrder)
@@ -51,21 +76,14 @@ TEST(RunningProcesses, ListsWhatAProcessSnapshotListsInItsOrder)
         return false;
     })) << "the child never showed in a process snapshot";
 
-    // Other tests start and end processes meanwhile: only a listing between two equal snapshots counts.
-    for (int attempt = 0; attempt < 20; ++attempt)
+    // The usual first buffer, one byte, and 64 bytes, less than one process's entry: the last two must be
+    // asked again with the size the system reports.
+    static_assert(sizeof(SYSTEM_PROCESS_INFORMATION) > 64);
+    for (const ULONG firstBufferBytes : {RevuvIrez::FirstProcessListBytes, ULONG{1}, ULONG{64}})
     {
-        const Listing before = SnapshotProcesses();
-        const Listing listed = ListedProcesses();
-        if (before != SnapshotProcesses())
-            continue;
-        EXPECT_EQ(before, listed);
-        const std::pair<DWORD, std::wstring> self(GetCurrentProcessId(), L"util_unittest.exe");
-        const std::pair<DWORD, std::wstring> named(child.Id(), L"ListedChild.Exe");
-        EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), self));
-        EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), named));
-        return;
+        SCOPED_TRACE(std::to_string(firstBufferBytes) + " bytes first");
+        ExpectSnapshotsList(child, firstBufferBytes);
     }
-    FAIL() << "the process list did not hold still for two snapshots";
 }
 
 } // namespace

@@ -42,13 +42,13 @@ for file in "${binaries[@]}"; do
     $tools-objdump -h "$work/debug/$file.debug" | grep -q ' \.debug_info ' || fail "$file.debug has no .debug_info"
 done
 
-# Paths of this machine's folders stay out of the binaries and out of their debug information.
-for file in "$work/hall"/* "$work/hall"/*/* "$work/debug"/* "$work/debug"/*/*; do
-    [ -f "$file" ] || continue
+# Paths of this machine's folders stay out of every installed file, at any depth, and out of the debug
+# information.
+while IFS= read -r -d '' file; do
     for folder in "$source_dir" "$build"; do
         strings -a "$file" | grep -qF "$folder" && fail "${file#"$work"/} holds the path $folder"
     done
-done
+done < <(find "$work/hall" "$work/debug" -type f -print0)
 
 # A code address of the host, symbolised from the stripped copy: addr2line follows its .gnu_debuglink to
 # the debug file beside it (and checks its CRC); without that file there is nothing to find.

@@ -13,18 +13,16 @@ namespace RevuvIrez
 namespace
 {
 constexpr NTSTATUS InfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004L); // STATUS_INFO_LENGTH_MISMATCH
-// Enough for some hundred processes; a machine with more asks again once with the size it was told.
-constexpr ULONG FirstListBytes = 256 * 1024;
 // Processes that start while the list is taken can make it longer each time; asking stops after this.
 constexpr int ListAttempts = 8;
 } // namespace
 
-bool ListRunningProcesses(std::vector<RunningProcess>& processes) noexcept
+bool ListRunningProcesses(std::vector<RunningProcess>& processes, ULONG firstBufferBytes) noexcept
 {
     processes.clear();
     try
     {
-        ULONG capacity = FirstListBytes;
+        ULONG capacity = firstBufferBytes;
         for (int attempt = 0; attempt < ListAttempts; ++attempt)
         {
             // Not zeroed: the system fills what it reports, and nothing past NextEntryOffset is read.

@@ -73,6 +73,12 @@ void RemoveTree(const std::wstring& dir)
     // A cleanup: what cannot be removed stays behind in %TEMP%, which fails nothing.
     (void)ForEachEntry(dir + L"\\*", [&](const WIN32_FIND_DATAW& entry) {
         const std::wstring path = dir + L"\\" + entry.cFileName;
+        // A link to a folder is removed as a link, never entered: what it points at is not the tree's.
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        {
+            (void)RemoveDirectoryW(path.c_str());
+            return;
+        }
         (void)SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             RemoveTree(path);

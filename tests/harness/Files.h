@@ -34,7 +34,8 @@ private:
 
 // Creates every missing folder of a directory path.
 void MakeDirs(const std::wstring& dir);
-// Removes a folder and everything in it, as far as it can (a cleanup: nothing fails the test).
+// Removes a folder and everything in it, as far as it can (a cleanup: nothing fails the test). Links to
+// folders below it are removed as links (where the platform can) and never followed.
 void RemoveTree(const std::wstring& dir);
 // Copies one file, creating the destination's folders; fails the test when it cannot.
 void CopyFileTo(const std::wstring& from, const std::wstring& to);

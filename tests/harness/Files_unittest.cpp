@@ -1,7 +1,9 @@
 // The harness's whole-file read on files it cannot give whole: files larger than a 32-bit process can
 // hold (made sparse, so that they cost no disk) and a folder. (A read that fails half way cannot be
-// made here: Wine does not make reads fail on a range another handle has locked.)
+// made here: Wine does not make reads fail on a range another handle has locked.) And its cleanup, which
+// must never reach through a link into a folder outside the tree it removes.
 #include "Files.h"
+#include "FolderLink.h"
 
 #include "util/UniqueHandle.h"
 
@@ -62,6 +64,21 @@ TEST(ReadBytes, AMissingFileGivesNothingAndAFolderFailsTheTest)
     std::vector<unsigned char> bytes = {1};
     EXPECT_NONFATAL_FAILURE(bytes = ReadBytes(dir.Path()), "cannot open");
     EXPECT_TRUE(bytes.empty());
+}
+
+TEST(RemoveTree, RemovesALinkToAFolderWithoutEmptyingTheFolder)
+{
+    TempDir outside;
+    WriteText(outside / L"kept\\file.txt", "not the tree's");
+    {
+        TempDir tree;
+        WriteText(tree / L"own\\file.txt", "the tree's");
+        FolderLink link(tree / L"linked", outside / L"kept");
+        ASSERT_TRUE(link.Made());
+        RemoveTree(tree.Path());
+        EXPECT_FALSE(FileExists(tree / L"own\\file.txt"));
+    }
+    EXPECT_EQ("not the tree's", ReadText(outside / L"kept\\file.txt"));
 }
 
 } // namespace
