@@ -130,16 +130,11 @@ struct OptionRule
 };
 
 constexpr OptionRule Options[] = {
-    {L"--dir", Create | Verify, OptionKind::Text},
-    {L"--hall", Create | Verify, OptionKind::Text},
-    {L"--tag", Create | Verify, OptionKind::Text},
-    {L"--out", Create, OptionKind::Text},
-    {L"--file", Dump | Verify, OptionKind::Text},
-    {L"--key", Create | Dump | Verify, OptionKind::Text},
-    {L"--format", Dump | Verify, OptionKind::Text},
-    {L"--exclude", Create | Verify, OptionKind::Repeatable},
-    {L"--deterministic", Create, OptionKind::Flag},
-    {L"--scan", Create, OptionKind::Flag},
+    {L"--dir", Create | Verify, OptionKind::Text},  {L"--hall", Create | Verify, OptionKind::Text},
+    {L"--tag", Create | Verify, OptionKind::Text},  {L"--out", Create, OptionKind::Text},
+    {L"--file", Dump | Verify, OptionKind::Text},   {L"--key", Create | Dump | Verify, OptionKind::Text},
+    {L"--format", Dump | Verify, OptionKind::Text}, {L"--exclude", Create | Verify, OptionKind::Repeatable},
+    {L"--deterministic", Create, OptionKind::Flag}, {L"--scan", Create, OptionKind::Flag},
     {L"--strict", Verify, OptionKind::Flag},
 };
 
@@ -152,7 +147,8 @@ struct ParsedOptions
 };
 
 // Whether the options given fit together, and the message when they do not.
-[[nodiscard]] int CheckCombination(unsigned command, const ParsedOptions& options, const SealArguments& arguments)
+[[nodiscard]] int CheckCombination(unsigned command, const ParsedOptions& options,
+                                   const SealArguments& arguments)
 {
     const bool hall = options.Has(L"--hall");
     if (hall && options.Has(L"--dir"))
@@ -210,92 +206,122 @@ struct ParsedOptions
     return SealExitSuccess;
 }
 
-[[nodiscard]] int Run(int argc, wchar_t** argv)
+// The command line read: the command, its options and its paths, or that help was shown.
+struct ParsedCommand
+{
+    unsigned Command = 0;
+    std::wstring CommandName;
+    ParsedOptions Options;
+    SealArguments Arguments; // only Paths and Excludes, until TakeValues fills in the rest
+    bool HelpShown = false;
+};
+
+// Adds a PATH argument, or the paths of an @LIST one, to parsed.
+[[nodiscard]] int AddPathArgument(const std::wstring& argument, bool optionsEnded, ParsedCommand& parsed)
+{
+    if (parsed.Command != Create)
+        return Usage(L"unexpected argument \"" + argument + L"\" for " + parsed.CommandName);
+    if (!optionsEnded && argument.size() > 1 && argument[0] == L'@')
+    {
+        std::wstring problem;
+        if (!ReadPathList(argument.substr(1), parsed.Arguments.Paths, problem))
+            return Usage(L"the path list " + argument.substr(1) + L" " + problem);
+        return SealExitSuccess;
+    }
+    parsed.Arguments.Paths.push_back(argument);
+    return SealExitSuccess;
+}
+
+// Adds the option at argv[i] (and its value, which may be the next argument: i then moves on to it).
+[[nodiscard]] int AddOption(int argc, wchar_t** argv, int& i, ParsedCommand& parsed)
+{
+    const std::wstring argument = argv[i];
+    const size_t equals = argument.find(L'=');
+    const std::wstring name = argument.substr(0, equals);
+    const OptionRule* rule = nullptr;
+    for (const OptionRule& candidate : Options)
+    {
+        if (name == candidate.Name && (candidate.Commands & parsed.Command) != 0)
+            rule = &candidate;
+    }
+    if (rule == nullptr)
+        return Usage(L"unknown option " + name + L" for " + parsed.CommandName);
+    if (rule->Kind == OptionKind::Flag)
+    {
+        if (equals != std::wstring::npos)
+            return Usage(L"option " + name + L" takes no value");
+        if (!parsed.Options.Flags.insert(name).second)
+            return Usage(L"option " + name + L" is given twice");
+        return SealExitSuccess;
+    }
+    std::wstring value;
+    if (equals != std::wstring::npos)
+        value = argument.substr(equals + 1);
+    else if (i + 1 < argc)
+        value = argv[++i];
+    else
+        return Usage(L"option " + name + L" needs a value");
+    if (value.empty())
+        return Usage(L"option " + name + L" needs a value");
+    if (rule->Kind == OptionKind::Repeatable)
+    {
+        parsed.Arguments.Excludes.push_back(value);
+        return SealExitSuccess;
+    }
+    if (!parsed.Options.Values.emplace(name, value).second)
+        return Usage(L"option " + name + L" is given twice");
+    return SealExitSuccess;
+}
+
+// Reads the command, its options and its paths, in the order given: the first fault is the one
+// reported, and help asked for before any fault is shown.
+[[nodiscard]] int ParseCommandLine(int argc, wchar_t** argv, ParsedCommand& parsed)
 {
     if (argc < 2)
         return Usage(L"no command given");
-    const std::wstring commandName = argv[1];
-    if (IsHelp(commandName))
+    parsed.CommandName = argv[1];
+    if (IsHelp(parsed.CommandName))
     {
         PrintLine(HelpText);
+        parsed.HelpShown = true;
         return SealExitSuccess;
     }
-    unsigned command = 0;
     for (const auto& candidate : Commands)
     {
-        if (commandName == candidate.Name)
-            command = candidate.Bit;
+        if (parsed.CommandName == candidate.Name)
+            parsed.Command = candidate.Bit;
     }
-    if (command == 0)
-        return Usage(L"unknown command \"" + commandName + L"\"");
+    if (parsed.Command == 0)
+        return Usage(L"unknown command \"" + parsed.CommandName + L"\"");
 
-    SealArguments arguments;
-    std::memcpy(arguments.Key, ManifestKey, sizeof(arguments.Key));
-    ParsedOptions options;
     bool optionsEnded = false;
     for (int i = 2; i < argc; ++i)
     {
         const std::wstring argument = argv[i];
+        int status = SealExitSuccess;
         if (optionsEnded || argument.compare(0, 2, L"--") != 0)
-        {
-            if (command != Create)
-                return Usage(L"unexpected argument \"" + argument + L"\" for " + commandName);
-            if (!optionsEnded && argument.size() > 1 && argument[0] == L'@')
-            {
-                std::wstring problem;
-                if (!ReadPathList(argument.substr(1), arguments.Paths, problem))
-                    return Usage(L"the path list " + argument.substr(1) + L" " + problem);
-                continue;
-            }
-            arguments.Paths.push_back(argument);
-            continue;
-        }
-        if (argument == L"--")
-        {
+            status = AddPathArgument(argument, optionsEnded, parsed);
+        else if (argument == L"--")
             optionsEnded = true;
-            continue;
-        }
-        if (IsHelp(argument))
+        else if (IsHelp(argument))
         {
             PrintLine(HelpText);
+            parsed.HelpShown = true;
             return SealExitSuccess;
         }
-        const size_t equals = argument.find(L'=');
-        const std::wstring name = argument.substr(0, equals);
-        const OptionRule* rule = nullptr;
-        for (const OptionRule& candidate : Options)
-        {
-            if (name == candidate.Name && (candidate.Commands & command) != 0)
-                rule = &candidate;
-        }
-        if (rule == nullptr)
-            return Usage(L"unknown option " + name + L" for " + commandName);
-        if (rule->Kind == OptionKind::Flag)
-        {
-            if (equals != std::wstring::npos)
-                return Usage(L"option " + name + L" takes no value");
-            if (!options.Flags.insert(name).second)
-                return Usage(L"option " + name + L" is given twice");
-            continue;
-        }
-        std::wstring value;
-        if (equals != std::wstring::npos)
-            value = argument.substr(equals + 1);
-        else if (i + 1 < argc)
-            value = argv[++i];
         else
-            return Usage(L"option " + name + L" needs a value");
-        if (value.empty())
-            return Usage(L"option " + name + L" needs a value");
-        if (rule->Kind == OptionKind::Repeatable)
-        {
-            arguments.Excludes.push_back(value);
-            continue;
-        }
-        if (!options.Values.emplace(name, value).second)
-            return Usage(L"option " + name + L" is given twice");
+            status = AddOption(argc, argv, i, parsed);
+        if (status != SealExitSuccess)
+            return status;
     }
+    return SealExitSuccess;
+}
 
+// Turns the options' texts into arguments: roots without their trailing separator, the key, the format
+// and the flags.
+[[nodiscard]] int TakeValues(ParsedOptions& options, SealArguments& arguments)
+{
+    std::memcpy(arguments.Key, ManifestKey, sizeof(arguments.Key));
     for (auto& [name, value] : options.Values)
     {
         if (name == L"--dir" || name == L"--hall")
@@ -326,14 +352,26 @@ struct ParsedOptions
     arguments.Deterministic = options.Flags.count(L"--deterministic") != 0;
     arguments.Scan = options.Flags.count(L"--scan") != 0;
     arguments.Strict = options.Flags.count(L"--strict") != 0;
-    if (const int combination = CheckCombination(command, options, arguments); combination != SealExitSuccess)
-        return combination;
+    return SealExitSuccess;
+}
 
-    if (command == Create)
-        return RunCreate(arguments);
-    if (command == Dump)
-        return RunDump(arguments);
-    return RunVerify(arguments);
+[[nodiscard]] int Run(int argc, wchar_t** argv)
+{
+    ParsedCommand parsed;
+    if (const int status = ParseCommandLine(argc, argv, parsed);
+        status != SealExitSuccess || parsed.HelpShown)
+        return status;
+    if (const int status = TakeValues(parsed.Options, parsed.Arguments); status != SealExitSuccess)
+        return status;
+    if (const int status = CheckCombination(parsed.Command, parsed.Options, parsed.Arguments);
+        status != SealExitSuccess)
+        return status;
+
+    if (parsed.Command == Create)
+        return RunCreate(parsed.Arguments);
+    if (parsed.Command == Dump)
+        return RunDump(parsed.Arguments);
+    return RunVerify(parsed.Arguments);
 }
 
 } // namespace
