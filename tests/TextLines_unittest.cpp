@@ -23,18 +23,18 @@ TEST(SplitLines, EndsLinesAtLineFeedsAndKeepsOrDropsTheCarriageReturnBeforeThem)
         Lines kept;    // LineEndCr::Keep
         Lines dropped; // LineEndCr::Drop
     } cases[] = {
-        {L"empty text",                  L"",                 {},                      {}},
-        {L"one line without an end",     L"a",                {L"a"},                  {L"a"}},
-        {L"one line with an end",        L"a\n",              {L"a"},                  {L"a"}},
-        {L"a last line without an end",  L"a\nb",             {L"a", L"b"},            {L"a", L"b"}},
-        {L"CR LF",                       L"a\r\nb\r\n",       {L"a\r", L"b\r"},        {L"a", L"b"}},
-        {L"a CR alone ends no line",     L"a\rb\r\nc",        {L"a\rb\r", L"c"},       {L"a\rb", L"c"}},
-        {L"a CR at the very end",        L"a\r",              {L"a\r"},                {L"a"}},
-        {L"only one CR goes",            L"a\r\r\n",          {L"a\r\r"},              {L"a\r"}},
-        {L"empty lines stay",            L"\n\na\n\n",        {L"", L"", L"a", L""},   {L"", L"", L"a", L""}},
-        {L"an empty CR LF line",         L"\r\n",             {L"\r"},                 {L""}},
-        {L"a NUL is text",               std::wstring(L"a\0b\n", 4), {std::wstring(L"a\0b", 3)},
-                                                                                       {std::wstring(L"a\0b", 3)}},
+        {L"empty text",                 L"",           {},                    {}},
+        {L"one line without an end",    L"a",          {L"a"},                {L"a"}},
+        {L"one line with an end",       L"a\n",        {L"a"},                {L"a"}},
+        {L"a last line without an end", L"a\nb",       {L"a", L"b"},          {L"a", L"b"}},
+        {L"CR LF",                      L"a\r\nb\r\n", {L"a\r", L"b\r"},      {L"a", L"b"}},
+        {L"a CR alone ends no line",    L"a\rb\r\nc",  {L"a\rb\r", L"c"},     {L"a\rb", L"c"}},
+        {L"a CR at the very end",       L"a\r",        {L"a\r"},              {L"a"}},
+        {L"only one CR goes",           L"a\r\r\n",    {L"a\r\r"},            {L"a\r"}},
+        {L"empty lines stay",           L"\n\na\n\n",  {L"", L"", L"a", L""}, {L"", L"", L"a", L""}},
+        {L"an empty CR LF line",        L"\r\n",       {L"\r"},               {L""}},
+        {L"a NUL is text",              std::wstring(L"a\0b\n", 4), {std::wstring(L"a\0b", 3)},
+                                                                     {std::wstring(L"a\0b", 3)}},
     };
     // clang-format on
     for (const auto& c : cases)

@@ -40,6 +40,8 @@ TEST(ToUtf8, EncodesEveryCodeUnitItIsGivenAndReplacesUnpairedSurrogates)
 
 TEST(ToWide, DecodesItsCodePageAndReplacesOrRefusesBadBytes)
 {
+    constexpr InvalidBytes Refuse = InvalidBytes::Refuse;
+    constexpr InvalidBytes Replace = InvalidBytes::Replace;
     // clang-format off
     const struct
     {
@@ -50,15 +52,15 @@ TEST(ToWide, DecodesItsCodePageAndReplacesOrRefusesBadBytes)
         bool decoded;
         std::wstring text;
     } cases[] = {
-        {"empty",                     "",                      CP_UTF8, InvalidBytes::Refuse,  true,  L""},
-        {"ASCII",                     "last.dll",              CP_UTF8, InvalidBytes::Refuse,  true,  L"last.dll"},
-        {"two-byte",                  "\xd0\x96\xd0\xb6",      CP_UTF8, InvalidBytes::Refuse,  true,  L"\x0416\x0436"},
-        {"four-byte",                 "\xf0\x9f\x98\x80",      CP_UTF8, InvalidBytes::Refuse,  true,  L"\xd83d\xde00"},
-        {"a NUL inside",              std::string("a\0b", 3),  CP_UTF8, InvalidBytes::Refuse,  true,  std::wstring(L"a\0b", 3)},
-        {"a cut sequence, refused",   "a\xc3(",                CP_UTF8, InvalidBytes::Refuse,  false, L""},
-        {"a cut sequence, replaced",  "a\xc3(",                CP_UTF8, InvalidBytes::Replace, true,  L"a\xfffd("},
-        {"an overlong form, refused", "\xc0\xaf",              CP_UTF8, InvalidBytes::Refuse,  false, L""},
-        {"another code page",         "\x80\xe9",              1252,    InvalidBytes::Refuse,  true,  L"\x20ac\xe9"},
+        {"empty",                     "",                     CP_UTF8, Refuse,  true,  L""},
+        {"ASCII",                     "last.dll",             CP_UTF8, Refuse,  true,  L"last.dll"},
+        {"two-byte",                  "\xd0\x96\xd0\xb6",     CP_UTF8, Refuse,  true,  L"\x0416\x0436"},
+        {"four-byte",                 "\xf0\x9f\x98\x80",     CP_UTF8, Refuse,  true,  L"\xd83d\xde00"},
+        {"a NUL inside", std::string("a\0b", 3), CP_UTF8, Refuse, true, std::wstring(L"a\0b", 3)},
+        {"a cut sequence, refused",   "a\xc3(",               CP_UTF8, Refuse,  false, L""},
+        {"a cut sequence, replaced",  "a\xc3(",               CP_UTF8, Replace, true,  L"a\xfffd("},
+        {"an overlong form, refused", "\xc0\xaf",             CP_UTF8, Refuse,  false, L""},
+        {"another code page",         "\x80\xe9",             1252,    Refuse,  true,  L"\x20ac\xe9"},
     };
     // clang-format on
     for (const auto& c : cases)

@@ -92,10 +92,10 @@ Weight WeightOf(VerifyStatus status)
 }
 
 // Prints verify's lines, as text or JSON, and counts them for the exit code.
-class VerifyReport
+class VerdictReport
 {
 public:
-    VerifyReport(SealFormat format, bool prefixTag) : Format(format), PrefixTag(prefixTag) {}
+    VerdictReport(SealFormat format, bool prefixTag) : Format(format), PrefixTag(prefixTag) {}
 
     // One line about one file. path is as its manifest stores it (or relative to the manifest's
     // folder), file the full path that was checked; detail says why, when there is more to say.
@@ -199,8 +199,8 @@ VerifyStatus CheckRecord(const std::wstring& root, const ManifestRecord& record,
 
 // Checks every record below root and adds each one's key to listed.
 void CheckRecords(const std::wstring& tag, const std::wstring& root,
-                  const std::vector<ManifestRecord>& records, VerifyReport& report, ConsoleProgress& progress,
-                  std::set<std::wstring>& listed)
+                  const std::vector<ManifestRecord>& records, VerdictReport& report,
+                  ConsoleProgress& progress, std::set<std::wstring>& listed)
 {
     for (const ManifestRecord& record : records)
     {
@@ -253,7 +253,7 @@ int VerifyOneManifest(const SealArguments& arguments)
     LoadedManifest manifest;
     if (!LoadCheckedManifest(path, arguments.Key, tag, manifest))
         return SealExitUnusable;
-    VerifyReport report(arguments.Format, /* prefixTag */ false);
+    VerdictReport report(arguments.Format, /* prefixTag */ false);
     ConsoleProgress progress(L"checking", manifest.List.Records.size());
     std::set<std::wstring> listed;
     CheckRecords(tag, root, manifest.List.Records, report, progress, listed);
@@ -267,7 +267,7 @@ int VerifyOneManifest(const SealArguments& arguments)
 
 // Reports every PE file below root (a full path) whose lookup key no manifest put in listed.
 [[nodiscard]] bool ReportUnlisted(const std::wstring& tag, const std::wstring& root, const ScanLimits& limits,
-                                  const std::set<std::wstring>& listed, VerifyReport& report)
+                                  const std::set<std::wstring>& listed, VerdictReport& report)
 {
     std::vector<std::wstring> found;
     std::wstring problem;
@@ -309,7 +309,7 @@ std::vector<GameManifest> LoadGameManifests(const HallLayout& layout, const uint
 
 // Checks the records of one game's manifest, or reports why the host checks none of them.
 void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameManifest& manifest,
-               VerifyReport& report, ConsoleProgress& progress, std::set<std::wstring>& listed)
+               VerdictReport& report, ConsoleProgress& progress, std::set<std::wstring>& listed)
 {
     const std::wstring file = game.Dir + GameManifestName;
     const LoadedManifest& loaded = manifest.Loaded;
@@ -339,7 +339,7 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
 // under the tag of the manifest that would list it. false when a folder cannot be scanned (said on
 // stderr); the games after it are then not scanned.
 [[nodiscard]] bool ReportUnlistedInHall(const HallLayout& layout, const std::vector<std::wstring>& patterns,
-                                        const std::set<std::wstring>& listed, VerifyReport& report)
+                                        const std::set<std::wstring>& listed, VerdictReport& report)
 {
     std::vector<ExcludePattern> excludes;
     for (const std::wstring& pattern : patterns)
@@ -388,7 +388,7 @@ int VerifyHall(const SealArguments& arguments)
     for (const GameManifest& game : games)
         total += game.Loaded.List.Records.size();
 
-    VerifyReport report(arguments.Format, /* prefixTag */ true);
+    VerdictReport report(arguments.Format, /* prefixTag */ true);
     std::set<std::wstring> listed;
     bool endedEarly = false;
     {
