@@ -24,7 +24,6 @@ namespace
     }
     return true;
 }
-
 } // namespace
 
 bool DecodePathList(const std::string& bytes, std::vector<std::wstring>& paths, std::wstring& problem)

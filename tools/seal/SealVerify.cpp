@@ -13,6 +13,7 @@
 #include "trust/TrustLookupKey.h"
 
 #include <algorithm>
+#include <iterator> // std::size
 #include <set>
 
 namespace RevuvIrez
@@ -55,7 +56,7 @@ constexpr struct
 {
     VerifyStatus Status;
     const wchar_t* Name;
-    Weight Weight;
+    Weight Counts;
 } VerifyStatuses[] = {
     {VerifyStatus::Ok, L"OK", Weight::Fine},
     {VerifyStatus::Mismatch, L"MISMATCH", Weight::Failure},
@@ -71,13 +72,12 @@ constexpr struct
 // The table is looked up by a verdict's value, so its rows must be in the enumeration's order.
 constexpr bool StatusTableInOrder()
 {
-    for (size_t i = 0; i < sizeof(VerifyStatuses) / sizeof(VerifyStatuses[0]); ++i)
+    for (size_t i = 0; i < std::size(VerifyStatuses); ++i)
     {
         if (static_cast<size_t>(VerifyStatuses[i].Status) != i)
             return false;
     }
-    return static_cast<size_t>(VerifyStatus::ManifestFailed) + 1 ==
-           sizeof(VerifyStatuses) / sizeof(VerifyStatuses[0]);
+    return static_cast<size_t>(VerifyStatus::ManifestFailed) + 1 == std::size(VerifyStatuses);
 }
 static_assert(StatusTableInOrder(), "one row of VerifyStatuses per VerifyStatus, in its order");
 
@@ -88,7 +88,7 @@ const wchar_t* StatusName(VerifyStatus status)
 
 Weight WeightOf(VerifyStatus status)
 {
-    return VerifyStatuses[static_cast<size_t>(status)].Weight;
+    return VerifyStatuses[static_cast<size_t>(status)].Counts;
 }
 
 // Prints verify's lines, as text or JSON, and counts them for the exit code.
