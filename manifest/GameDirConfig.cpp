@@ -1,5 +1,6 @@
 #include "GameDirConfig.h"
 
+#include "util/TextLines.h"
 #include "util/TextPass.h"
 
 namespace RevuvIrez
@@ -44,15 +45,9 @@ void AddGameDirLine(const std::wstring& line, const std::wstring& hallRoot, Game
 
 void AddGameDirLines(const std::wstring& content, const std::wstring& hallRoot, GameDirTable& table)
 {
-    size_t start = 0;
-    while (start < content.size())
-    {
-        size_t end = content.find(L'\n', start);
-        if (end == std::wstring::npos)
-            end = content.size();
-        AddGameDirLine(content.substr(start, end - start), hallRoot, table);
-        start = end + 1;
-    }
+    // A carriage return stays: AddGameDirLine cuts it off with the file's name.
+    for (const std::wstring_view line : SplitLines(content, LineEndCr::Keep))
+        AddGameDirLine(std::wstring(line), hallRoot, table);
 }
 
 } // namespace RevuvIrez

@@ -47,7 +47,8 @@ TEST(ExcludePattern, MatchesNamesAtAnyDepthAndPathsFromTheRoot)
         {L"\x0416.dll", L"\x0436.dll", false},
         {L"\x0416.dll", L"Sub\\\x0416.dll", true},
         // Many stars cost the product of the lengths, not more.
-        {L"*a*a*a*a*a*a*a*a*a*a*b", L"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+        {L"*a*a*a*a*a*a*a*a*a*a*b", L"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+         false},
         {L"", L"a.dll", false},
     };
     for (const auto& c : cases)
@@ -78,27 +79,32 @@ TEST(JsonString, EscapesWhatJsonNeedsAndWritesOnlyAscii)
         SCOPED_TRACE(Narrow(c.json));
         EXPECT_EQ(c.json, JsonString(c.text));
     }
-    EXPECT_EQ(L"{\"type\":\"file\",\"count\":-3}", JsonObject().Add(L"type", L"file").Add(L"count", -3).Text());
+    EXPECT_EQ(L"{\"type\":\"file\",\"count\":-3}",
+              JsonObject().Add(L"type", L"file").Add(L"count", -3).Text());
 }
 
 TEST(PathList, DecodesUtf8AndUtf16WithAByteOrderMark)
 {
     const std::vector<std::wstring> expected = {L"Bin\\\x0416\x0436.dll", L"\x4e2d\x6587.dll", L"last.dll"};
+    // clang-format off
     const struct
     {
         const char* name;
         std::string bytes;
     } good[] = {
         {"UTF-8", "Bin\\\xd0\x96\xd0\xb6.dll\n\xe4\xb8\xad\xe6\x96\x87.dll\n\nlast.dll"},
-        {"UTF-8 with BOM and CR LF", "\xef\xbb\xbf" "Bin\\\xd0\x96\xd0\xb6.dll\r\n\xe4\xb8\xad\xe6\x96\x87.dll\r\n"
-                                     "last.dll\r\n"},
-        {"UTF-16LE", std::string("\xff\xfe" "B\0i\0n\0\\\0\x16\x04\x36\x04.\0d\0l\0l\0\n\0\x2d\x4e\x87\x65.\0d\0l\0l\0"
-                                 "\r\0\n\0l\0a\0s\0t\0.\0d\0l\0l\0",
-                                 2 + 2 * 27)},
-        {"UTF-16BE", std::string("\xfe\xff\0B\0i\0n\0\\\x04\x16\x04\x36\0.\0d\0l\0l\0\n\x4e\x2d\x65\x87\0.\0d\0l\0l"
-                                 "\0\n\0l\0a\0s\0t\0.\0d\0l\0l",
-                                 2 + 2 * 26)},
+        {"UTF-8 with BOM and CR LF",
+         "\xef\xbb\xbf" "Bin\\\xd0\x96\xd0\xb6.dll\r\n\xe4\xb8\xad\xe6\x96\x87.dll\r\n" "last.dll\r\n"},
+        {"UTF-16LE",
+         std::string("\xff\xfe" "B\0i\0n\0\\\0\x16\x04\x36\x04.\0d\0l\0l\0\n\0\x2d\x4e\x87\x65.\0d\0l\0l\0"
+                     "\r\0\n\0l\0a\0s\0t\0.\0d\0l\0l\0",
+                     2 + 2 * 27)},
+        {"UTF-16BE",
+         std::string("\xfe\xff\0B\0i\0n\0\\\x04\x16\x04\x36\0.\0d\0l\0l\0\n\x4e\x2d\x65\x87\0.\0d\0l\0l"
+                     "\0\n\0l\0a\0s\0t\0.\0d\0l\0l",
+                     2 + 2 * 26)},
     };
+    // clang-format on
     for (const auto& c : good)
     {
         SCOPED_TRACE(c.name);
@@ -110,6 +116,7 @@ TEST(PathList, DecodesUtf8AndUtf16WithAByteOrderMark)
         EXPECT_EQ(all, paths);
     }
 
+    // clang-format off
     const struct
     {
         const char* name;
@@ -120,6 +127,7 @@ TEST(PathList, DecodesUtf8AndUtf16WithAByteOrderMark)
         {"UTF-16 without its mark", std::string("a\0.\0d\0l\0l\0", 10), "NUL character in line 1"},
         {"odd UTF-16", std::string("\xff\xfe" "a\0b", 5), "neither UTF-8 nor UTF-16"},
     };
+    // clang-format on
     for (const auto& c : bad)
     {
         SCOPED_TRACE(c.name);

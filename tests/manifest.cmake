@@ -3,6 +3,9 @@
 
 # A real DLL for the analyzer, built beside the tests.
 revuvirez_component(PESample PESample programs/PESample.cpp)
+# Another process that holds a file open, so that a manifest cannot be replaced.
+revuvirez_console_executable(FileHolder programs/FileHolder.cpp)
+target_link_libraries(FileHolder PRIVATE revuvirez_util)
 
 revuvirez_test(manifest_cipher_unittest SOURCES ManifestCipher_unittest.cpp
     LIBRARIES revuvirez_manifest_core revuvirez_seal)
@@ -21,7 +24,7 @@ revuvirez_test(seal_text_unittest SOURCES SealText_unittest.cpp LIBRARIES revuvi
 # Wine maps non-ASCII file names only under a UTF-8 locale; C.UTF-8 is part of every Debian system.
 revuvirez_test(revuvirez_seal_e2etest SOURCES RevuvIrezSeal_e2etest.cpp RevuvIrezSealHall_e2etest.cpp
     LIBRARIES revuvirez_manifest revuvirez_seal ENVIRONMENT LC_ALL=C.UTF-8)
-add_dependencies(revuvirez_seal_e2etest stage_hall PESample)
+add_dependencies(revuvirez_seal_e2etest stage_hall PESample FileHolder)
 if(TARGET ResourceOnly)
     add_dependencies(revuvirez_seal_e2etest ResourceOnly Forwarder)
 endif()

@@ -42,5 +42,9 @@ bash "$run" "$tool" verify --hall "$hall" 2>&1 | cat >"$work/verify.out"
 check "a progress line went into a pipe" bash -c "! grep -q ' of 40 files' '$work/verify.out'"
 check "verify's lines missing in the pipe" [ "$(grep -c '^RevuvIrez: OK ' "$work/verify.out")" -eq 40 ]
 
-[ "$failures" -eq 0 ] && echo "seal_progress_check: passed"
-exit "$failures"
+# The count is printed, not returned: an exit status wraps at 256.
+if [ "$failures" -ne 0 ]; then
+    echo "seal_progress_check: $failures check(s) failed" >&2
+    exit 1
+fi
+echo "seal_progress_check: passed"

@@ -12,7 +12,10 @@
 //   ARGUMENTS       handed to RevuvIrezHall.exe as its command line, unchanged.
 #include "manifest/PEImage.h"
 #include "tools/debugview/DebugOutputReader.h"
+#include "trust/DamagedFilesPrompt.h" // DamagedFilesPromptCaption
+#include "util/TextLines.h"
 #include "util/UniqueHandle.h"
+#include "util/Utf8Conversion.h"
 
 #include <windows.h>
 
@@ -27,31 +30,27 @@
 namespace
 {
 
+using RevuvIrez::DamagedFilesPromptCaption;
 using RevuvIrez::UniqueFindHandle;
 using RevuvIrez::UniqueHandle;
 
-constexpr wchar_t PromptCaption[] = L"Zelto游戏大厅文件破损";
 constexpr wchar_t TrustLogRelative[] = L"\\Brannick\\RevuvIrez\\FileTrust.log";
 
 // Output goes out as UTF-8, whatever the console's code page, so that the prompt's text survives.
 void Print(const std::wstring& text)
 {
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                          nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &utf8[0], bytes, nullptr,
-                        nullptr);
+    const std::string utf8 = RevuvIrez::ToUtf8(text);
     fwrite(utf8.data(), 1, utf8.size(), stdout);
     fwrite("\n", 1, 1, stdout);
     fflush(stdout);
 }
 
+// The text of bytes in codePage, bad sequences replaced; text that cannot be decoded at all prints as
+// nothing.
 std::wstring Widen(const std::string& text, UINT codePage)
 {
-    const int length =
-        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    std::wstring wide;
+    (void)RevuvIrez::ToWide(text, codePage, RevuvIrez::InvalidBytes::Replace, wide); // empty on failure
     return wide;
 }
 
@@ -109,14 +108,14 @@ void AnswerPrompts(std::atomic<bool>& stop, int answer) noexcept
     HWND reported = nullptr; // the prompt left to a person that has been reported already
     while (!stop)
     {
-        HWND box = FindWindowW(L"#32770", PromptCaption);
+        HWND box = FindWindowW(L"#32770", DamagedFilesPromptCaption);
         if (box != nullptr && IsWindowVisible(box) && !(answer == AnswerNone && box == reported))
         {
             wchar_t body[1024] = {};
             GetDlgItemTextW(box, 0xFFFF, body, 1024); // a message box's text is its static control 0xFFFF
             try
             {
-                Print(std::wstring(L"[prompt] \"") + PromptCaption + L"\": " + body);
+                Print(std::wstring(L"[prompt] \"") + DamagedFilesPromptCaption + L"\": " + body);
                 Print(answer == IDOK       ? L"[prompt] answered OK"
                       : answer == IDCANCEL ? L"[prompt] answered Cancel"
                                            : L"[prompt] left for you to answer");
@@ -164,85 +163,113 @@ void PrintFileLines(const wchar_t* label, const std::wstring& path, UINT codePag
 {
     const std::vector<unsigned char> bytes = ReadFileBytes(path);
     const std::wstring text = Widen(std::string(bytes.begin(), bytes.end()), codePage);
-    size_t start = 0;
-    int lines = 0;
-    while (start < text.size())
-    {
-        size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos)
-            end = text.size();
-        std::wstring line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == L'\r')
-            line.pop_back();
-        Print(std::wstring(L"[") + label + L"] " + line);
-        ++lines;
-        start = end + 1;
-    }
-    if (lines == 0)
+    const std::vector<std::wstring_view> lines = RevuvIrez::SplitLines(text, RevuvIrez::LineEndCr::Drop);
+    for (const std::wstring_view line : lines)
+        Print(std::wstring(L"[") + label + L"] " + std::wstring(line));
+    if (lines.empty())
         Print(std::wstring(L"[") + label + L"] (empty)");
 }
 
-} // namespace
-
-int wmain(int argc, wchar_t** argv)
+// What the command line asks for.
+struct DemoOptions
 {
-    (void)_setmode(_fileno(stdout), _O_BINARY); // in text mode the lines' CRs would only be doubled
+    std::wstring HallDir;
+    std::wstring AppData; // empty: the hall uses the user's own %AppData%
+    int Answer = IDCANCEL;
+    std::vector<std::wstring> Damaged; // files below HallDir to damage before the run, in order
+    std::wstring Arguments;            // the host's command line after its own path
+};
+
+// Reads the command line into options; false, said on the standard error, when it is not one.
+[[nodiscard]] bool ParseDemoOptions(int argc, wchar_t** argv, DemoOptions& options)
+{
     if (argc < 2)
     {
         fwprintf(stderr, L"usage: HallDemo HALL_DIR [--appdata DIR] [--answer ok|cancel|none] [--damage "
                          L"FILE] [-- ARGUMENTS...]\n");
-        return 2;
+        return false;
     }
-    const std::wstring hallDir = argv[1];
-    std::wstring appData;
-    int answer = IDCANCEL;
-    std::wstring arguments;
+    options.HallDir = argv[1];
     for (int i = 2; i < argc; ++i)
     {
         const std::wstring option = argv[i];
         if (option == L"--appdata" && i + 1 < argc)
-            appData = argv[++i];
+            options.AppData = argv[++i];
         else if (option == L"--answer" && i + 1 < argc)
         {
             const std::wstring value = argv[++i];
-            answer = value == L"ok" ? IDOK : value == L"none" ? AnswerNone : IDCANCEL;
+            options.Answer = value == L"ok" ? IDOK : value == L"none" ? AnswerNone : IDCANCEL;
         }
         else if (option == L"--damage" && i + 1 < argc)
-        {
-            if (!DamageCodeSection(hallDir + L"\\" + argv[++i]))
-            {
-                fwprintf(stderr, L"HallDemo: cannot damage %ls\n", argv[i]);
-                return 2;
-            }
-        }
+            options.Damaged.push_back(argv[++i]);
         else if (option == L"--")
         {
             for (++i; i < argc; ++i)
-                arguments += (arguments.empty() ? L"" : L" ") + std::wstring(argv[i]);
+                options.Arguments += (options.Arguments.empty() ? L"" : L" ") + std::wstring(argv[i]);
         }
         else
         {
             fwprintf(stderr, L"HallDemo: unknown option %ls\n", option.c_str());
-            return 2;
+            return false;
         }
     }
+    return true;
+}
 
-    if (!appData.empty())
+// Gives the hall's process appData as its %AppData%, with the trust log's folder and no trust log.
+[[nodiscard]] bool PrepareAppData(const std::wstring& appData)
+{
+    // The host never creates the trust log's folder; a user profile of a hall that logs has it.
+    // Folders that exist already fail; a trust log that cannot be written then prints as empty.
+    const std::wstring folder = appData + L"\\Brannick\\RevuvIrez";
+    for (size_t pos = folder.find(L'\\', 3); pos != std::wstring::npos; pos = folder.find(L'\\', pos + 1))
+        (void)CreateDirectoryW(folder.substr(0, pos).c_str(), nullptr);
+    (void)CreateDirectoryW(folder.c_str(), nullptr);
+    (void)DeleteFileW((appData + TrustLogRelative).c_str()); // a first run has none
+    if (!SetEnvironmentVariableW(L"AppData", appData.c_str()))
     {
-        // The host never creates the trust log's folder; a user profile of a hall that logs has it.
-        // Folders that exist already fail; a trust log that cannot be written then prints as empty.
-        const std::wstring folder = appData + L"\\Brannick\\RevuvIrez";
-        for (size_t pos = folder.find(L'\\', 3); pos != std::wstring::npos; pos = folder.find(L'\\', pos + 1))
-            (void)CreateDirectoryW(folder.substr(0, pos).c_str(), nullptr);
-        (void)CreateDirectoryW(folder.c_str(), nullptr);
-        (void)DeleteFileW((appData + TrustLogRelative).c_str()); // a first run has none
-        if (!SetEnvironmentVariableW(L"AppData", appData.c_str()))
-        {
-            fwprintf(stderr, L"HallDemo: cannot set AppData, error %lu\n", GetLastError());
-            return 2;
-        }
+        fwprintf(stderr, L"HallDemo: cannot set AppData, error %lu\n", GetLastError());
+        return false;
     }
+    return true;
+}
 
+// Starts the host with arguments and waits for its end, with its id in hostId from before its first
+// line. false, with the error in startError, when it cannot be started.
+[[nodiscard]] bool RunHost(const std::wstring& host, const std::wstring& arguments,
+                           std::atomic<DWORD>& hostId, DWORD& exitCode, DWORD& startError)
+{
+    std::wstring commandLine = L"\"" + host + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    // Started suspended so that its id is known before it sends its first line.
+    if (!CreateProcessW(host.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                        nullptr, &startup, &process))
+    {
+        startError = GetLastError();
+        return false;
+    }
+    const UniqueHandle hostProcess(process.hProcess);
+    const UniqueHandle hostThread(process.hThread);
+    hostId = process.dwProcessId;
+    Print(L"HallDemo: started " + commandLine + L" (process " + std::to_wstring(process.dwProcessId) + L")");
+    if (ResumeThread(hostThread.get()) == static_cast<DWORD>(-1))
+    {
+        // Left suspended, it would never end.
+        fwprintf(stderr, L"HallDemo: cannot resume the hall, error %lu\n", GetLastError());
+        (void)TerminateProcess(hostProcess.get(), 2);
+    }
+    (void)WaitForSingleObject(hostProcess.get(), INFINITE); // fails only for a handle that is not one
+    if (!GetExitCodeProcess(hostProcess.get(), &exitCode))
+        exitCode = 2;
+    return true;
+}
+
+// Runs the hall while its debugger lines are printed and its prompts answered. false, said on the
+// standard error, when the debugger output cannot be read or the hall cannot be started.
+[[nodiscard]] bool WatchHall(const DemoOptions& options, DWORD& exitCode)
+{
     std::atomic<DWORD> hostId{0};
     RevuvIrez::DebugOutputReader reader;
     if (!reader.Start([&](DWORD processId, const std::string& text) {
@@ -251,38 +278,15 @@ int wmain(int argc, wchar_t** argv)
         }))
     {
         fwprintf(stderr, L"HallDemo: cannot read the debugger output, error %lu\n", GetLastError());
-        return 2;
+        return false;
     }
     std::atomic<bool> stopAnswering{false};
+    const int answer = options.Answer;
     std::thread answerer([&] { AnswerPrompts(stopAnswering, answer); });
 
-    const std::wstring host = hallDir + L"\\RevuvIrezHall.exe";
-    std::wstring commandLine = L"\"" + host + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    // Started suspended so that its id is known before it sends its first line.
-    const BOOL started = CreateProcessW(host.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
-                                        CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
-    const DWORD startError = GetLastError();
-    DWORD exitCode = 0;
-    if (started)
-    {
-        const UniqueHandle hostProcess(process.hProcess);
-        const UniqueHandle hostThread(process.hThread);
-        hostId = process.dwProcessId;
-        Print(L"HallDemo: started " + commandLine + L" (process " + std::to_wstring(process.dwProcessId) +
-              L")");
-        if (ResumeThread(hostThread.get()) == static_cast<DWORD>(-1))
-        {
-            // Left suspended, it would never end.
-            fwprintf(stderr, L"HallDemo: cannot resume the hall, error %lu\n", GetLastError());
-            (void)TerminateProcess(hostProcess.get(), 2);
-        }
-        (void)WaitForSingleObject(hostProcess.get(), INFINITE); // fails only for a handle that is not one
-        if (!GetExitCodeProcess(hostProcess.get(), &exitCode))
-            exitCode = 2;
-    }
+    const std::wstring host = options.HallDir + L"\\RevuvIrezHall.exe";
+    DWORD startError = 0;
+    const bool started = RunHost(host, options.Arguments, hostId, exitCode, startError);
     if (!reader.Sync())
         fwprintf(stderr, L"HallDemo: the last debugger lines may be missing\n");
     reader.Stop();
@@ -291,11 +295,15 @@ int wmain(int argc, wchar_t** argv)
     if (!started)
     {
         fwprintf(stderr, L"HallDemo: cannot start %ls, error %lu\n", host.c_str(), startError);
-        return 2;
+        return false;
     }
-    Print(L"HallDemo: the hall ended with exit code " + std::to_wstring(exitCode));
+    return true;
+}
 
-    const std::wstring logFile = NewestLogFile(hallDir);
+// Prints what the run left: the log library's newest records and, with --appdata, the trust log.
+void PrintRecords(const DemoOptions& options)
+{
+    const std::wstring logFile = NewestLogFile(options.HallDir);
     if (logFile.empty())
         Print(L"[log records] (no log file)");
     else
@@ -303,11 +311,36 @@ int wmain(int argc, wchar_t** argv)
         Print(L"HallDemo: log records in " + logFile);
         PrintFileLines(L"log records", logFile, CP_UTF8);
     }
-    if (!appData.empty())
+    if (!options.AppData.empty())
     {
-        Print(L"HallDemo: trust log " + appData + TrustLogRelative);
-        PrintFileLines(L"trust log", appData + TrustLogRelative,
-                       CP_ACP); // written in the user's ANSI code page
+        Print(L"HallDemo: trust log " + options.AppData + TrustLogRelative);
+        // Written in the user's ANSI code page.
+        PrintFileLines(L"trust log", options.AppData + TrustLogRelative, CP_ACP);
     }
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    (void)_setmode(_fileno(stdout), _O_BINARY); // in text mode the lines' CRs would only be doubled
+    DemoOptions options;
+    if (!ParseDemoOptions(argc, argv, options))
+        return 2;
+    for (const std::wstring& file : options.Damaged)
+    {
+        if (!DamageCodeSection(options.HallDir + L"\\" + file))
+        {
+            fwprintf(stderr, L"HallDemo: cannot damage %ls\n", file.c_str());
+            return 2;
+        }
+    }
+    if (!options.AppData.empty() && !PrepareAppData(options.AppData))
+        return 2;
+    DWORD exitCode = 0;
+    if (!WatchHall(options, exitCode))
+        return 2;
+    Print(L"HallDemo: the hall ended with exit code " + std::to_wstring(exitCode));
+    PrintRecords(options);
     return static_cast<int>(exitCode);
 }

@@ -18,7 +18,6 @@ namespace RevuvIrez
 
 namespace
 {
-constexpr wchar_t PromptCaption[] = L"Zelto游戏大厅文件破损";
 constexpr wchar_t PromptBody[] =
     L"Zelto游戏大厅文件已经破损，可能无法正常进行游戏。点击确定，退出并重新下载安装Zelto游戏"
     L"大厅；点击取消，继续使用。";
@@ -74,7 +73,7 @@ std::wstring QueryOriginalFilename(const wchar_t* path) noexcept
 
 int ShowDamagedFilesPrompt(const wchar_t* prefix, int traceFlag) noexcept
 {
-    const int answer = MessageBoxW(/* hWnd */ nullptr, PromptBody, PromptCaption, PromptStyle);
+    const int answer = MessageBoxW(/* hWnd */ nullptr, PromptBody, DamagedFilesPromptCaption, PromptStyle);
     if (answer != IDOK)
     {
         // Cancel, Escape, the close button, or a box that could not be shown.

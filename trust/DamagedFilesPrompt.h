@@ -6,6 +6,9 @@
 namespace RevuvIrez
 {
 
+// The prompt's caption, which is also its window's title: the demo runner finds the open prompt by it.
+constexpr wchar_t DamagedFilesPromptCaption[] = L"Zelto游戏大厅文件破损";
+
 // The executable that OK ends (compared with its version resource's OriginalFilename, lower-cased).
 constexpr wchar_t TerminatedOnOkName[] = L"revuvirez.exe";
 

@@ -11,6 +11,7 @@
 #include "abi/ComponentAbi.h"
 #include "common/StandInJournal.h"
 #include "util/UniqueHandle.h"
+#include "util/Utf8Conversion.h" // ToUtf8
 
 #include <windows.h>
 
@@ -89,18 +90,6 @@ void CreateParentFolders(const std::wstring& filePath) // throws std::bad_alloc
     }
 }
 
-std::string ToUtf8(const std::wstring& text) // throws std::bad_alloc
-{
-    if (text.empty())
-        return std::string();
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                          nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &utf8[0], bytes, nullptr,
-                        nullptr);
-    return utf8;
-}
-
 class LogObject final : public ILog
 {
 public:
@@ -144,8 +133,8 @@ public:
                 (void)_snwprintf_s(stamp, 64, _TRUNCATE, L"%04u-%02u-%02u %02u:%02u:%02u.%03u %5lu ",
                                    now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
                                    now.wMilliseconds,
-                                   GetCurrentProcessId()); // fits
-                const std::string line = ToUtf8(stamp + record + L"\r\n");
+                                   GetCurrentProcessId());                            // fits
+                const std::string line = RevuvIrez::ToUtf8(stamp + record + L"\r\n"); // throws std::bad_alloc
                 DWORD done = 0;
                 if (WriteFile(File.get(), line.data(), static_cast<DWORD>(line.size()), &done, nullptr))
                     ++written;

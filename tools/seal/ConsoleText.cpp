@@ -1,5 +1,7 @@
 #include "ConsoleText.h"
 
+#include "util/Utf8Conversion.h"
+
 #include <windows.h>
 
 #include <new>
@@ -35,13 +37,8 @@ void WriteLine(DWORD stream, const wchar_t* prefix, const std::wstring& text) no
                 ActiveProgress->Show(/* force */ true);
             return;
         }
-        const int length = WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()),
-                                               nullptr, 0, nullptr, nullptr);
-        if (length <= 0)
-            return;
-        std::string utf8(static_cast<size_t>(length), '\0');
-        if (WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), &utf8[0], length,
-                                nullptr, nullptr) != length)
+        const std::string utf8 = ToUtf8(line);
+        if (utf8.empty()) // the line is never empty: the system could not convert it
             return;
         (void)WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr); // as above
     }

@@ -108,7 +108,8 @@ bool ExcludePattern::Matches(const std::wstring& relativePath) const
     {
         const size_t end = path.find(L'\\', start);
         const std::wstring candidate =
-            WholePath ? path.substr(0, end) : path.substr(start, end == std::wstring::npos ? end : end - start);
+            WholePath ? path.substr(0, end)
+                      : path.substr(start, end == std::wstring::npos ? end : end - start);
         if (WildcardMatch(pieces, candidate))
             return true;
         if (end == std::wstring::npos)

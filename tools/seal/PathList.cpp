@@ -1,6 +1,8 @@
 #include "PathList.h"
 
+#include "util/TextLines.h"
 #include "util/UniqueHandle.h"
+#include "util/Utf8Conversion.h"
 
 #include <windows.h>
 
@@ -22,20 +24,6 @@ namespace
     }
     return true;
 }
-
-[[nodiscard]] bool DecodeUtf8(const std::string& bytes, size_t start, std::wstring& text)
-{
-    text.clear();
-    if (start == bytes.size())
-        return true;
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data() + start,
-                                           static_cast<int>(bytes.size() - start), nullptr, 0);
-    if (length <= 0)
-        return false;
-    text.resize(static_cast<size_t>(length));
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data() + start,
-                               static_cast<int>(bytes.size() - start), &text[0], length) == length;
-}
 } // namespace
 
 bool DecodePathList(const std::string& bytes, std::vector<std::wstring>& paths, std::wstring& problem)
@@ -47,7 +35,8 @@ bool DecodePathList(const std::string& bytes, std::vector<std::wstring>& paths, 
     else if (bytes.compare(0, 2, "\xFE\xFF") == 0)
         decoded = DecodeUtf16(bytes, 2, /* bigEndian */ true, text);
     else
-        decoded = DecodeUtf8(bytes, bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0, text);
+        decoded = ToWide(std::string_view(bytes).substr(bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0),
+                         CP_UTF8, InvalidBytes::Refuse, text);
     if (!decoded)
     {
         problem = L"is neither UTF-8 nor UTF-16 with a byte-order mark";
@@ -55,26 +44,18 @@ bool DecodePathList(const std::string& bytes, std::vector<std::wstring>& paths, 
     }
 
     std::vector<std::wstring> lines;
-    size_t start = 0;
     int lineNumber = 0;
-    while (start < text.size())
+    for (const std::wstring_view line : SplitLines(text, LineEndCr::Drop))
     {
-        size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos)
-            end = text.size();
-        std::wstring line = text.substr(start, end - start);
         ++lineNumber;
-        if (!line.empty() && line.back() == L'\r')
-            line.pop_back();
-        if (line.find(L'\0') != std::wstring::npos)
+        if (line.find(L'\0') != std::wstring_view::npos)
         {
             problem = L"has a NUL character in line " + std::to_wstring(lineNumber) +
                       L" (UTF-16 needs its byte-order mark)";
             return false;
         }
         if (!line.empty())
-            lines.push_back(line);
-        start = end + 1;
+            lines.emplace_back(line);
     }
     paths.insert(paths.end(), lines.begin(), lines.end());
     return true;
@@ -99,8 +80,9 @@ bool ReadPathList(const std::wstring& path, std::vector<std::wstring>& paths, st
     }
     std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
     DWORD read = 0;
-    if (!bytes.empty() && (!ReadFile(file.get(), &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-                           read != bytes.size()))
+    if (!bytes.empty() &&
+        (!ReadFile(file.get(), &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+         read != bytes.size()))
     {
         problem = L"cannot be read (error " + std::to_wstring(GetLastError()) + L")";
         return false;

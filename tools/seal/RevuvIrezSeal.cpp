@@ -24,71 +24,140 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       Seals the PE files ROOT\PATH into a manifest of version 1 (by default ROOT\RevuvIrezSeal.dat).
       Each PATH is relative to ROOT and is stored as written, with / turned into \; its record holds
       the file's entry point and the MD5 of its .text code section. The hall manifest's tag is
-      RevuvIrez; a game's manifest (GameSeal.dat) carries the game's name. If any PATH cannot be
-      analysed, or has no code section that the host's analyzer finds (so that no record could
-      protect it), no file is written. The records keep the order of the PATHs.
-      @LIST stands for the paths in the file LIST, one a line, in UTF-8 (with or without a byte-order
-      mark) or in UTF-16 with one; empty lines are skipped.
-      --deterministic: the bytes the format leaves free (header bits, padding, salt) are the first ten
-      bytes of the MD5 of the key followed by the manifest's body, so the same files and key always
-      give the same manifest; without it they are random, so two seals of the same files differ.
+      RevuvIrez; a game's manifest (GameSeal.dat) carries the game's name. The records keep the order
+      of the PATHs. A PATH that is absolute, empty, has an empty, "." or ".." part, or is given twice
+      (ASCII letters without regard to case, as the host's lookup keys) is a bad argument. If any PATH
+      cannot be read or analysed, or has no code section that the host's analyzer finds (so that no
+      record could protect it), no file is written.
 
   RevuvIrezSeal create --dir ROOT --tag TAG --scan [--exclude PATTERN]... [--out FILE] [--key HEX32]
                        [--deterministic]
-      Seals every PE file below ROOT, found by its content ("MZ" and "PE\0\0", whatever its name), in
-      the order of the paths' UTF-16 code units. The folders that ROOT\config.ini names in ConfPath=
-      lines (the games, which have manifests of their own) are left out, and so is whatever an
-      --exclude PATTERN matches. A file without a code section that the host's analyzer finds
-      (resource-only and forwarder libraries, every 64-bit PE32+ file) is named and left out. A file
-      that cannot be read or analysed stops the run, and nothing is written.
+      Seals every PE file below ROOT, found by its content ("MZ", and "PE\0\0" where the DOS header
+      points, whatever its name), in the order of the paths' UTF-16 code units (Bin\B.dll before
+      Bin\a.dll), so the same tree gives the same manifest. The folders that ROOT\config.ini names in
+      ConfPath= lines (the games, which have manifests of their own) are left out, and so is whatever
+      an --exclude PATTERN matches; a link to a folder is named and not followed. A file without a code
+      section that the host's analyzer finds is named and left out. A file that cannot be read or
+      analysed, or two files whose paths differ only in case (the host checks only one of them), stop
+      the run, and nothing is written.
 
   RevuvIrezSeal create --hall ROOT [--exclude PATTERN]... [--key HEX32] [--deterministic]
       Seals a whole hall: ROOT\RevuvIrezSeal.dat as --scan makes it, and for every game that
       config\Dynamic\AuxClientData.ini names ([FileSignCheck] GameNum, Game0, Game1, ...) a
-      GameSeal.dat in the game's folder (found through config.ini as the host finds it) of every PE
-      file below that folder, tagged with the game's name as the settings write it. Other games'
-      folders inside a game's folder are left out of its manifest. All manifests or none are written.
-      Exit 0 when every manifest was written, 1 when none was, 2 for bad arguments.
+      GameSeal.dat in the game's folder of every PE file below that folder, tagged with the game's name
+      as the settings write it, in the same order. The game's folder is found as the host finds it:
+      a ConfPath= line of ROOT\config.ini names a file in it, relative to ROOT or absolute ("\\" stands
+      for "\"). The games' folders are left out of the hall manifest, and other games' folders inside a
+      game's folder out of its manifest. A game that no ConfPath= line names, or whose folder is
+      missing, gets no manifest (a warning says so); two games that share a folder stop the run.
+      All manifests or none are written: a manifest that cannot be moved into place has every one
+      moved before it put back as it was.
 
-  PATTERN (--exclude, repeatable) is matched against a file's path relative to the folder of its
-  manifest. / and \ are the same; ASCII letters match without regard to case, as in the host's
-  lookups; ? is one character and * any run of characters within one part of the path, ** any run
-  across parts. A PATTERN without a separator is tried on every folder and file name ("Tools",
-  "*.tmp.dll"); one with a separator on the whole path and each folder it lies in ("Redist\x64").
+  A file in which the host's analyzer finds no code section cannot be protected by a record: its
+  record would hold the digest of nothing and match whatever the file became. That is so for
+  resource-only and forwarder libraries and for every 64-bit (PE32+) file, whose section table the
+  host's analyzer looks for at the PE32 offset. Given by name it is an error; found by a scan it is
+  named and left out.
+  create writes each manifest beside its place first (FILE.partial) and then moves it in, keeping a
+  copy of the one it replaces (FILE.previous) until all are in place, so that a failed run never
+  leaves half a manifest and the one already there stays as it was. A file that another process
+  holds open without letting others read it is named as such.
 
   RevuvIrezSeal dump --file FILE [--key HEX32] [--format text|json]
-      Prints "tag: T", "version: N" and "count: N", then one line per record:
-      the entry point (8 hex digits), the digest (32 hex digits) and the path as stored.
-      Exit 0 when the body was read to its end, 1 when it ended early (the records before that are
-      printed), 2 when the file cannot be read or decrypted.
+      Prints "tag: T", "version: N" and "count: N" (the last two when the body holds them), then one
+      line per record: the entry point (8 hex digits), the digest (32 hex digits) and the path as
+      stored. A body that ends early is said on the standard error after the records before that.
 
   RevuvIrezSeal verify --dir ROOT [--file FILE] [--tag TAG] [--key HEX32] [--format text|json] [--strict]
-      Checks every record of the manifest (by default ROOT\RevuvIrezSeal.dat, tag RevuvIrez) against
-      the file below ROOT as the host does, printing one line per record: OK, MISMATCH, MISSING,
-      ANALYZE-FAILED or UNPROTECTED (the record matches, but the file has no code section the host's
-      analyzer finds, so it would match whatever the file became), then the path.
+      Checks every record of the manifest (by default ROOT\RevuvIrezSeal.dat, tag RevuvIrez; the tag is
+      compared as the host compares it, ASCII letters without regard to case) against the file below
+      ROOT as the host does: the file read under the host's lower-cased key, its entry point and the
+      MD5 of its .text section compared with the record's. One line per record, a verdict and the path:
+      OK, MISMATCH, MISSING, ANALYZE-FAILED or UNPROTECTED. A manifest of another version than 1 lists
+      no files (said on the standard error).
 
   RevuvIrezSeal verify --hall ROOT [--exclude PATTERN]... [--key HEX32] [--format text|json] [--strict]
       Checks what the host checks: the hall manifest, and for every game that AuxClientData.ini names
       its GameSeal.dat in the folder config.ini gives, each line prefixed by the manifest's tag
       ("Chess: OK Chess.dll"). A game that no ConfPath= line names is GAME-NOT-FOUND, one whose folder
       is missing GAME-FOLDER-MISSING, and a GameSeal.dat the host cannot load MANIFEST-FAILED. Then
-      every PE file below the hall (and below the games' folders) that no manifest lists: UNLISTED.
-      Exit 0 when nothing failed; 1 when a file is not OK or a manifest failed (or ended early), and
-      with --strict also for a warning (UNPROTECTED, UNLISTED, GAME-NOT-FOUND, GAME-FOLDER-MISSING);
-      2 when the (hall) manifest is not found, not decryptable or has another tag.
+      every PE file below the hall (and below the games' folders) that no manifest lists, under the tag
+      of the manifest that would list it, leaving out what an --exclude PATTERN matches: UNLISTED.
+      When the hall's trust check is switched off ([FileSignCheck] Disable=1 in
+      config\Dynamic\AuxClientData.ini, or [REVUVIREZ] DisableSignCheck=1 in
+      config\Original\RevuvIrezDebug.ini) a warning on the standard error says so.
 
-  --format json  one JSON object a line: verify {"type":"file","tag","status","path","file"[,"detail"]},
-                 {"type":"manifest","tag","status","file","detail"} and a last {"type":"summary",
-                 "files","ok","warnings","failures","exitCode"}; dump {"type":"head","tag","version",
-                 "count"}, then {"type":"record","entryPoint","digest","path"}. Texts are escaped so
-                 that only ASCII comes out (\uXXXX for the rest, surrogate pairs as two escapes).
-  --key HEX32    the 16-byte key of another deployment, as 32 hexadecimal digits; without it the key
-                 this tool was built with is used (the build setting REVUVIREZ_MANIFEST_KEY).
-  --help         shows this text.
-An option's value follows it as the next argument or after "=" (--tag=RevuvIrez). "--" ends the
-options; every argument behind it is a PATH, also one that begins with @. On a console, long runs
-show "N of M files" on the standard error while they go on; never in a pipe or a file.)";
+  Verdicts of verify, and how each counts:
+      OK                   fine     entry point and digest match
+      MISMATCH             failure  the file was analysed, but its entry point or digest differs
+      MISSING              failure  the listed file is not there
+      ANALYZE-FAILED       failure  the file cannot be read or is no PE file the analyzer accepts
+      UNPROTECTED          warning  the record matches, but the file has no code section the host's
+                                    analyzer finds, so it would match whatever the file became
+      UNLISTED             warning  a PE file that no manifest lists (--hall only)
+      GAME-NOT-FOUND       warning  no ConfPath= line names the game's folder: the host checks none
+                                    of its files
+      GAME-FOLDER-MISSING  warning  the game's folder does not exist: the host skips the game
+      MANIFEST-FAILED      failure  a GameSeal.dat the host cannot load (missing, not decryptable,
+                                    another tag, cut short): the host shows the damaged-files prompt
+  In text, a line is [TAG: ]VERDICT PATH, or for a game's line [TAG: ]VERDICT FILE with the file or
+  folder concerned; where there is more to say (why a file cannot be read, why a game's manifest
+  failed), "RevuvIrezSeal: FILE: DETAIL" follows on the standard error.
+
+  PATTERN (--exclude, repeatable) is matched against a file's path relative to the folder of its
+  manifest. / and \ are the same; ASCII letters match without regard to case, as in the host's
+  lookups; ? is one character and * any run of characters within one part of the path, ** any run
+  across parts. A PATTERN without a separator is tried on every folder and file name ("Tools",
+  "*.tmp.dll"); one with a separator on the whole path and each folder it lies in ("Redist\x64",
+  "Redist/**.dll").
+
+  @LIST stands for the paths in the file LIST, one a line (a line ends at LF, a CR before it is
+  dropped, empty lines are skipped), in UTF-8 (with or without a byte-order mark) or in UTF-16 (either
+  byte order) with its byte-order mark. Several @LISTs and PATHs may be mixed; their paths keep their
+  order.
+
+  --deterministic  the bytes the format leaves free (the header byte's bits 3-7, the seven
+                   padding bytes and the two salt bytes) are, in that order, the first ten bytes of
+                   the MD5 of the 16 key bytes followed by the manifest's body, so the same files and
+                   key always give the same manifest, as a reproducible build needs; without it they
+                   are random, so two seals of the same files differ.
+  --format json    one JSON object a line, for a program to read:
+                   verify, one a file: {"type":"file","tag","status","path","file"[,"detail"]},
+                     path as the manifest stores it (for UNLISTED relative to the manifest's
+                     folder), file the full path checked, detail when there is more to say;
+                   verify, a game or its manifest:
+                     {"type":"manifest","tag","status","file","detail"};
+                   verify, the last line:
+                     {"type":"summary","files","ok","warnings","failures","exitCode"};
+                   dump: {"type":"head","tag"[,"version"][,"count"]}, then one
+                     {"type":"record","entryPoint","digest","path"} a record.
+                   Texts are escaped so that only ASCII comes out: \", \\, \n, \r, \t, and \uXXXX
+                   for every other control character and every code unit above ~ (a character
+                   outside the BMP as its surrogate pair, two escapes). Numbers are plain decimals.
+  --format text    the lines described above (the default).
+  --key HEX32      the 16-byte key of another deployment, as 32 hexadecimal digits; without it the
+                   key this tool was built with is used (the build setting REVUVIREZ_MANIFEST_KEY).
+  --strict         verify: warnings count as failures for the exit code.
+  --help           shows this text; so do -h, /? and help in place of the command, and --help after
+                   it.
+  An option's value follows it as the next argument or after "=" (--tag=RevuvIrez); an option other
+  than --exclude is given once at most. "--" ends the options; every argument behind it is a PATH,
+  also one that begins with @. A trailing \ or / of ROOT is dropped. On a console, long runs show
+  "N of M files" on the standard error while they go on; never in a pipe or a file. Text goes to a
+  console as it is and to a file or pipe as UTF-8.
+
+  Exit codes:
+  Exit 0  create: every manifest was written. dump: the body was read to its end. verify: no failure
+          (warnings allowed, unless --strict).
+  Exit 1  create: nothing was written: a file cannot be read or analysed, a file given by name cannot
+          be protected, two files differ only in case, two games share a folder, the system gives no
+          digest or random bytes, or a manifest cannot be written or moved into place. dump: the
+          body ended early (the records before that are printed). verify: a failure (or with
+          --strict a warning), the (hall) manifest's body ended early, or a folder cannot be scanned
+          for UNLISTED files.
+  Exit 2  bad arguments, for every command; create: the --scan or --hall folder does not exist;
+          dump: the file is missing or not decryptable; verify: the (hall) manifest is missing, not
+          decryptable or has another tag.)";
 
 [[nodiscard]] bool IsHelp(const std::wstring& argument)
 {
@@ -130,16 +199,11 @@ struct OptionRule
 };
 
 constexpr OptionRule Options[] = {
-    {L"--dir", Create | Verify, OptionKind::Text},
-    {L"--hall", Create | Verify, OptionKind::Text},
-    {L"--tag", Create | Verify, OptionKind::Text},
-    {L"--out", Create, OptionKind::Text},
-    {L"--file", Dump | Verify, OptionKind::Text},
-    {L"--key", Create | Dump | Verify, OptionKind::Text},
-    {L"--format", Dump | Verify, OptionKind::Text},
-    {L"--exclude", Create | Verify, OptionKind::Repeatable},
-    {L"--deterministic", Create, OptionKind::Flag},
-    {L"--scan", Create, OptionKind::Flag},
+    {L"--dir", Create | Verify, OptionKind::Text},  {L"--hall", Create | Verify, OptionKind::Text},
+    {L"--tag", Create | Verify, OptionKind::Text},  {L"--out", Create, OptionKind::Text},
+    {L"--file", Dump | Verify, OptionKind::Text},   {L"--key", Create | Dump | Verify, OptionKind::Text},
+    {L"--format", Dump | Verify, OptionKind::Text}, {L"--exclude", Create | Verify, OptionKind::Repeatable},
+    {L"--deterministic", Create, OptionKind::Flag}, {L"--scan", Create, OptionKind::Flag},
     {L"--strict", Verify, OptionKind::Flag},
 };
 
@@ -152,7 +216,8 @@ struct ParsedOptions
 };
 
 // Whether the options given fit together, and the message when they do not.
-[[nodiscard]] int CheckCombination(unsigned command, const ParsedOptions& options, const SealArguments& arguments)
+[[nodiscard]] int CheckCombination(unsigned command, const ParsedOptions& options,
+                                   const SealArguments& arguments)
 {
     const bool hall = options.Has(L"--hall");
     if (hall && options.Has(L"--dir"))
@@ -210,92 +275,122 @@ struct ParsedOptions
     return SealExitSuccess;
 }
 
-[[nodiscard]] int Run(int argc, wchar_t** argv)
+// The command line read: the command, its options and its paths, or that help was shown.
+struct ParsedCommand
+{
+    unsigned Command = 0;
+    std::wstring CommandName;
+    ParsedOptions Options;
+    SealArguments Arguments; // only Paths and Excludes, until TakeValues fills in the rest
+    bool HelpShown = false;
+};
+
+// Adds a PATH argument, or the paths of an @LIST one, to parsed.
+[[nodiscard]] int AddPathArgument(const std::wstring& argument, bool optionsEnded, ParsedCommand& parsed)
+{
+    if (parsed.Command != Create)
+        return Usage(L"unexpected argument \"" + argument + L"\" for " + parsed.CommandName);
+    if (!optionsEnded && argument.size() > 1 && argument[0] == L'@')
+    {
+        std::wstring problem;
+        if (!ReadPathList(argument.substr(1), parsed.Arguments.Paths, problem))
+            return Usage(L"the path list " + argument.substr(1) + L" " + problem);
+        return SealExitSuccess;
+    }
+    parsed.Arguments.Paths.push_back(argument);
+    return SealExitSuccess;
+}
+
+// Adds the option at argv[i] (and its value, which may be the next argument: i then moves on to it).
+[[nodiscard]] int AddOption(int argc, wchar_t** argv, int& i, ParsedCommand& parsed)
+{
+    const std::wstring argument = argv[i];
+    const size_t equals = argument.find(L'=');
+    const std::wstring name = argument.substr(0, equals);
+    const OptionRule* rule = nullptr;
+    for (const OptionRule& candidate : Options)
+    {
+        if (name == candidate.Name && (candidate.Commands & parsed.Command) != 0)
+            rule = &candidate;
+    }
+    if (rule == nullptr)
+        return Usage(L"unknown option " + name + L" for " + parsed.CommandName);
+    if (rule->Kind == OptionKind::Flag)
+    {
+        if (equals != std::wstring::npos)
+            return Usage(L"option " + name + L" takes no value");
+        if (!parsed.Options.Flags.insert(name).second)
+            return Usage(L"option " + name + L" is given twice");
+        return SealExitSuccess;
+    }
+    std::wstring value;
+    if (equals != std::wstring::npos)
+        value = argument.substr(equals + 1);
+    else if (i + 1 < argc)
+        value = argv[++i];
+    else
+        return Usage(L"option " + name + L" needs a value");
+    if (value.empty())
+        return Usage(L"option " + name + L" needs a value");
+    if (rule->Kind == OptionKind::Repeatable)
+    {
+        parsed.Arguments.Excludes.push_back(value);
+        return SealExitSuccess;
+    }
+    if (!parsed.Options.Values.emplace(name, value).second)
+        return Usage(L"option " + name + L" is given twice");
+    return SealExitSuccess;
+}
+
+// Reads the command, its options and its paths, in the order given: the first fault is the one
+// reported, and help asked for before any fault is shown.
+[[nodiscard]] int ParseCommandLine(int argc, wchar_t** argv, ParsedCommand& parsed)
 {
     if (argc < 2)
         return Usage(L"no command given");
-    const std::wstring commandName = argv[1];
-    if (IsHelp(commandName))
+    parsed.CommandName = argv[1];
+    if (IsHelp(parsed.CommandName))
     {
         PrintLine(HelpText);
+        parsed.HelpShown = true;
         return SealExitSuccess;
     }
-    unsigned command = 0;
     for (const auto& candidate : Commands)
     {
-        if (commandName == candidate.Name)
-            command = candidate.Bit;
+        if (parsed.CommandName == candidate.Name)
+            parsed.Command = candidate.Bit;
     }
-    if (command == 0)
-        return Usage(L"unknown command \"" + commandName + L"\"");
+    if (parsed.Command == 0)
+        return Usage(L"unknown command \"" + parsed.CommandName + L"\"");
 
-    SealArguments arguments;
-    std::memcpy(arguments.Key, ManifestKey, sizeof(arguments.Key));
-    ParsedOptions options;
     bool optionsEnded = false;
     for (int i = 2; i < argc; ++i)
     {
         const std::wstring argument = argv[i];
+        int status = SealExitSuccess;
         if (optionsEnded || argument.compare(0, 2, L"--") != 0)
-        {
-            if (command != Create)
-                return Usage(L"unexpected argument \"" + argument + L"\" for " + commandName);
-            if (!optionsEnded && argument.size() > 1 && argument[0] == L'@')
-            {
-                std::wstring problem;
-                if (!ReadPathList(argument.substr(1), arguments.Paths, problem))
-                    return Usage(L"the path list " + argument.substr(1) + L" " + problem);
-                continue;
-            }
-            arguments.Paths.push_back(argument);
-            continue;
-        }
-        if (argument == L"--")
-        {
+            status = AddPathArgument(argument, optionsEnded, parsed);
+        else if (argument == L"--")
             optionsEnded = true;
-            continue;
-        }
-        if (IsHelp(argument))
+        else if (IsHelp(argument))
         {
             PrintLine(HelpText);
+            parsed.HelpShown = true;
             return SealExitSuccess;
         }
-        const size_t equals = argument.find(L'=');
-        const std::wstring name = argument.substr(0, equals);
-        const OptionRule* rule = nullptr;
-        for (const OptionRule& candidate : Options)
-        {
-            if (name == candidate.Name && (candidate.Commands & command) != 0)
-                rule = &candidate;
-        }
-        if (rule == nullptr)
-            return Usage(L"unknown option " + name + L" for " + commandName);
-        if (rule->Kind == OptionKind::Flag)
-        {
-            if (equals != std::wstring::npos)
-                return Usage(L"option " + name + L" takes no value");
-            if (!options.Flags.insert(name).second)
-                return Usage(L"option " + name + L" is given twice");
-            continue;
-        }
-        std::wstring value;
-        if (equals != std::wstring::npos)
-            value = argument.substr(equals + 1);
-        else if (i + 1 < argc)
-            value = argv[++i];
         else
-            return Usage(L"option " + name + L" needs a value");
-        if (value.empty())
-            return Usage(L"option " + name + L" needs a value");
-        if (rule->Kind == OptionKind::Repeatable)
-        {
-            arguments.Excludes.push_back(value);
-            continue;
-        }
-        if (!options.Values.emplace(name, value).second)
-            return Usage(L"option " + name + L" is given twice");
+            status = AddOption(argc, argv, i, parsed);
+        if (status != SealExitSuccess)
+            return status;
     }
+    return SealExitSuccess;
+}
 
+// Turns the options' texts into arguments: roots without their trailing separator, the key, the format
+// and the flags.
+[[nodiscard]] int TakeValues(ParsedOptions& options, SealArguments& arguments)
+{
+    std::memcpy(arguments.Key, ManifestKey, sizeof(arguments.Key));
     for (auto& [name, value] : options.Values)
     {
         if (name == L"--dir" || name == L"--hall")
@@ -326,14 +421,26 @@ struct ParsedOptions
     arguments.Deterministic = options.Flags.count(L"--deterministic") != 0;
     arguments.Scan = options.Flags.count(L"--scan") != 0;
     arguments.Strict = options.Flags.count(L"--strict") != 0;
-    if (const int combination = CheckCombination(command, options, arguments); combination != SealExitSuccess)
-        return combination;
+    return SealExitSuccess;
+}
 
-    if (command == Create)
-        return RunCreate(arguments);
-    if (command == Dump)
-        return RunDump(arguments);
-    return RunVerify(arguments);
+[[nodiscard]] int Run(int argc, wchar_t** argv)
+{
+    ParsedCommand parsed;
+    if (const int status = ParseCommandLine(argc, argv, parsed);
+        status != SealExitSuccess || parsed.HelpShown)
+        return status;
+    if (const int status = TakeValues(parsed.Options, parsed.Arguments); status != SealExitSuccess)
+        return status;
+    if (const int status = CheckCombination(parsed.Command, parsed.Options, parsed.Arguments);
+        status != SealExitSuccess)
+        return status;
+
+    if (parsed.Command == Create)
+        return RunCreate(parsed.Arguments);
+    if (parsed.Command == Dump)
+        return RunDump(parsed.Arguments);
+    return RunVerify(parsed.Arguments);
 }
 
 } // namespace

@@ -49,6 +49,69 @@ void RemovePartials(const std::vector<PendingManifest>& manifests, size_t from, 
     for (size_t i = from; i < to; ++i)
         (void)DeleteFileW((manifests[i].Path + PartialSuffix).c_str()); // the first error is the one reported
 }
+
+// Beside each manifest that had one, the copy of the file it replaced, until the run is over.
+constexpr wchar_t PreviousSuffix[] = L".previous";
+
+// A manifest moved into its place, and whether a file was there before it (its copy is path +
+// ".previous") or none.
+struct MovedManifest
+{
+    const std::wstring* Path;
+    bool HadPrevious;
+};
+
+// Copies the file at path, if there is one, to path + ".previous" and says in hadPrevious whether there
+// was one. A copy, not a move, so that a manifest stays in place until the new one replaces it.
+[[nodiscard]] bool KeepPrevious(const std::wstring& path, bool& hadPrevious, DWORD& error)
+{
+    hadPrevious = !IsMissing(path);
+    if (!hadPrevious || CopyFileW(path.c_str(), (path + PreviousSuffix).c_str(), /* bFailIfExists */ FALSE))
+        return true;
+    error = GetLastError();
+    return false;
+}
+
+// Moves the new manifest written beside path into its place.
+[[nodiscard]] bool MoveIn(const std::wstring& path, DWORD& error)
+{
+    if (MoveFileExW((path + PartialSuffix).c_str(), path.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    error = GetLastError();
+    return false;
+}
+
+// Puts back, last first, what each moved manifest replaced: the previous file, or no file. The paths
+// that could not be put back, each with its error, for the message; a previous file that cannot be
+// moved back stays beside its path as path + ".previous".
+std::wstring PutBack(const std::vector<MovedManifest>& moved)
+{
+    std::wstring failed;
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+    {
+        const std::wstring& path = *it->Path;
+        const bool putBack = it->HadPrevious
+                                 ? MoveFileExW((path + PreviousSuffix).c_str(), path.c_str(),
+                                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE
+                                 : DeleteFileW(path.c_str()) != FALSE;
+        if (!putBack)
+            failed += L" " + path + L" (" + ErrorText(GetLastError()) + L")";
+    }
+    return failed;
+}
+
+// Removes the copies of the previous files once they are no longer needed.
+void RemovePrevious(const std::vector<MovedManifest>& moved)
+{
+    for (const MovedManifest& manifest : moved)
+    {
+        const std::wstring previous = *manifest.Path + PreviousSuffix;
+        // A copy left behind changes nothing the host reads, and the run itself succeeded.
+        if (manifest.HadPrevious && !DeleteFileW(previous.c_str()))
+            PrintError(L"warning: cannot remove " + previous + L" (" + ErrorText(GetLastError()) + L")");
+    }
+}
 } // namespace
 
 std::wstring RecordPath(const std::wstring& argument)
@@ -130,7 +193,8 @@ bool IsEmptyCodeDigest(const uint8_t digest[16]) noexcept
     return true;
 }
 
-int OpenManifest(const std::wstring& path, const uint8_t* key, std::unique_ptr<uint8_t[]>& body, int32_t& length)
+int OpenManifest(const std::wstring& path, const uint8_t* key, std::unique_ptr<uint8_t[]>& body,
+                 int32_t& length)
 {
     const int read = ReadManifestFile(path.c_str(), key, body, length);
     if (read == 0)
@@ -152,8 +216,8 @@ std::wstring EarlyEndText(const std::wstring& path, const ManifestHead& head)
         return path + L" ends before its version";
     if (!head.CountRead)
         return path + L" ends before its record count";
-    return path + L" ends early: " + std::to_wstring(head.RecordsRead) + L" of " + std::to_wstring(head.Count) +
-           L" records read";
+    return path + L" ends early: " + std::to_wstring(head.RecordsRead) + L" of " +
+           std::to_wstring(head.Count) + L" records read";
 }
 
 bool WriteManifests(const std::vector<PendingManifest>& manifests)
@@ -169,24 +233,36 @@ bool WriteManifests(const std::vector<PendingManifest>& manifests)
             return false;
         }
     }
+    // Every manifest in place, or each one put back as it was: the host reads them as one set.
+    std::vector<MovedManifest> moved;
     for (size_t i = 0; i < manifests.size(); ++i)
     {
-        const std::wstring partial = manifests[i].Path + PartialSuffix;
-        if (!MoveFileExW(partial.c_str(), manifests[i].Path.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        const std::wstring& path = manifests[i].Path;
+        DWORD error = 0;
+        bool hadPrevious = false;
+        const bool kept = KeepPrevious(path, hadPrevious, error);
+        if (!kept || !MoveIn(path, error))
         {
-            const DWORD error = GetLastError();
+            if (kept && hadPrevious)
+                (void)DeleteFileW((path + PreviousSuffix).c_str()); // nothing replaced it: no copy is needed
             RemovePartials(manifests, i, manifests.size());
-            std::wstring written;
-            for (size_t j = 0; j < i; ++j)
-                written += L" " + manifests[j].Path;
-            PrintError(L"cannot replace " + manifests[i].Path + L" (" + ErrorText(error) + L"); it and the " +
-                       L"manifests after it keep what they held" +
-                       (written.empty() ? std::wstring() : L", while these were written:" + written));
+            const std::wstring notPutBack = PutBack(moved);
+            const std::wstring failure =
+                kept ? L"cannot replace " + path : L"cannot copy " + path + L" to " + path + PreviousSuffix;
+            if (notPutBack.empty())
+                PrintError(failure + L" (" + ErrorText(error) + L"); no manifest was changed");
+            else
+                PrintError(failure + L" (" + ErrorText(error) +
+                           L"), and what these held cannot be put back, " +
+                           L"so they keep the new manifest (a previous one stays beside it as " +
+                           PreviousSuffix + L"):" + notPutBack);
             return false;
         }
-        PrintLine(L"sealed " + std::to_wstring(manifests[i].RecordCount) + L" files into " + manifests[i].Path);
+        moved.push_back({&path, hadPrevious});
     }
+    RemovePrevious(moved);
+    for (const PendingManifest& manifest : manifests)
+        PrintLine(L"sealed " + std::to_wstring(manifest.RecordCount) + L" files into " + manifest.Path);
     return true;
 }
 

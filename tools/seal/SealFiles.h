@@ -52,10 +52,11 @@ struct PendingManifest
     size_t RecordCount = 0;
 };
 
-// Writes each manifest to a file beside its path, then moves each over its path, so that a failure
-// never leaves a half-written manifest or destroys the one that was there. When any file cannot be
-// written, none is moved and every file written so far is removed. Reports on the standard error;
-// true when all were written.
+// Writes all manifests or none: each to path + ".partial" first, then moves each over its path, keeping
+// a copy of the file it replaces as path + ".previous" until all are in place. When a file cannot be
+// written, none is moved; when one cannot be moved in, those moved before it get back what they held
+// (the previous file, or no file where there was none). A failure never leaves a half-written manifest,
+// and no partial file stays. Reports on the standard error; true when all were written.
 [[nodiscard]] bool WriteManifests(const std::vector<PendingManifest>& manifests);
 
 } // namespace RevuvIrez

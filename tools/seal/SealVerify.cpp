@@ -13,6 +13,7 @@
 #include "trust/TrustLookupKey.h"
 
 #include <algorithm>
+#include <iterator> // std::size
 #include <set>
 
 namespace RevuvIrez
@@ -36,25 +37,69 @@ enum class Weight
     Failure,
 };
 
-Weight WeightOf(const std::wstring& status)
+// verify's verdicts on a file or on a game's manifest, in the order of VerifyStatuses.
+enum class VerifyStatus
 {
-    if (status == L"OK")
-        return Weight::Fine;
-    if (status == L"UNPROTECTED" || status == L"UNLISTED" || status == L"GAME-NOT-FOUND" ||
-        status == L"GAME-FOLDER-MISSING")
-        return Weight::Warning;
-    return Weight::Failure;
+    Ok,
+    Mismatch,
+    Missing,
+    AnalyzeFailed,
+    Unprotected,
+    Unlisted,
+    GameNotFound,
+    GameFolderMissing,
+    ManifestFailed,
+};
+
+// The one table of verdicts: the name verify prints for each and its weight.
+constexpr struct
+{
+    VerifyStatus Status;
+    const wchar_t* Name;
+    Weight Counts;
+} VerifyStatuses[] = {
+    {VerifyStatus::Ok, L"OK", Weight::Fine},
+    {VerifyStatus::Mismatch, L"MISMATCH", Weight::Failure},
+    {VerifyStatus::Missing, L"MISSING", Weight::Failure},
+    {VerifyStatus::AnalyzeFailed, L"ANALYZE-FAILED", Weight::Failure},
+    {VerifyStatus::Unprotected, L"UNPROTECTED", Weight::Warning},
+    {VerifyStatus::Unlisted, L"UNLISTED", Weight::Warning},
+    {VerifyStatus::GameNotFound, L"GAME-NOT-FOUND", Weight::Warning},
+    {VerifyStatus::GameFolderMissing, L"GAME-FOLDER-MISSING", Weight::Warning},
+    {VerifyStatus::ManifestFailed, L"MANIFEST-FAILED", Weight::Failure},
+};
+
+// The table is looked up by a verdict's value, so its rows must be in the enumeration's order.
+constexpr bool StatusTableInOrder()
+{
+    for (size_t i = 0; i < std::size(VerifyStatuses); ++i)
+    {
+        if (static_cast<size_t>(VerifyStatuses[i].Status) != i)
+            return false;
+    }
+    return static_cast<size_t>(VerifyStatus::ManifestFailed) + 1 == std::size(VerifyStatuses);
+}
+static_assert(StatusTableInOrder(), "one row of VerifyStatuses per VerifyStatus, in its order");
+
+const wchar_t* StatusName(VerifyStatus status)
+{
+    return VerifyStatuses[static_cast<size_t>(status)].Name;
+}
+
+Weight WeightOf(VerifyStatus status)
+{
+    return VerifyStatuses[static_cast<size_t>(status)].Counts;
 }
 
 // Prints verify's lines, as text or JSON, and counts them for the exit code.
-class VerifyReport
+class VerdictReport
 {
 public:
-    VerifyReport(SealFormat format, bool prefixTag) : Format(format), PrefixTag(prefixTag) {}
+    VerdictReport(SealFormat format, bool prefixTag) : Format(format), PrefixTag(prefixTag) {}
 
     // One line about one file. path is as its manifest stores it (or relative to the manifest's
     // folder), file the full path that was checked; detail says why, when there is more to say.
-    void File(const std::wstring& tag, const std::wstring& status, const std::wstring& path,
+    void File(const std::wstring& tag, VerifyStatus status, const std::wstring& path,
               const std::wstring& file, const std::wstring& detail = std::wstring())
     {
         ++Files;
@@ -62,7 +107,7 @@ public:
     }
 
     // One line about a manifest that cannot be used as the host would use it, or a game it cannot find.
-    void Manifest(const std::wstring& tag, const std::wstring& status, const std::wstring& file,
+    void Manifest(const std::wstring& tag, VerifyStatus status, const std::wstring& file,
                   const std::wstring& detail)
     {
         Line(L"manifest", tag, status, std::wstring(), file, detail);
@@ -86,7 +131,7 @@ public:
     }
 
 private:
-    void Line(const wchar_t* type, const std::wstring& tag, const std::wstring& status, const std::wstring& path,
+    void Line(const wchar_t* type, const std::wstring& tag, VerifyStatus status, const std::wstring& path,
               const std::wstring& file, const std::wstring& detail)
     {
         switch (WeightOf(status))
@@ -104,7 +149,7 @@ private:
         if (Format == SealFormat::Json)
         {
             JsonObject object;
-            object.Add(L"type", type).Add(L"tag", tag).Add(L"status", status);
+            object.Add(L"type", type).Add(L"tag", tag).Add(L"status", StatusName(status));
             if (!path.empty())
                 object.Add(L"path", path);
             object.Add(L"file", file);
@@ -113,7 +158,8 @@ private:
             PrintLine(object.Text());
             return;
         }
-        PrintLine((PrefixTag ? tag + L": " : std::wstring()) + status + L" " + (path.empty() ? file : path));
+        PrintLine((PrefixTag ? tag + L": " : std::wstring()) + StatusName(status) + L" " +
+                  (path.empty() ? file : path));
         if (!detail.empty())
             PrintError(file + L": " + detail);
     }
@@ -127,11 +173,11 @@ private:
 };
 
 // The verdict on one record, checked as the host checks it: the file is read under its lower-cased key.
-std::wstring CheckRecord(const std::wstring& root, const ManifestRecord& record, std::wstring& detail)
+VerifyStatus CheckRecord(const std::wstring& root, const ManifestRecord& record, std::wstring& detail)
 {
     const std::wstring file = MakeTrustKey(root, record.Path);
     if (IsMissing(file))
-        return L"MISSING";
+        return VerifyStatus::Missing;
     FileTrustRecord expected;
     expected.ExpectedEntryPoint = record.EntryPoint;
     std::copy(record.Digest, record.Digest + 16, expected.ExpectedDigest);
@@ -139,26 +185,27 @@ std::wstring CheckRecord(const std::wstring& root, const ManifestRecord& record,
     {
     case TrustMatch::Matched:
         if (!IsEmptyCodeDigest(record.Digest))
-            return L"OK";
+            return VerifyStatus::Ok;
         detail = NoCodeSectionText;
-        return L"UNPROTECTED";
+        return VerifyStatus::Unprotected;
     case TrustMatch::Mismatched:
-        return L"MISMATCH";
+        return VerifyStatus::Mismatch;
     case TrustMatch::AnalyzeFailed:
         detail = FileProblem(file);
-        return L"ANALYZE-FAILED";
+        return VerifyStatus::AnalyzeFailed;
     }
-    return L"ANALYZE-FAILED";
+    return VerifyStatus::AnalyzeFailed;
 }
 
 // Checks every record below root and adds each one's key to listed.
-void CheckRecords(const std::wstring& tag, const std::wstring& root, const std::vector<ManifestRecord>& records,
-                  VerifyReport& report, ConsoleProgress& progress, std::set<std::wstring>& listed)
+void CheckRecords(const std::wstring& tag, const std::wstring& root,
+                  const std::vector<ManifestRecord>& records, VerdictReport& report,
+                  ConsoleProgress& progress, std::set<std::wstring>& listed)
 {
     for (const ManifestRecord& record : records)
     {
         std::wstring detail;
-        const std::wstring status = CheckRecord(root, record, detail);
+        const VerifyStatus status = CheckRecord(root, record, detail);
         report.File(tag, status, record.Path, root + L"\\" + record.Path, detail);
         listed.insert(MakeTrustKey(root, record.Path));
         progress.Step();
@@ -166,7 +213,7 @@ void CheckRecords(const std::wstring& tag, const std::wstring& root, const std::
 }
 
 // A manifest read for verify: its records, and whether the body was whole.
-struct ReadManifest
+struct LoadedManifest
 {
     RecordList List;
     ManifestHead Head;
@@ -175,7 +222,7 @@ struct ReadManifest
 
 // Reads, decrypts and parses a manifest. false when it cannot be read or decrypted (said on stderr).
 [[nodiscard]] bool LoadForVerify(const std::wstring& path, const uint8_t* key, const std::wstring& tag,
-                                 ReadManifest& manifest)
+                                 LoadedManifest& manifest)
 {
     std::unique_ptr<uint8_t[]> body;
     int32_t length = 0;
@@ -188,7 +235,7 @@ struct ReadManifest
 // LoadForVerify of the one manifest a verify cannot do without: false, said on stderr, also when its
 // tag is another.
 [[nodiscard]] bool LoadCheckedManifest(const std::wstring& path, const uint8_t* key, const std::wstring& tag,
-                                       ReadManifest& manifest)
+                                       LoadedManifest& manifest)
 {
     if (!LoadForVerify(path, key, tag, manifest))
         return false;
@@ -203,23 +250,24 @@ int VerifyOneManifest(const SealArguments& arguments)
     const std::wstring& root = *arguments.Dir;
     const std::wstring path = arguments.File ? *arguments.File : root + HallManifestName;
     const std::wstring tag = arguments.Tag ? *arguments.Tag : HallManifestTag;
-    ReadManifest manifest;
+    LoadedManifest manifest;
     if (!LoadCheckedManifest(path, arguments.Key, tag, manifest))
         return SealExitUnusable;
-    VerifyReport report(arguments.Format, /* prefixTag */ false);
+    VerdictReport report(arguments.Format, /* prefixTag */ false);
     ConsoleProgress progress(L"checking", manifest.List.Records.size());
     std::set<std::wstring> listed;
     CheckRecords(tag, root, manifest.List.Records, report, progress, listed);
     if (manifest.Result != 0)
         PrintError(EarlyEndText(path, manifest.Head));
     else if (manifest.Head.Version != ManifestVersion)
-        PrintError(path + L" is of version " + std::to_wstring(manifest.Head.Version) + L", which lists no files");
+        PrintError(path + L" is of version " + std::to_wstring(manifest.Head.Version) +
+                   L", which lists no files");
     return report.Finish(arguments.Strict, manifest.Result != 0);
 }
 
 // Reports every PE file below root (a full path) whose lookup key no manifest put in listed.
 [[nodiscard]] bool ReportUnlisted(const std::wstring& tag, const std::wstring& root, const ScanLimits& limits,
-                                  const std::set<std::wstring>& listed, VerifyReport& report)
+                                  const std::set<std::wstring>& listed, VerdictReport& report)
 {
     std::vector<std::wstring> found;
     std::wstring problem;
@@ -233,76 +281,68 @@ int VerifyOneManifest(const SealArguments& arguments)
         // The key the host would look the file up under when it loads it from here.
         const std::wstring file = root + L"\\" + path;
         if (listed.count(NormalizeTrustLookupKey(file)) == 0)
-            report.File(tag, L"UNLISTED", path, file);
+            report.File(tag, VerifyStatus::Unlisted, path, file);
     }
     return true;
 }
 
-int VerifyHall(const SealArguments& arguments)
+// A game's manifest as verify --hall loads it: Usable when it could be read and decrypted.
+struct GameManifest
 {
-    const HallLayout layout = ReadHallLayout(*arguments.Hall);
-    const std::wstring hallManifest = layout.Root + HallManifestName;
-    ReadManifest hall;
-    if (!LoadCheckedManifest(hallManifest, arguments.Key, HallManifestTag, hall))
-        return SealExitUnusable;
-    if (layout.CheckSwitchedOff)
-        PrintError(L"warning: the hall's trust check is switched off (Disable=1 or DisableSignCheck=1): the host "
-                   L"checks none of these files");
+    LoadedManifest Loaded;
+    bool Usable = false;
+};
 
-    // Every manifest first, as the host loads them all before it checks a file.
-    std::vector<ReadManifest> games(layout.Games.size());
-    std::vector<bool> usable(layout.Games.size(), false);
-    size_t total = hall.List.Records.size();
+// The manifest of every game of layout, in its order; those of games the host skips stay empty.
+std::vector<GameManifest> LoadGameManifests(const HallLayout& layout, const uint8_t* key)
+{
+    std::vector<GameManifest> manifests(layout.Games.size());
     for (size_t i = 0; i < layout.Games.size(); ++i)
     {
         const CheckedGame& game = layout.Games[i];
-        if (game.Dir.empty() || !game.Exists)
-            continue;
-        usable[i] = LoadForVerify(game.Dir + GameManifestName, arguments.Key, game.Name, games[i]);
-        total += games[i].List.Records.size();
+        if (!game.Dir.empty() && game.Exists)
+            manifests[i].Usable =
+                LoadForVerify(game.Dir + GameManifestName, key, game.Name, manifests[i].Loaded);
     }
+    return manifests;
+}
 
-    VerifyReport report(arguments.Format, /* prefixTag */ true);
-    std::set<std::wstring> listed;
-    bool endedEarly = false;
+// Checks the records of one game's manifest, or reports why the host checks none of them.
+void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameManifest& manifest,
+               VerdictReport& report, ConsoleProgress& progress, std::set<std::wstring>& listed)
+{
+    const std::wstring file = game.Dir + GameManifestName;
+    const LoadedManifest& loaded = manifest.Loaded;
+    if (game.Dir.empty())
+        report.Manifest(game.Name, VerifyStatus::GameNotFound, layout.Root + L"\\config.ini",
+                        L"no ConfPath= line names the game's folder; the host checks none of its files");
+    else if (!game.Exists)
+        report.Manifest(game.Name, VerifyStatus::GameFolderMissing, game.Dir,
+                        L"the game's folder does not exist; the host skips the game");
+    else if (!manifest.Usable)
+        report.Manifest(game.Name, VerifyStatus::ManifestFailed, file,
+                        L"cannot be read or decrypted; the host shows the damaged-files prompt");
+    else if (loaded.Result == -1)
+        report.Manifest(game.Name, VerifyStatus::ManifestFailed, file,
+                        L"has the tag \"" + loaded.Head.Tag + L"\", not \"" + game.Name +
+                            L"\"; the host shows the damaged-files prompt");
+    else
     {
-        ConsoleProgress progress(L"checking", total);
-        CheckRecords(HallManifestTag, layout.Root, hall.List.Records, report, progress, listed);
-        if (hall.Result != 0)
-        {
-            PrintError(EarlyEndText(hallManifest, hall.Head));
-            endedEarly = true;
-        }
-        for (size_t i = 0; i < layout.Games.size(); ++i)
-        {
-            const CheckedGame& game = layout.Games[i];
-            const std::wstring manifest = game.Dir + GameManifestName;
-            if (game.Dir.empty())
-                report.Manifest(game.Name, L"GAME-NOT-FOUND", layout.Root + L"\\config.ini",
-                                L"no ConfPath= line names the game's folder; the host checks none of its files");
-            else if (!game.Exists)
-                report.Manifest(game.Name, L"GAME-FOLDER-MISSING", game.Dir,
-                                L"the game's folder does not exist; the host skips the game");
-            else if (!usable[i])
-                report.Manifest(game.Name, L"MANIFEST-FAILED", manifest,
-                                L"cannot be read or decrypted; the host shows the damaged-files prompt");
-            else if (games[i].Result == -1)
-                report.Manifest(game.Name, L"MANIFEST-FAILED", manifest,
-                                L"has the tag \"" + games[i].Head.Tag + L"\", not \"" + game.Name +
-                                    L"\"; the host shows the damaged-files prompt");
-            else
-            {
-                CheckRecords(game.Name, game.Dir, games[i].List.Records, report, progress, listed);
-                if (games[i].Result != 0)
-                    report.Manifest(game.Name, L"MANIFEST-FAILED", manifest,
-                                    EarlyEndText(manifest, games[i].Head) +
-                                        L"; the host shows the damaged-files prompt");
-            }
-        }
+        CheckRecords(game.Name, game.Dir, loaded.List.Records, report, progress, listed);
+        if (loaded.Result != 0)
+            report.Manifest(game.Name, VerifyStatus::ManifestFailed, file,
+                            EarlyEndText(file, loaded.Head) + L"; the host shows the damaged-files prompt");
     }
+}
 
+// Reports the PE files below the hall and below each game's folder that no manifest put in listed, each
+// under the tag of the manifest that would list it. false when a folder cannot be scanned (said on
+// stderr); the games after it are then not scanned.
+[[nodiscard]] bool ReportUnlistedInHall(const HallLayout& layout, const std::vector<std::wstring>& patterns,
+                                        const std::set<std::wstring>& listed, VerdictReport& report)
+{
     std::vector<ExcludePattern> excludes;
-    for (const std::wstring& pattern : arguments.Excludes)
+    for (const std::wstring& pattern : patterns)
         excludes.emplace_back(pattern);
     ScanLimits hallLimits;
     hallLimits.Excludes = excludes;
@@ -327,6 +367,43 @@ int VerifyHall(const SealArguments& arguments)
         }
         scanned = scanned && ReportUnlisted(game->Name, game->FullDir, gameLimits, listed, report);
     }
+    return scanned;
+}
+
+int VerifyHall(const SealArguments& arguments)
+{
+    const HallLayout layout = ReadHallLayout(*arguments.Hall);
+    const std::wstring hallManifest = layout.Root + HallManifestName;
+    LoadedManifest hall;
+    if (!LoadCheckedManifest(hallManifest, arguments.Key, HallManifestTag, hall))
+        return SealExitUnusable;
+    if (layout.CheckSwitchedOff)
+        PrintError(
+            L"warning: the hall's trust check is switched off (Disable=1 or DisableSignCheck=1): the host "
+            L"checks none of these files");
+
+    // Every manifest first, as the host loads them all before it checks a file.
+    const std::vector<GameManifest> games = LoadGameManifests(layout, arguments.Key);
+    size_t total = hall.List.Records.size();
+    for (const GameManifest& game : games)
+        total += game.Loaded.List.Records.size();
+
+    VerdictReport report(arguments.Format, /* prefixTag */ true);
+    std::set<std::wstring> listed;
+    bool endedEarly = false;
+    {
+        ConsoleProgress progress(L"checking", total);
+        CheckRecords(HallManifestTag, layout.Root, hall.List.Records, report, progress, listed);
+        if (hall.Result != 0)
+        {
+            PrintError(EarlyEndText(hallManifest, hall.Head));
+            endedEarly = true;
+        }
+        for (size_t i = 0; i < layout.Games.size(); ++i)
+            CheckGame(layout, layout.Games[i], games[i], report, progress, listed);
+    }
+
+    const bool scanned = ReportUnlistedInHall(layout, arguments.Excludes, listed, report);
     const int exitCode = report.Finish(arguments.Strict, endedEarly);
     return scanned ? exitCode : SealExitFailed;
 }
