@@ -44,21 +44,25 @@ Listing ListedProcesses(ULONG firstBufferBytes)
 // list against a process snapshot.
 void ExpectSnapshotsList(const Process& child, ULONG firstBufferBytes)
 {
-    // Other tests start and end processes meanwhile: only a listing between two equal snapshots counts.
-    for (int attempt = 0; attempt < 20; ++attempt)
+    // Other tests start and end processes meanwhile, and one that lives only between two snapshots is
+    // in neither: only a listing equal to two equal snapshots around it counts. A list of other ids,
+    // names or order never is.
+    Listing before;
+    Listing listed;
+    for (int attempt = 0; attempt < 40; ++attempt)
     {
-        const Listing before = SnapshotProcesses();
-        const Listing listed = ListedProcesses(firstBufferBytes);
-        if (before != SnapshotProcesses())
+        before = SnapshotProcesses();
+        listed = ListedProcesses(firstBufferBytes);
+        if (before != SnapshotProcesses() || before != listed)
             continue;
-        EXPECT_EQ(before, listed);
         const std::pair<DWORD, std::wstring> self(GetCurrentProcessId(), L"util_unittest.exe");
         const std::pair<DWORD, std::wstring> named(child.Id(), L"ListedChild.Exe");
         EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), self));
         EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), named));
         return;
     }
-    FAIL() << "the process list did not hold still for two snapshots";
+    EXPECT_EQ(before, listed) << "the last of 40 listings against the snapshot before it";
+    FAIL() << "no listing matched two equal process snapshots around it";
 }
 
 TEST(RunningProcesses, ListsWhatAProcessSnapshotListsInItsOrder)
