@@ -19,14 +19,12 @@ int32_t LoadLittleEndian32(const uint8_t* bytes) noexcept
                                 (uint32_t{bytes[3]} << 24));
 }
 
-// Gathers the records for a trust table, keyed as MakeTrustKey keys them: the directory and the
-// backslash once, as the batch's prefix, and each path behind it.
+// Gathers the records for a trust table, keyed as MakeTrustKey keys them: the prefix once for the
+// batch, and each path behind it.
 class TableSink final : public IManifestRecordSink
 {
 public:
-    explicit TableSink(const wchar_t* directory) : Batch(LowerAsciiLetters(std::wstring(directory) + L'\\'))
-    {
-    }
+    explicit TableSink(const wchar_t* directory) : Batch(TrustKeyPrefix(directory)) {}
 
     void OnRecord(const ManifestRecord& record) override
     {
@@ -34,16 +32,15 @@ public:
         entry.ExpectedEntryPoint = record.EntryPoint;
         std::memcpy(entry.ExpectedDigest, record.Digest, sizeof(entry.ExpectedDigest));
         entry.Visited = 0;
-        Path.assign(record.Path); // keeps its storage from record to record
-        for (wchar_t& unit : Path)
-            unit = LowerAscii(unit);
-        Batch.Add(Path, entry);
+        Suffix.clear(); // keeps its storage from record to record
+        AppendTrustKeyPart(Suffix, record.Path);
+        Batch.Add(Suffix, entry);
     }
 
     FileTrustBatch Batch;
 
 private:
-    std::wstring Path;
+    std::wstring Suffix;
 };
 } // namespace
 
@@ -105,18 +102,6 @@ int TagsEqual(const wchar_t* left, const wchar_t* right) noexcept
         if (*left == L'\0')
             return 1;
     }
-}
-
-std::wstring MakeTrustKey(const std::wstring& directory, const std::wstring& path)
-{
-    std::wstring key;
-    key.reserve(directory.size() + 1 + path.size());
-    key += directory;
-    key += L'\\';
-    key += path;
-    for (wchar_t& unit : key)
-        unit = LowerAscii(unit);
-    return key;
 }
 
 int ReadManifestBody(const uint8_t* body, int32_t length, const wchar_t* expectedTag, ManifestHead& head,

@@ -2,6 +2,7 @@
 // Byte-level code: no Windows header, so it also builds natively for fuzzing.
 #pragma once
 
+#include "FileTrustKey.h" // MakeTrustKey, which keys the records of ReadManifestBodyIntoTable
 #include "FileTrustTable.h"
 
 #include <cstdint>
@@ -78,9 +79,6 @@ struct ManifestHead
 // or -2 when it struck while reading the records (the complete ones before it were inserted).
 [[nodiscard]] int ReadManifestBodyIntoTable(const uint8_t* body, int32_t length, const wchar_t* directory,
                                             const wchar_t* expectedTag, FileTrustTable& table) noexcept;
-
-// directory + "\" + path, with A-Z lower-cased and every other code unit kept: a trust table key.
-std::wstring MakeTrustKey(const std::wstring& directory, const std::wstring& path);
 
 // 1 when the texts are equal up to their first zero code unit, A-Z matching a-z; otherwise 0.
 [[nodiscard]] int TagsEqual(const wchar_t* left, const wchar_t* right) noexcept;
