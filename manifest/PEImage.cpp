@@ -66,6 +66,21 @@ private:
 };
 } // namespace
 
+bool ReadNtHeadersOffset(const uint8_t* head, size_t count, uint32_t& ntOffset) noexcept
+{
+    const ByteView view(head, head != nullptr ? count : 0);
+    uint16_t dosSignature = 0;
+    return view.Read16(0, dosSignature) && dosSignature == DosSignature &&
+           view.Read32(NtOffsetField, ntOffset);
+}
+
+bool HasNtSignature(const uint8_t* bytes, size_t count) noexcept
+{
+    const ByteView view(bytes, bytes != nullptr ? count : 0);
+    uint32_t ntSignature = 0;
+    return view.Read32(0, ntSignature) && ntSignature == NtSignature;
+}
+
 PEImageLayout AnalyzePEHeaders(const uint8_t* head, size_t count, uint64_t fileSize) noexcept
 {
     const PEImageLayout failed;
@@ -73,19 +88,16 @@ PEImageLayout AnalyzePEHeaders(const uint8_t* head, size_t count, uint64_t fileS
         return failed;
     const ByteView view(head, count);
 
-    uint16_t dosSignature = 0;
     uint32_t ntOffset = 0;
-    if (!view.Read16(0, dosSignature) || dosSignature != DosSignature ||
-        !view.Read32(NtOffsetField, ntOffset))
+    if (!ReadNtHeadersOffset(head, count, ntOffset))
         return failed;
 
     // e_lfanew is signed in the format; one with the top bit set lies beyond any file of 2 GiB or less
     // and fails the bounds checks like any other offset past the end.
     const uint64_t nt = ntOffset;
-    uint32_t ntSignature = 0;
     uint16_t sectionCount = 0;
     uint32_t entryPoint = 0;
-    if (!view.Read32(nt, ntSignature) || ntSignature != NtSignature ||
+    if (!view.Contains(nt, NtSignatureLength) || !HasNtSignature(head + nt, NtSignatureLength) ||
         !view.Read16(nt + SectionCountField, sectionCount) ||
         !view.Read32(nt + OptionalHeaderStart + EntryPointField, entryPoint))
         return failed;
