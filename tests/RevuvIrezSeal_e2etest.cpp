@@ -36,15 +36,15 @@ using ManifestVectors::VectorFileHex;
 // The vectors' key as the tool's --key takes it.
 const std::wstring VectorKeyText = Widen(ManifestVectors::VectorKeyHex);
 
-std::string DigestHex(const FileTrustRecord& record)
+std::string DigestHex(const uint8_t (&digest)[16])
 {
-    return Narrow(FormatHex(record.ExpectedDigest, 16));
+    return Narrow(FormatHex(digest, 16));
 }
 
-std::string EntryHex(const FileTrustRecord& record)
+std::string EntryHex(uint32_t entryPoint)
 {
     char text[16];
-    snprintf(text, sizeof(text), "%08x", record.ExpectedEntryPoint);
+    snprintf(text, sizeof(text), "%08x", entryPoint);
     return text;
 }
 
@@ -56,8 +56,8 @@ protected:
         // Two real libraries in a small hall, one of them below a folder written with capitals.
         CopyFileTo(ExeDir() + L"\\PESample.dll", HallDir / L"Common\\Scribo.dll");
         CopyFileTo(ExeDir() + L"\\Kickoff.dll", HallDir / L"Bin\\Render.DLL");
-        ASSERT_EQ(1, MeasureFileTrust((HallDir / L"Common\\Scribo.dll").c_str(), ScriboRecord));
-        ASSERT_EQ(1, MeasureFileTrust((HallDir / L"Bin\\Render.DLL").c_str(), RenderRecord));
+        ASSERT_TRUE(MeasureFileTrust((HallDir / L"Common\\Scribo.dll").c_str(), Scribo));
+        ASSERT_TRUE(MeasureFileTrust((HallDir / L"Bin\\Render.DLL").c_str(), Render));
     }
 
     // The hall's folder, quoted for a command line.
@@ -71,8 +71,8 @@ protected:
 
     TempDir HallDir;
     SealTool Tool;
-    FileTrustRecord ScriboRecord;
-    FileTrustRecord RenderRecord;
+    FileMeasurement Scribo; // the two libraries as the host measures them
+    FileMeasurement Render;
 };
 
 TEST_F(RevuvIrezSealTest, CreateThenDumpThenVerifyAnIntactAndATamperedHall)
@@ -90,9 +90,9 @@ TEST_F(RevuvIrezSealTest, CreateThenDumpThenVerifyAnIntactAndATamperedHall)
     const FileTrustRecord* renderLoaded = table.Find(lowerHall + L"\\bin\\render.dll");
     ASSERT_NE(nullptr, scriboLoaded);
     ASSERT_NE(nullptr, renderLoaded);
-    EXPECT_EQ(ScriboRecord.ExpectedEntryPoint, scriboLoaded->ExpectedEntryPoint);
-    EXPECT_EQ(DigestHex(ScriboRecord), DigestHex(*scriboLoaded));
-    EXPECT_EQ(DigestHex(RenderRecord), DigestHex(*renderLoaded));
+    EXPECT_EQ(Scribo.EntryPoint, scriboLoaded->ExpectedEntryPoint);
+    EXPECT_EQ(DigestHex(Scribo.Digest), DigestHex(scriboLoaded->ExpectedDigest));
+    EXPECT_EQ(DigestHex(Render.Digest), DigestHex(renderLoaded->ExpectedDigest));
 
     const SealRun dumped = Tool.Run(L"dump --file \"" + Manifest() + L"\"");
     EXPECT_EQ(0u, dumped.ExitCode) << dumped.Err;
@@ -100,8 +100,8 @@ TEST_F(RevuvIrezSealTest, CreateThenDumpThenVerifyAnIntactAndATamperedHall)
         "tag: RevuvIrez",
         "version: 1",
         "count: 2",
-        EntryHex(ScriboRecord) + " " + DigestHex(ScriboRecord) + " Common\\Scribo.dll",
-        EntryHex(RenderRecord) + " " + DigestHex(RenderRecord) + " Bin\\Render.DLL",
+        EntryHex(Scribo.EntryPoint) + " " + DigestHex(Scribo.Digest) + " Common\\Scribo.dll",
+        EntryHex(Render.EntryPoint) + " " + DigestHex(Render.Digest) + " Bin\\Render.DLL",
     };
     EXPECT_EQ(expected, dumped.Out);
 
@@ -238,15 +238,18 @@ TEST_F(RevuvIrezSealTest, BadInputGivesAClearMessageAndWritesNothing)
         {"--hall with a path", L"create --hall " + Hall() + L" Common\\Scribo.dll", 2, "takes no PATH"},
         {"--scan with a path", L"create --dir " + Hall() + L" --tag RevuvIrez --scan Common\\Scribo.dll", 2,
          "takes no PATH"},
-        {"--exclude without a scan", L"create --dir " + Hall() + L" --tag RevuvIrez --exclude x Common\\Scribo.dll",
-         2, "--exclude goes with"},
+        {"--exclude without a scan",
+         L"create --dir " + Hall() + L" --tag RevuvIrez --exclude x Common\\Scribo.dll", 2,
+         "--exclude goes with"},
         {"--exclude for verify --dir", L"verify --dir " + Hall() + L" --exclude x", 2, "--exclude goes with"},
-        {"flag with a value", L"create --dir " + Hall() + L" --tag RevuvIrez --scan=yes", 2, "takes no value"},
+        {"flag with a value", L"create --dir " + Hall() + L" --tag RevuvIrez --scan=yes", 2,
+         "takes no value"},
         {"flag twice", L"create --dir " + Hall() + L" --tag RevuvIrez --scan --scan", 2, "given twice"},
         {"--strict for create", L"create --dir " + Hall() + L" --tag RevuvIrez --strict a.dll", 2,
          "unknown option --strict"},
         {"unknown format", L"dump --file x.dat --format xml", 2, "text or json"},
-        {"--hall that does not exist", L"create --hall \"" + (HallDir / L"none") + L"\"", 2, "does not exist"},
+        {"--hall that does not exist", L"create --hall \"" + (HallDir / L"none") + L"\"", 2,
+         "does not exist"},
         {"path list missing", L"create --dir " + Hall() + L" --tag RevuvIrez @" + (HallDir / L"none.txt"), 2,
          "cannot be read"},
         {"verify --hall without a hall manifest", L"verify --hall \"" + (HallDir / L"Bin") + L"\"", 2,
@@ -269,16 +272,17 @@ TEST_F(RevuvIrezSealTest, BadInputGivesAClearMessageAndWritesNothing)
         text += line + "\n";
     for (const char* word : {"create --dir ROOT --tag TAG", "dump --file FILE", "verify --dir ROOT",
                              "--key HEX32", "ANALYZE-FAILED", "Exit 0", "--scan", "create --hall ROOT",
-                             "verify --hall ROOT", "--exclude PATTERN", "@LIST", "--deterministic", "--strict",
-                             "--format json", "UNLISTED", "UNPROTECTED", "MANIFEST-FAILED"})
+                             "verify --hall ROOT", "--exclude PATTERN", "@LIST", "--deterministic",
+                             "--strict", "--format json", "UNLISTED", "UNPROTECTED", "MANIFEST-FAILED"})
         EXPECT_NE(std::string::npos, text.find(word)) << word;
 }
 
 TEST_F(RevuvIrezSealTest, DeterministicSealsOfTheSameFilesAreByteIdenticalAndRandomOnesDiffer)
 {
-    const auto seal = [this](const std::wstring& out, const std::wstring& options, const std::wstring& paths) {
-        const SealRun run = Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez --out \"" + (HallDir / out) +
-                                     L"\" " + options + L" " + paths);
+    const auto seal = [this](const std::wstring& out, const std::wstring& options,
+                             const std::wstring& paths) {
+        const SealRun run = Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez --out \"" +
+                                     (HallDir / out) + L"\" " + options + L" " + paths);
         EXPECT_EQ(0u, run.ExitCode) << run.Err;
         return ReadBytes(HallDir / out);
     };
@@ -316,22 +320,25 @@ TEST_F(RevuvIrezSealTest, PathListsInUtf8AndUtf16GiveTheirPathsInOrder)
     // A Cyrillic name as well, which only a decoded list can carry.
     CopyFileTo(ExeDir() + L"\\PESample.dll", HallDir / L"Bin\\\x0416\x0436.dll");
     const std::string utf8 = "Bin/Render.DLL\r\n\r\nBin\\\xd0\x96\xd0\xb6.dll\r\n";
-    const std::string utf16 = std::string("\xff\xfe" "C\0o\0m\0m\0o\0n\0\\\0S\0c\0r\0i\0b\0o\0.\0d\0l\0l\0\n\0", 2 + 2 * 18);
+    const std::string utf16 = std::string("\xff\xfe"
+                                          "C\0o\0m\0m\0o\0n\0\\\0S\0c\0r\0i\0b\0o\0.\0d\0l\0l\0\n\0",
+                                          2 + 2 * 18);
     WriteText(HallDir / L"list8.txt", "\xef\xbb\xbf" + utf8);
     WriteText(HallDir / L"list16.txt", utf16);
-    const SealRun created = Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez @" + (HallDir / L"list16.txt") +
-                                     L" @" + (HallDir / L"list8.txt") + L" -- @literal.dll");
+    const SealRun created =
+        Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez @" + (HallDir / L"list16.txt") + L" @" +
+                 (HallDir / L"list8.txt") + L" -- @literal.dll");
     EXPECT_EQ(1u, created.ExitCode) << "a path behind -- is a path, also one with @";
     EXPECT_NE(std::string::npos, created.Err.find("@literal.dll: no such file")) << created.Err;
 
     WriteText(HallDir / L"list8.txt", utf8);
-    const SealRun sealed =
-        Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez @" + (HallDir / L"list16.txt") + L" @" +
-                 (HallDir / L"list8.txt"));
+    const SealRun sealed = Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez @" +
+                                    (HallDir / L"list16.txt") + L" @" + (HallDir / L"list8.txt"));
     ASSERT_EQ(0u, sealed.ExitCode) << sealed.Err;
     const SealRun verified = Tool.Run(L"verify --dir " + Hall());
     EXPECT_EQ(0u, verified.ExitCode) << verified.Err;
-    EXPECT_EQ((std::vector<std::string>{"OK Common\\Scribo.dll", "OK Bin\\Render.DLL", "OK Bin\\\xd0\x96\xd0\xb6.dll"}),
+    EXPECT_EQ((std::vector<std::string>{"OK Common\\Scribo.dll", "OK Bin\\Render.DLL",
+                                        "OK Bin\\\xd0\x96\xd0\xb6.dll"}),
               verified.Out);
 
     WriteText(HallDir / L"bad.txt", std::string("B\0i\0n\0", 6));
@@ -345,19 +352,21 @@ TEST_F(RevuvIrezSealTest, JsonLinesCarryEveryFieldAndNameEachFileExactly)
     // A path with a non-ASCII name and a character outside the BMP (a surrogate pair in UTF-16).
     const std::wstring odd = L"Bin\\\x4e2d\x6587 \xd83d\xde00.dll";
     CopyFileTo(ExeDir() + L"\\PESample.dll", HallDir / odd);
-    ASSERT_EQ(0u, Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez Common\\Scribo.dll \"" + odd + L"\"").ExitCode);
+    ASSERT_EQ(0u,
+              Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez Common\\Scribo.dll \"" + odd + L"\"")
+                  .ExitCode);
 
     const SealRun dumped = Tool.Run(L"dump --file \"" + Manifest() + L"\" --format json");
     EXPECT_EQ(0u, dumped.ExitCode) << dumped.Err;
     ASSERT_EQ(3u, dumped.Out.size());
     const auto head = ParseJsonLine(dumped.Out[0]);
-    EXPECT_EQ((std::map<std::string, std::wstring>{{"type", L"head"}, {"tag", L"RevuvIrez"}, {"version", L"1"},
-                                                    {"count", L"2"}}),
+    EXPECT_EQ((std::map<std::string, std::wstring>{
+                  {"type", L"head"}, {"tag", L"RevuvIrez"}, {"version", L"1"}, {"count", L"2"}}),
               head);
     const auto record = ParseJsonLine(dumped.Out[2]);
     EXPECT_EQ(L"record", record.at("type"));
     EXPECT_EQ(odd, record.at("path"));
-    EXPECT_EQ(Widen(EntryHex(ScriboRecord)), record.at("entryPoint"));
+    EXPECT_EQ(Widen(EntryHex(Scribo.EntryPoint)), record.at("entryPoint"));
     EXPECT_EQ(32u, record.at("digest").size());
 
     DamageCode(HallDir / odd);
@@ -366,20 +375,20 @@ TEST_F(RevuvIrezSealTest, JsonLinesCarryEveryFieldAndNameEachFileExactly)
     ASSERT_EQ(3u, verified.Out.size());
     const auto ok = ParseJsonLine(verified.Out[0]);
     EXPECT_EQ((std::map<std::string, std::wstring>{{"type", L"file"},
-                                                    {"tag", L"RevuvIrez"},
-                                                    {"status", L"OK"},
-                                                    {"path", L"Common\\Scribo.dll"},
-                                                    {"file", HallDir / L"Common\\Scribo.dll"}}),
+                                                   {"tag", L"RevuvIrez"},
+                                                   {"status", L"OK"},
+                                                   {"path", L"Common\\Scribo.dll"},
+                                                   {"file", HallDir / L"Common\\Scribo.dll"}}),
               ok);
     const auto mismatch = ParseJsonLine(verified.Out[1]);
     EXPECT_EQ(L"MISMATCH", mismatch.at("status"));
     EXPECT_EQ(HallDir / odd, mismatch.at("file"));
     EXPECT_EQ((std::map<std::string, std::wstring>{{"type", L"summary"},
-                                                    {"files", L"2"},
-                                                    {"ok", L"1"},
-                                                    {"warnings", L"0"},
-                                                    {"failures", L"1"},
-                                                    {"exitCode", L"1"}}),
+                                                   {"files", L"2"},
+                                                   {"ok", L"1"},
+                                                   {"warnings", L"0"},
+                                                   {"failures", L"1"},
+                                                   {"exitCode", L"1"}}),
               ParseJsonLine(verified.Out[2]));
     EXPECT_TRUE(verified.Err.empty()) << verified.Err;
 }
