@@ -155,10 +155,11 @@ void LoadInHalves(const std::wstring& dir, double& decryptSeconds, double& table
     std::unique_ptr<uint8_t[]> body;
     int32_t length = 0;
     const double start = Seconds();
-    ok = ok && ReadManifestFile(path.c_str(), ManifestKey, body, length) == 1;
+    ok = ok && ReadManifestFile(path.c_str(), ManifestKey, body, length) == ManifestFileRead::Decrypted;
     const double decrypted = Seconds();
     FileTrustTable table;
-    ok = ok && ReadManifestBodyIntoTable(body.get(), length, dir.c_str(), HallManifestTag, table) == 0;
+    ok = ok && ReadManifestBodyIntoTable(body.get(), length, dir.c_str(), HallManifestTag, table) ==
+                   ManifestLoad::Loaded;
     const double end = Seconds();
     decryptSeconds = decrypted - start;
     tableSeconds = end - decrypted;

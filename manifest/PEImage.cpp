@@ -130,12 +130,12 @@ PEImageLayout AnalyzePEHeaders(const uint8_t* head, size_t count, uint64_t fileS
         // Offsets and sizes below 2^32 each: the sum cannot wrap.
         if (uint64_t{rawPointer} + rawSize > fileSize)
             return failed;
-        layout.HasCodeSection = 1;
+        layout.HasCodeSection = true;
         layout.CodeOffset = rawPointer;
         layout.CodeLength = rawSize;
         break;
     }
-    layout.Valid = 1;
+    layout.Valid = true;
     return layout;
 }
 

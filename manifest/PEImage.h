@@ -11,13 +11,13 @@ namespace RevuvIrez
 // Where the fields of one PE file lie, as offsets into its bytes.
 struct PEImageLayout
 {
-    int Valid = 0;               // 1 when both signatures, the headers and the section table were found
+    bool Valid = false;          // both signatures, the headers and the section table were found
     uint32_t NtHeaders = 0;      // offset of the NT signature
     uint32_t OptionalHeader = 0; // NtHeaders + 0x18
     uint32_t SectionTable = 0;   // OptionalHeader + 0xE0, whatever SizeOfOptionalHeader says
     int32_t SectionCount = 0;    // NumberOfSections
     uint32_t EntryPoint = 0;     // AddressOfEntryPoint
-    int HasCodeSection = 0;      // 1 when a section qualifies as the code section
+    bool HasCodeSection = false; // a section qualifies as the code section
     uint32_t CodeOffset = 0;     // PointerToRawData of that section
     uint32_t CodeLength = 0;     // SizeOfRawData of that section
 };

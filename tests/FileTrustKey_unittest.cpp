@@ -72,8 +72,9 @@ TEST(FileTrustKey, TheHostFindsWhatTheToolStoresOnlyWhereBothRulesAgree)
         std::vector<uint8_t> body;
         ASSERT_TRUE(BuildManifestBody(L"RevuvIrez", ManifestVersion, {record}, body));
         FileTrustTable table;
-        ASSERT_EQ(0, ReadManifestBodyIntoTable(body.data(), static_cast<int32_t>(body.size()), HallRoot,
-                                               L"RevuvIrez", table));
+        ASSERT_EQ(ManifestLoad::Loaded,
+                  ReadManifestBodyIntoTable(body.data(), static_cast<int32_t>(body.size()), HallRoot,
+                                            L"RevuvIrez", table));
         ASSERT_EQ(1u, table.Size());
         // The loader keys records as the tool's own key does.
         EXPECT_EQ(MakeTrustKey(HallRoot, record.Path), table.begin()->Key());

@@ -258,10 +258,10 @@ TEST_F(PEAnalyzeTest, SyntheticImagesValidityEntryPointAndCodeSpan)
         int length = 12345;
         const int found = analyzer.FindCodeSection(offset, length);
         uint8_t digest[16];
-        const int digested = analyzer.DigestCodeSection(digest);
+        const bool digested = analyzer.DigestCodeSection(digest);
         if (!c.Valid)
         {
-            EXPECT_EQ(0, digested);
+            EXPECT_FALSE(digested);
             EXPECT_EQ(std::string(32, '0'), Hex(digest, 16));
         }
         if (c.CodeOffset == None || !c.Valid)
@@ -280,7 +280,7 @@ TEST_F(PEAnalyzeTest, SyntheticImagesValidityEntryPointAndCodeSpan)
             EXPECT_EQ(1, found);
             EXPECT_EQ(c.CodeOffset, offset);
             EXPECT_EQ(static_cast<int>(c.CodeLength), length);
-            EXPECT_EQ(1, digested);
+            EXPECT_TRUE(digested);
             EXPECT_EQ(Md5Of(c.Image.data() + c.CodeOffset, static_cast<int>(c.CodeLength)), Hex(digest, 16));
             EXPECT_EQ(Hex(digest, 16), CodeDigest(analyzer)) << "a second digest reads the section again";
         }
@@ -466,14 +466,14 @@ public:
         : Text(text), Lengths(std::move(lengths)), FailAtEnd(failAtEnd)
     {
     }
-    int NextPiece(const uint8_t*& data, uint32_t& length) noexcept override
+    Md5Piece NextPiece(const uint8_t*& data, uint32_t& length) noexcept override
     {
         if (Next == Lengths.size())
-            return FailAtEnd ? -1 : 0;
+            return FailAtEnd ? Md5Piece::Failed : Md5Piece::End;
         data = reinterpret_cast<const uint8_t*>(Text.data()) + Offset;
         length = Lengths[Next++];
         Offset += length;
-        return 1;
+        return Md5Piece::Piece;
     }
 
 private:
@@ -504,14 +504,15 @@ TEST(ComputeMd5, PiecesDigestAsTheirWhole)
         SCOPED_TRACE(split.Name);
         TextPieces pieces(text, split.Lengths, /* failAtEnd */ false);
         uint8_t digest[16];
-        EXPECT_EQ(1, ComputeMd5(digest, pieces));
+        EXPECT_EQ(Md5Result::Computed, ComputeMd5(digest, pieces));
         const uint32_t total = split.Lengths.empty() ? 0 : 80;
         EXPECT_EQ(Md5Of(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(total)),
                   Hex(digest, 16));
     }
     TextPieces failing(text, {40}, /* failAtEnd */ true);
     uint8_t digest[16];
-    EXPECT_EQ(-1, ComputeMd5(digest, failing)) << "a source that fails spoils the digest";
+    EXPECT_EQ(Md5Result::SourceFailed, ComputeMd5(digest, failing))
+        << "a source that fails spoils the digest";
     EXPECT_EQ(std::string(32, '0'), Hex(digest, 16));
 }
 

@@ -30,10 +30,22 @@ using Lines = std::vector<std::string>;
 
 // The test libraries built beside the tests: a real one with code, and three without a code section
 // that the host's analyzer finds.
-std::wstring Library() { return ExeDir() + L"\\PESample.dll"; }
-std::wstring ResourceOnly() { return ExeDir() + L"\\ResourceOnly.dll"; }
-std::wstring Forwarder() { return ExeDir() + L"\\Forwarder.dll"; }
-std::wstring Wide64() { return ExeDir() + L"\\Wide64.dll"; }
+std::wstring Library()
+{
+    return ExeDir() + L"\\PESample.dll";
+}
+std::wstring ResourceOnly()
+{
+    return ExeDir() + L"\\ResourceOnly.dll";
+}
+std::wstring Forwarder()
+{
+    return ExeDir() + L"\\Forwarder.dll";
+}
+std::wstring Wide64()
+{
+    return ExeDir() + L"\\Wide64.dll";
+}
 
 std::wstring Quoted(const std::wstring& path)
 {
@@ -61,7 +73,8 @@ class HeldFile
 {
 public:
     HeldFile(const std::wstring& path, DWORD share)
-        : Handle(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+        : Handle(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr))
     {
         EXPECT_TRUE(static_cast<bool>(Handle)) << "cannot hold " << Narrow(path);
     }
@@ -98,10 +111,10 @@ TEST_F(SealHallTest, ScanFindsLibrariesByContentInCodeUnitOrderAndLeavesOutGames
     CopyFileTo(Library(), HallDir / L"Bin\\a.dll");
     CopyFileTo(Library(), HallDir / L"Bin\\B.dll");
     WriteText(HallDir / L"Bin\\notes.dll", "MZ but no more");
-    CopyFileTo(Library(), HallDir / L"Chess\\Chess.dll");           // a game: its own manifest
-    CopyFileTo(Library(), HallDir / L"Far\\far.dll");               // a game named by an absolute path
-    CopyFileTo(Library(), HallDir / L"Tools\\tool.dll");            // --exclude tools
-    CopyFileTo(Library(), HallDir / L"Redist\\x64\\vc.dll");        // --exclude Redist/x64
+    CopyFileTo(Library(), HallDir / L"Chess\\Chess.dll");    // a game: its own manifest
+    CopyFileTo(Library(), HallDir / L"Far\\far.dll");        // a game named by an absolute path
+    CopyFileTo(Library(), HallDir / L"Tools\\tool.dll");     // --exclude tools
+    CopyFileTo(Library(), HallDir / L"Redist\\x64\\vc.dll"); // --exclude Redist/x64
     CopyFileTo(Library(), HallDir / L"Redist\\vc.dll");
     CopyFileTo(ResourceOnly(), HallDir / L"Lang\\ResourceOnly.dll"); // no code section: left out
     CopyFileTo(Forwarder(), HallDir / L"Forwarder.dll");
@@ -134,17 +147,20 @@ TEST_F(SealHallTest, ScanFindsLibrariesByContentInCodeUnitOrderAndLeavesOutGames
     for (const std::wstring& name : unprotectable)
     {
         SCOPED_TRACE(Narrow(name));
-        const SealRun run = Tool.Run(L"create --dir " + Quoted(HallDir.Path()) + L" --tag RevuvIrez Common\\Scribo.dll " + name);
+        const SealRun run = Tool.Run(L"create --dir " + Quoted(HallDir.Path()) +
+                                     L" --tag RevuvIrez Common\\Scribo.dll " + name);
         EXPECT_EQ(1u, run.ExitCode);
         EXPECT_TRUE(Contains(run.Err, Narrow(HallDir / name) + " has no code section")) << run.Err;
         EXPECT_TRUE(Contains(run.Err, "nothing was written")) << run.Err;
         EXPECT_EQ(sealed, ReadBytes(HallDir / L"RevuvIrezSeal.dat"));
     }
     // The 64-bit library is found by the scan too, and left out.
-    const SealRun again = Tool.Run(L"create --dir " + Quoted(HallDir.Path()) +
-                                   L" --tag RevuvIrez --scan --exclude tools --exclude Redist/x64 --deterministic");
+    const SealRun again =
+        Tool.Run(L"create --dir " + Quoted(HallDir.Path()) +
+                 L" --tag RevuvIrez --scan --exclude tools --exclude Redist/x64 --deterministic");
     EXPECT_EQ(0u, again.ExitCode) << again.Err;
-    EXPECT_TRUE(Contains(again.Err, Narrow(HallDir / L"Bin64\\Wide64.dll") + " has no code section")) << again.Err;
+    EXPECT_TRUE(Contains(again.Err, Narrow(HallDir / L"Bin64\\Wide64.dll") + " has no code section"))
+        << again.Err;
 
     // A file that looks like a library but does not analyse stops the scan, which names it.
     Bytes cut = ReadBytes(Library());
@@ -189,15 +205,16 @@ TEST_F(SealHallTest, AWholeHallSealedInOneRunPassesTheHostAndVerifyHallSeesWhatT
 
     SealRun verified = Tool.Run(L"verify --hall " + Quoted(hall.Dir()));
     EXPECT_EQ(0u, verified.ExitCode) << verified.Err;
-    for (const char* line : {"RevuvIrez: OK Common\\Scribo.dll", "Chess: OK Chess.dll", "Chess: OK Extra\\extra.dll",
-                             "OUTSIDE: OK Lib\\o.dll"})
+    for (const char* line : {"RevuvIrez: OK Common\\Scribo.dll", "Chess: OK Chess.dll",
+                             "Chess: OK Extra\\extra.dll", "OUTSIDE: OK Lib\\o.dll"})
         EXPECT_NE(verified.Out.end(), std::find(verified.Out.begin(), verified.Out.end(), line)) << line;
     EXPECT_EQ("Ghost: GAME-NOT-FOUND " + Narrow(hall / L"config.ini"), verified.Out.back());
     EXPECT_EQ(1u, Tool.Run(L"verify --hall " + Quoted(hall.Dir()) + L" --strict").ExitCode)
         << "a game the host cannot find is a warning, which --strict counts";
 
     // New libraries that no manifest lists, in the hall and in a game: warnings.
-    WriteSettings(hall.Dir(), {"Chess\\\\Chess.ini", Narrow(outside / L"Outside\\o.ini")}, {"Chess", "OUTSIDE"});
+    WriteSettings(hall.Dir(), {"Chess\\\\Chess.ini", Narrow(outside / L"Outside\\o.ini")},
+                  {"Chess", "OUTSIDE"});
     CopyFileTo(Library(), hall / L"Bin\\new.dll");
     CopyFileTo(Library(), outside / L"Outside\\late.dll");
     verified = Tool.Run(L"verify --hall " + Quoted(hall.Dir()));
@@ -205,14 +222,16 @@ TEST_F(SealHallTest, AWholeHallSealedInOneRunPassesTheHostAndVerifyHallSeesWhatT
     EXPECT_EQ((Lines{"RevuvIrez: UNLISTED Bin\\new.dll", "OUTSIDE: UNLISTED late.dll"}),
               Lines(verified.Out.end() - 2, verified.Out.end()));
     EXPECT_EQ(1u, Tool.Run(L"verify --hall " + Quoted(hall.Dir()) + L" --strict").ExitCode);
-    EXPECT_EQ(0u, Tool.Run(L"verify --hall " + Quoted(hall.Dir()) + L" --strict --exclude new.dll --exclude late.dll")
+    EXPECT_EQ(0u, Tool.Run(L"verify --hall " + Quoted(hall.Dir()) +
+                           L" --strict --exclude new.dll --exclude late.dll")
                       .ExitCode);
 
     // A damaged game library, and a game manifest the host cannot load: failures, and the host agrees.
     DamageCode(hall / L"Chess\\Chess.dll");
     verified = Tool.Run(L"verify --hall " + Quoted(hall.Dir()) + L" --exclude new.dll --exclude late.dll");
     EXPECT_EQ(1u, verified.ExitCode);
-    EXPECT_NE(verified.Out.end(), std::find(verified.Out.begin(), verified.Out.end(), "Chess: MISMATCH Chess.dll"));
+    EXPECT_NE(verified.Out.end(),
+              std::find(verified.Out.begin(), verified.Out.end(), "Chess: MISMATCH Chess.dll"));
     CopyFileTo(outside / L"Outside\\GameSeal.dat", hall / L"Chess\\GameSeal.dat"); // tag OUTSIDE
     verified = Tool.Run(L"verify --hall " + Quoted(hall.Dir()) + L" --format json");
     EXPECT_EQ(1u, verified.ExitCode);
@@ -239,9 +258,10 @@ TEST_F(SealHallTest, AListedFileWithoutACodeSectionIsUnprotected)
     // A manifest sealed by hand, as an older tool would have, that lists the resource-only library.
     std::vector<ManifestRecord> records;
     ManifestFixtures::AppendMeasuredRecord(HallDir / L"Common\\Scribo.dll", L"Common\\Scribo.dll", records);
-    ManifestFixtures::AppendMeasuredRecord(HallDir / L"Lang\\ResourceOnly.dll", L"Lang\\ResourceOnly.dll", records);
+    ManifestFixtures::AppendMeasuredRecord(HallDir / L"Lang\\ResourceOnly.dll", L"Lang\\ResourceOnly.dll",
+                                           records);
     std::vector<uint8_t> body;
-    ASSERT_EQ(1, BuildManifestBody(L"RevuvIrez", ManifestVersion, records, body));
+    ASSERT_TRUE(BuildManifestBody(L"RevuvIrez", ManifestVersion, records, body));
     ManifestFixtures::WriteSealedBody(HallDir / L"RevuvIrezSeal.dat", body);
 
     const SealRun verified = Tool.Run(L"verify --hall " + Quoted(HallDir.Path()));
@@ -263,8 +283,8 @@ TEST_F(SealHallTest, AThousandLibrariesInNestedFoldersSealAndVerify)
         {
             for (int file = 0; file < 10; ++file)
             {
-                const std::wstring path = L"Pack" + std::to_wstring(outer) + L"\\Shelf" + std::to_wstring(inner) +
-                                          L"\\lib" + std::to_wstring(file) + L".dll";
+                const std::wstring path = L"Pack" + std::to_wstring(outer) + L"\\Shelf" +
+                                          std::to_wstring(inner) + L"\\lib" + std::to_wstring(file) + L".dll";
                 CopyFileTo(Library(), HallDir / path);
                 expected.push_back(path);
             }
@@ -277,8 +297,8 @@ TEST_F(SealHallTest, AThousandLibrariesInNestedFoldersSealAndVerify)
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     SealRun created;
-    const double createSeconds =
-        timed(L"create --dir " + Quoted(HallDir.Path()) + L" --tag RevuvIrez --scan --deterministic", created);
+    const double createSeconds = timed(
+        L"create --dir " + Quoted(HallDir.Path()) + L" --tag RevuvIrez --scan --deterministic", created);
     ASSERT_EQ(0u, created.ExitCode) << created.Err;
     EXPECT_TRUE(created.Err.empty()) << "no progress line in a file: " << created.Err;
     const Lines paths = DumpedPaths(Tool, HallDir / L"RevuvIrezSeal.dat");
@@ -292,14 +312,16 @@ TEST_F(SealHallTest, AThousandLibrariesInNestedFoldersSealAndVerify)
     EXPECT_EQ(1000u, verified.Out.size());
     EXPECT_TRUE(verified.Err.empty()) << verified.Err;
     // Seen in the test's output; the speed itself is measured by the benchmark, not judged here.
-    std::printf("1,000 libraries: create --scan %.2f s, verify --hall %.2f s\n", createSeconds, verifySeconds);
+    std::printf("1,000 libraries: create --scan %.2f s, verify --hall %.2f s\n", createSeconds,
+                verifySeconds);
 }
 
 TEST_F(SealHallTest, NonAsciiNamesAndPathsOf259Characters)
 {
     // Chinese and Cyrillic folders and files, and one file whose full path has 259 characters.
     const std::wstring chinese = L"\x6e38\x620f\\\x5e93.dll";
-    const std::wstring cyrillic = L"\x0411\x0438\x0431\x043b\x0438\x043e\x0442\x0435\x043a\x0430\\\x0416\x0436.dll";
+    const std::wstring cyrillic =
+        L"\x0411\x0438\x0431\x043b\x0438\x043e\x0442\x0435\x043a\x0430\\\x0416\x0436.dll";
     CopyFileTo(Library(), HallDir / chinese);
     CopyFileTo(Library(), HallDir / cyrillic);
     const size_t fixed = HallDir.Path().size() + 1 + 4 + 1 + 4; // root\Deep\...\.dll
@@ -310,9 +332,11 @@ TEST_F(SealHallTest, NonAsciiNamesAndPathsOf259Characters)
 
     const SealRun created = Tool.Run(L"create --dir " + Quoted(HallDir.Path()) + L" --tag RevuvIrez --scan");
     ASSERT_EQ(0u, created.ExitCode) << created.Err;
-    EXPECT_EQ((Lines{Narrow(longName), Narrow(cyrillic), Narrow(chinese)}), DumpedPaths(Tool, HallDir / L"RevuvIrezSeal.dat"));
+    EXPECT_EQ((Lines{Narrow(longName), Narrow(cyrillic), Narrow(chinese)}),
+              DumpedPaths(Tool, HallDir / L"RevuvIrezSeal.dat"));
 
-    const SealRun verified = Tool.Run(L"verify --hall " + Quoted(HallDir.Path()) + L" --format json --strict");
+    const SealRun verified =
+        Tool.Run(L"verify --hall " + Quoted(HallDir.Path()) + L" --format json --strict");
     EXPECT_EQ(0u, verified.ExitCode) << verified.Err;
     ASSERT_EQ(4u, verified.Out.size());
     const std::vector<std::wstring> order = {longName, cyrillic, chinese};
@@ -347,21 +371,24 @@ TEST_F(SealHallTest, FilesHeldOpenByAnotherProcessStopTheRunAndLeaveThePreviousM
         } cases[] = {
             {"scan", L"create --dir " + Quoted(HallDir.Path()) + L" --tag RevuvIrez --scan"},
             {"hall", L"create --hall " + Quoted(HallDir.Path())},
-            {"by hand", L"create --dir " + Quoted(HallDir.Path()) + L" --tag RevuvIrez Common\\Scribo.dll Bin\\held.dll"},
+            {"by hand", L"create --dir " + Quoted(HallDir.Path()) +
+                            L" --tag RevuvIrez Common\\Scribo.dll Bin\\held.dll"},
         };
         for (const auto& c : cases)
         {
             SCOPED_TRACE(c.Name);
             const SealRun run = Tool.Run(c.Arguments);
             EXPECT_EQ(1u, run.ExitCode);
-            EXPECT_TRUE(Contains(run.Err, Narrow(HallDir / L"Bin\\held.dll")) && Contains(run.Err, "held open by another process"))
+            EXPECT_TRUE(Contains(run.Err, Narrow(HallDir / L"Bin\\held.dll")) &&
+                        Contains(run.Err, "held open by another process"))
                 << run.Err;
             EXPECT_EQ(previous, ReadBytes(HallDir / L"RevuvIrezSeal.dat"));
             EXPECT_FALSE(FileExists(HallDir / L"RevuvIrezSeal.dat.partial"));
         }
         const SealRun verified = Tool.Run(L"verify --hall " + Quoted(HallDir.Path()));
         EXPECT_EQ(1u, verified.ExitCode);
-        EXPECT_NE(verified.Out.end(), std::find(verified.Out.begin(), verified.Out.end(), "RevuvIrez: ANALYZE-FAILED Bin\\held.dll"));
+        EXPECT_NE(verified.Out.end(), std::find(verified.Out.begin(), verified.Out.end(),
+                                                "RevuvIrez: ANALYZE-FAILED Bin\\held.dll"));
         EXPECT_TRUE(Contains(verified.Err, "held open by another process")) << verified.Err;
     }
     {

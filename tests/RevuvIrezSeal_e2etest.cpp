@@ -176,11 +176,11 @@ TEST_F(RevuvIrezSealTest, DumpOfABodyThatEndsEarlyPrintsTheRecordsBeforeIt)
     records[1].Path = L"b.dll";
     records[1].EntryPoint = 0x20;
     Bytes body;
-    ASSERT_EQ(1, BuildManifestBody(L"RevuvIrez", 1, records, body));
+    ASSERT_TRUE(BuildManifestBody(L"RevuvIrez", 1, records, body));
     body[body.size() - 2 * (2 + 10 + 4 + 16) - 4] = 3; // the count says 3
     Bytes stream;
-    ASSERT_EQ(1, EncryptManifestData(body.data(), static_cast<int32_t>(body.size()), ManifestKey, SealNoise(),
-                                     stream));
+    ASSERT_TRUE(EncryptManifestData(body.data(), static_cast<int32_t>(body.size()), ManifestKey, SealNoise(),
+                                    stream));
     WriteBytes(HallDir / L"short.dat", stream);
     const SealRun dumped = Tool.Run(L"dump --file \"" + (HallDir / L"short.dat") + L"\"");
     EXPECT_EQ(1u, dumped.ExitCode);
