@@ -9,8 +9,9 @@ void AppendTrustKeyPart(std::wstring& key, std::wstring_view part)
 {
     const size_t start = key.size();
     key.append(part);
-    for (size_t i = start; i < key.size(); ++i)
-        key[i] = LowerAscii(key[i]);
+    wchar_t* const end = key.data() + key.size();
+    for (wchar_t* unit = key.data() + start; unit != end; ++unit)
+        *unit = LowerAscii(*unit);
 }
 
 std::wstring TrustKeyPrefix(std::wstring_view directory)
