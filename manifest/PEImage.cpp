@@ -20,6 +20,9 @@ constexpr uint64_t RawPointerField = 0x14;
 constexpr uint64_t CharacteristicsField = 0x24;
 constexpr uint32_t CodeCharacteristic = 0x00000020; // IMAGE_SCN_CNT_CODE
 
+static_assert(DosHeaderLength == NtOffsetField + 4, "the DOS header's bytes end with e_lfanew");
+static_assert(NtSignatureLength == sizeof(NtSignature), "the NT signature is one 32-bit value");
+
 // Every read goes through here: false when the field does not lie wholly within the bytes. Offsets
 // are 64-bit and come from 32-bit fields, so the sums below cannot wrap.
 class ByteView

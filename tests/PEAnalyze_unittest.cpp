@@ -432,6 +432,50 @@ TEST_F(PEAnalyzeTest, ARealDllAndCopiesChangedInOnePlace)
     }
 }
 
+// The signature checks a file scan makes from a file's first bytes, before any analysis.
+TEST(PEImage, TheSignaturesAreReadFromTheFirstBytesOnlyWhenTheyAreAllThere)
+{
+    std::vector<uint8_t> head(DosHeaderLength, 0);
+    head[0] = 'M';
+    head[1] = 'Z';
+    head[0x3C] = 0x80;
+    head[0x3F] = 0x01; // e_lfanew 0x01000080: far behind the head, which only the caller can read
+    const struct
+    {
+        const char* Name;
+        std::vector<uint8_t> Head;
+        bool Found;
+        uint32_t NtOffset;
+    } heads[] = {
+        {"a whole DOS header", head, true, 0x01000080},
+        {"one byte short of e_lfanew's end", std::vector<uint8_t>(head.begin(), head.end() - 1), false, 0},
+        {"\"ZM\"",
+         [&] {
+             auto h = head;
+             std::swap(h[0], h[1]);
+             return h;
+         }(),
+         false, 0},
+        {"empty", {}, false, 0},
+    };
+    for (const auto& c : heads)
+    {
+        SCOPED_TRACE(c.Name);
+        uint32_t ntOffset = 7;
+        EXPECT_EQ(c.Found,
+                  ReadNtHeadersOffset(c.Head.empty() ? nullptr : c.Head.data(), c.Head.size(), ntOffset));
+        EXPECT_EQ(c.Found ? c.NtOffset : 7u, ntOffset);
+    }
+
+    const uint8_t signature[] = {'P', 'E', 0, 0, 0xFF};
+    const uint8_t other[] = {'P', 'E', 0, 1};
+    EXPECT_TRUE(HasNtSignature(signature, 4));
+    EXPECT_TRUE(HasNtSignature(signature, 5)) << "bytes behind the signature do not matter";
+    EXPECT_FALSE(HasNtSignature(signature, 3)) << "a file that ends inside the signature";
+    EXPECT_FALSE(HasNtSignature(other, 4));
+    EXPECT_FALSE(HasNtSignature(nullptr, 4));
+}
+
 TEST(ComputeMd5, MatchesTheReferenceDigests)
 {
     const struct
