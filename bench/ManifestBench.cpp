@@ -155,10 +155,11 @@ void LoadInHalves(const std::wstring& dir, double& decryptSeconds, double& table
     std::unique_ptr<uint8_t[]> body;
     int32_t length = 0;
     const double start = Seconds();
-    ok = ok && ReadManifestFile(path.c_str(), ManifestKey, body, length) == 1;
+    ok = ok && ReadManifestFile(path.c_str(), ManifestKey, body, length) == ManifestFileRead::Decrypted;
     const double decrypted = Seconds();
     FileTrustTable table;
-    ok = ok && ReadManifestBodyIntoTable(body.get(), length, dir.c_str(), HallManifestTag, table) == 0;
+    ok = ok && ReadManifestBodyIntoTable(body.get(), length, dir.c_str(), HallManifestTag, table) ==
+                   ManifestLoad::Loaded;
     const double end = Seconds();
     decryptSeconds = decrypted - start;
     tableSeconds = end - decrypted;
@@ -257,7 +258,8 @@ std::wstring MakeWorkDir(const std::wstring& base)
     const std::wstring largeDir = work + L"\\hall" + std::to_wstring(Large);
     (void)CreateDirectoryW(smallDir.c_str(), nullptr); // a failure shows in the writes
     (void)CreateDirectoryW(largeDir.c_str(), nullptr);
-    bool ok = WriteManifest(smallDir + HallManifestName, Small) && WriteManifest(largeDir + HallManifestName, Large);
+    bool ok = WriteManifest(smallDir + HallManifestName, Small) &&
+              WriteManifest(largeDir + HallManifestName, Large);
     if (!ok)
     {
         fprintf(stderr, "cannot write the manifests\n");
@@ -321,7 +323,7 @@ std::wstring MakeWorkDir(const std::wstring& base)
     }
     const uint8_t* code = image.data() + CodeSectionStart;
     bool ok = true;
-    FileTrustRecord measured;
+    FileMeasurement measured;
     uint8_t digest[16] = {};
     std::vector<double> file;
     std::vector<double> memory;
@@ -334,8 +336,7 @@ std::wstring MakeWorkDir(const std::wstring& base)
         const double between = Seconds();
         ComputeMd5(digest, code, static_cast<int>(CodeSectionSize));
         const double end = Seconds();
-        ok = ok && std::memcmp(measured.ExpectedDigest, digest, sizeof(digest)) == 0 &&
-             measured.ExpectedEntryPoint == 0x1000;
+        ok = ok && std::memcmp(measured.Digest, digest, sizeof(digest)) == 0 && measured.EntryPoint == 0x1000;
         file.push_back(between - start);
         memory.push_back(end - between);
         ratios.push_back((between - start) / (end - between));

@@ -8,6 +8,11 @@
 #include <cstdlib>
 #include <string>
 
+// The libraries' invariant checks (util/Check.h) are asserts: a build without them fuzzes less.
+#ifdef NDEBUG
+#error "The fuzz build enforces asserts: NDEBUG must not be defined."
+#endif
+
 namespace FuzzSupport
 {
 

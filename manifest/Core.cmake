@@ -6,6 +6,7 @@ revuvirez_generate_manifest_key(${CMAKE_CURRENT_BINARY_DIR}/generated/ManifestKe
 # The reading side: the cipher and key, the body reader and the trust table, the game directory lines,
 # the PE image.
 add_library(revuvirez_manifest_core STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/FileTrustKey.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FileTrustTable.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameDirConfig.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ManifestCipher.cpp

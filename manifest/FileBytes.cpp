@@ -11,20 +11,20 @@
 namespace RevuvIrez
 {
 
-int ReadFileBytes(const wchar_t* path, FileBytes& file) noexcept
+bool ReadFileBytes(const wchar_t* path, FileBytes& file) noexcept
 {
     file = FileBytes();
     if (path == nullptr)
-        return 0;
+        return false;
     UniqueHandle handle(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     /* lpSecurityAttributes */ nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                     /* hTemplateFile */ nullptr));
     if (!handle)
-        return 0;
+        return false;
     // The whole size, not only its low 32 bits: a file of 4 GiB and more must not pass for a short one.
     LARGE_INTEGER size = {};
     if (!GetFileSizeEx(handle.get(), &size) || size.QuadPart < 0 || size.QuadPart > INT32_MAX)
-        return 0;
+        return false;
     file.Size = static_cast<size_t>(size.QuadPart);
     if (file.Size > 0)
     {
@@ -33,7 +33,7 @@ int ReadFileBytes(const wchar_t* path, FileBytes& file) noexcept
         if (!file.Bytes)
         {
             file = FileBytes();
-            return 0;
+            return false;
         }
         DWORD delivered = 0;
         if (ReadFile(handle.get(), file.Bytes.get(), static_cast<DWORD>(file.Size), &delivered,
@@ -41,7 +41,7 @@ int ReadFileBytes(const wchar_t* path, FileBytes& file) noexcept
             file.Delivered = delivered;
         std::memset(file.Bytes.get() + file.Delivered, 0, file.Size - file.Delivered);
     }
-    return 1;
+    return true;
 }
 
 } // namespace RevuvIrez

@@ -17,8 +17,8 @@ struct FileBytes
 };
 
 // Opens path for reading (letting other processes read and write), allocates a buffer of its size and
-// reads the file into it with one read. 0 when the file cannot be opened or sized, is larger than
+// reads the file into it with one read. false when the file cannot be opened or sized, is larger than
 // 2 GiB - 1 (lengths are 32-bit signed), or no buffer can be had.
-[[nodiscard]] int ReadFileBytes(const wchar_t* path, FileBytes& file) noexcept;
+[[nodiscard]] bool ReadFileBytes(const wchar_t* path, FileBytes& file) noexcept;
 
 } // namespace RevuvIrez

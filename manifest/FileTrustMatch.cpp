@@ -8,36 +8,43 @@
 namespace RevuvIrez
 {
 
-int MeasureFileTrust(const wchar_t* path, FileTrustRecord& measured) noexcept
+static_assert(sizeof(FileMeasurement::Digest) == sizeof(FileTrustRecord::ExpectedDigest),
+              "a measured digest is compared with a record's byte for byte");
+
+bool MeasureFileTrust(const wchar_t* path, FileMeasurement& measured) noexcept
 {
     if (path == nullptr)
-        return 0;
+        return false;
     try
     {
         CPEAnalyze analyzer(path);
         // No code section digests as empty input.
-        uint8_t digest[sizeof(measured.ExpectedDigest)];
+        uint8_t digest[sizeof(measured.Digest)];
         if (!analyzer.IsValid() || !analyzer.DigestCodeSection(digest))
-            return 0;
-        std::memcpy(measured.ExpectedDigest, digest, sizeof(digest));
-        measured.ExpectedEntryPoint = static_cast<uint32_t>(analyzer.GetEntryPoint());
-        return 1;
+            return false;
+        std::memcpy(measured.Digest, digest, sizeof(digest));
+        measured.EntryPoint = static_cast<uint32_t>(analyzer.GetEntryPoint());
+        return true;
     }
     catch (const std::bad_alloc&)
     {
-        return 0; // the path could not be copied
+        return false; // the path could not be copied
     }
+}
+
+bool MatchesRecord(const FileMeasurement& measured, const FileTrustRecord& record) noexcept
+{
+    // The entry point first, then the digest, as the trust check compares them.
+    return measured.EntryPoint == record.ExpectedEntryPoint &&
+           std::memcmp(measured.Digest, record.ExpectedDigest, sizeof(measured.Digest)) == 0;
 }
 
 TrustMatch MatchFileTrust(const wchar_t* path, const FileTrustRecord& record) noexcept
 {
-    FileTrustRecord measured;
+    FileMeasurement measured;
     if (!MeasureFileTrust(path, measured))
         return TrustMatch::AnalyzeFailed;
-    if (measured.ExpectedEntryPoint != record.ExpectedEntryPoint ||
-        std::memcmp(measured.ExpectedDigest, record.ExpectedDigest, sizeof(measured.ExpectedDigest)) != 0)
-        return TrustMatch::Mismatched;
-    return TrustMatch::Matched;
+    return MatchesRecord(measured, record) ? TrustMatch::Matched : TrustMatch::Mismatched;
 }
 
 } // namespace RevuvIrez

@@ -3,13 +3,24 @@
 
 #include "FileTrustTable.h"
 
+#include <cstdint>
+
 namespace RevuvIrez
 {
 
-// Analyses the file at path with CPEAnalyze and digests its code section (the digest of empty input
-// when it has none) into measured's entry point and digest. 1 when the analysis and the digest
-// succeeded, 0 when either failed (measured is then left as it was).
-[[nodiscard]] int MeasureFileTrust(const wchar_t* path, FileTrustRecord& measured) noexcept;
+// What the trust check measures of a library file: the values that a record holds for an intact copy.
+struct FileMeasurement
+{
+    uint32_t EntryPoint = 0; // AddressOfEntryPoint of the PE optional header
+    uint8_t Digest[16] = {}; // MD5 of the raw bytes of the code section (of empty input when it has none)
+};
+
+// Analyses the file at path with CPEAnalyze and digests its code section into measured. true when the
+// analysis and the digest succeeded; false when either failed (measured is then left as it was).
+[[nodiscard]] bool MeasureFileTrust(const wchar_t* path, FileMeasurement& measured) noexcept;
+
+// Whether measured has the entry point and the digest that record expects.
+[[nodiscard]] bool MatchesRecord(const FileMeasurement& measured, const FileTrustRecord& record) noexcept;
 
 // The outcomes of checking one file against its record.
 enum class TrustMatch

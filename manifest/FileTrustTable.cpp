@@ -2,6 +2,8 @@
 
 #include "SuffixSort.h"
 
+#include "util/Check.h"
+
 #include <algorithm>
 #include <new>
 #include <utility>
@@ -89,6 +91,18 @@ size_t LowerBound(const std::vector<FileTrustEntry>& entries, size_t from, const
             high = middle;
     }
     return low;
+}
+
+// Whether every key of entries orders after the one before it: in key order, each key once. What Find's
+// search and the next merge rely on. For the invariant checks only.
+[[maybe_unused]] bool IsStrictlyInKeyOrder(const std::vector<FileTrustEntry>& entries) noexcept
+{
+    for (size_t i = 1; i < entries.size(); ++i)
+    {
+        if (ComparePieces(KeyOf(entries[i - 1]), KeyOf(entries[i])) >= 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -189,12 +203,14 @@ size_t FileTrustTable::Insert(FileTrustBatch&& batch)
         }
         pending.resize(kept);
     }
+    REVUVIREZ_DCHECK(IsStrictlyInKeyOrder(pending));
     Texts.reserve(Texts.size() + 1);
     if (Entries.empty())
     {
         // Nothing below allocates.
         Entries.swap(pending);
         Texts.push_back(std::move(text));
+        REVUVIREZ_DCHECK(IsStrictlyInKeyOrder(Entries));
         return Entries.size();
     }
 
@@ -227,10 +243,16 @@ size_t FileTrustTable::Insert(FileTrustBatch&& batch)
     size_t write = Entries.size();
     for (size_t i = kept; i-- > 0;)
     {
+        // The places come in key order, so none lies behind the present entries not yet moved.
+        REVUVIREZ_DCHECK(places[i] <= read);
         while (read > places[i])
             Entries[--write] = Entries[--read];
         Entries[--write] = pending[i];
     }
+    // The present entries before the first new key stay where they are; the new keys fell between the
+    // present ones, each where its order puts it.
+    REVUVIREZ_DCHECK(write == read);
+    REVUVIREZ_DCHECK(IsStrictlyInKeyOrder(Entries));
     return kept;
 }
 

@@ -15,13 +15,6 @@ constexpr wchar_t HallManifestTag[] = L"RevuvIrez";
 // A game manifest's file name in the game's folder (with its leading backslash).
 constexpr wchar_t GameManifestName[] = L"\\GameSeal.dat";
 
-// The hall's settings below its root that the trust check reads: the games to check and the switch.
-constexpr wchar_t AuxIniName[] = L"\\config\\Dynamic\\AuxClientData.ini";
-constexpr wchar_t AuxIniSection[] = L"FileSignCheck";
-// The debug settings below the hall's root, with the trust check's trace flag and its second switch.
-constexpr wchar_t DebugIniName[] = L"\\config\\Original\\RevuvIrezDebug.ini";
-constexpr wchar_t DebugIniSection[] = L"REVUVIREZ";
-
 // The directory of the module holding this code (the executable), without a trailing backslash;
 // empty when its file name cannot be had.
 std::wstring GetCodeModuleDir() noexcept;

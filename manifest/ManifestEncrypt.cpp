@@ -57,15 +57,15 @@ void EncryptManifestStream(uint8_t* stream, size_t length, const uint8_t* key) n
     }
 }
 
-int EncryptManifestData(const uint8_t* body, int32_t bodyLength, const uint8_t* key, const SealNoise& noise,
-                        std::vector<uint8_t>& stream)
+bool EncryptManifestData(const uint8_t* body, int32_t bodyLength, const uint8_t* key, const SealNoise& noise,
+                         std::vector<uint8_t>& stream)
 {
     if (bodyLength < 0 || (bodyLength > 0 && body == nullptr) || key == nullptr)
-        return 0;
+        return false;
     const int padding = SealPaddingLength(bodyLength);
     const int64_t length = int64_t{bodyLength} + padding + FixedOverhead;
     if (length > INT32_MAX)
-        return 0;
+        return false;
 
     // The plain stream first; the trailing seven bytes stay zero.
     stream.assign(static_cast<size_t>(length), 0);
@@ -76,7 +76,7 @@ int EncryptManifestData(const uint8_t* body, int32_t bodyLength, const uint8_t* 
         std::memcpy(&stream[3 + padding], body, static_cast<size_t>(bodyLength));
 
     EncryptManifestStream(stream.data(), stream.size(), key);
-    return 1;
+    return true;
 }
 
 } // namespace RevuvIrez

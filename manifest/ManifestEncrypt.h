@@ -31,8 +31,8 @@ int SealPaddingLength(int32_t bodyLength) noexcept;
 void EncryptManifestStream(uint8_t* stream, size_t length, const uint8_t* key) noexcept;
 
 // Lays out header byte, padding, salt, body and seven zero bytes and encrypts them, chained, into
-// stream. 1 on success; 0 when the stream would exceed 2 GiB - 1 bytes.
-[[nodiscard]] int EncryptManifestData(const uint8_t* body, int32_t bodyLength, const uint8_t* key,
-                                      const SealNoise& noise, std::vector<uint8_t>& stream);
+// stream. false when the stream would exceed 2 GiB - 1 bytes (or body or key is missing).
+[[nodiscard]] bool EncryptManifestData(const uint8_t* body, int32_t bodyLength, const uint8_t* key,
+                                       const SealNoise& noise, std::vector<uint8_t>& stream);
 
 } // namespace RevuvIrez

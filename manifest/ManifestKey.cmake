@@ -5,8 +5,28 @@
 # revuvirez_generate_manifest_key(<output header>) checks the setting and writes the header that
 # BuildManifestKey copies from, so that no source file carries the key.
 
-set(REVUVIREZ_MANIFEST_KEY "5276497a5365616c32345c930ea741d8" CACHE STRING
+# The development key, the default: the tests, the demo and the fuzz build's sealed seeds use it. Anyone
+# can read it here, so manifests sealed under it protect a hall against nobody.
+set(REVUVIREZ_DEVELOPMENT_MANIFEST_KEY "5276497a5365616c32345c930ea741d8")
+set(REVUVIREZ_MANIFEST_KEY "${REVUVIREZ_DEVELOPMENT_MANIFEST_KEY}" CACHE STRING
     "Manifest key: 32 hexadecimal digits (16 bytes); the first ten bytes must be printable ASCII")
+
+# revuvirez_warn_development_key() says, when the build uses the development key, that it does: at
+# configure time, and again whenever the build is installed (in a configured project; a script run with
+# -P has no install step).
+function(revuvirez_warn_development_key)
+    string(TOLOWER "${REVUVIREZ_MANIFEST_KEY}" key)
+    if(NOT key STREQUAL REVUVIREZ_DEVELOPMENT_MANIFEST_KEY)
+        return()
+    endif()
+    set(text "This build uses the public development manifest key, which anyone can read in the repository: \
+the manifests it seals and reads protect no hall. For a hall that is deployed, configure with \
+-DREVUVIREZ_MANIFEST_KEY=<32 hexadecimal digits>, the deployment's own key.")
+    message(WARNING "${text}")
+    if(NOT CMAKE_SCRIPT_MODE_FILE)
+        install(CODE "message(WARNING \"${text}\")")
+    endif()
+endfunction()
 
 function(revuvirez_generate_manifest_key output)
     set(key "${REVUVIREZ_MANIFEST_KEY}")

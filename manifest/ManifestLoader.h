@@ -2,6 +2,7 @@
 #pragma once
 
 #include "FileTrustTable.h"
+#include "ManifestReader.h" // ManifestLoad
 
 #include <cstdint>
 #include <memory>
@@ -17,14 +18,21 @@ namespace RevuvIrez
                                FileTrustTable& table) noexcept;
 
 // LoadManifest under another 16-byte key than the build's ManifestKey (the sealing tool's --key).
-[[nodiscard]] int LoadManifestWithKey(const wchar_t* directory, const wchar_t* fileName,
-                                      const wchar_t* expectedTag, const uint8_t* key,
-                                      FileTrustTable& table) noexcept;
+[[nodiscard]] ManifestLoad LoadManifestWithKey(const wchar_t* directory, const wchar_t* fileName,
+                                               const wchar_t* expectedTag, const uint8_t* key,
+                                               FileTrustTable& table) noexcept;
+
+// How reading a manifest file into memory and decrypting it went.
+enum class ManifestFileRead
+{
+    Decrypted,     // the body holds the decrypted body
+    CannotRead,    // the file cannot be opened, sized or read into memory
+    CannotDecrypt, // the file does not decrypt: not a manifest, damaged, or sealed under another key
+};
 
 // Reads the file at path and decrypts it under key into body, which then holds bodyLength bytes.
-// 1 on success; 0 when the file cannot be opened, sized or read into memory; -1 when it does not
-// decrypt (not a manifest, damaged, or sealed under another key).
-[[nodiscard]] int ReadManifestFile(const wchar_t* path, const uint8_t* key, std::unique_ptr<uint8_t[]>& body,
-                                   int32_t& bodyLength) noexcept;
+[[nodiscard]] ManifestFileRead ReadManifestFile(const wchar_t* path, const uint8_t* key,
+                                                std::unique_ptr<uint8_t[]>& body,
+                                                int32_t& bodyLength) noexcept;
 
 } // namespace RevuvIrez

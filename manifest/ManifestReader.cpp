@@ -19,14 +19,12 @@ int32_t LoadLittleEndian32(const uint8_t* bytes) noexcept
                                 (uint32_t{bytes[3]} << 24));
 }
 
-// Gathers the records for a trust table, keyed as MakeTrustKey keys them: the directory and the
-// backslash once, as the batch's prefix, and each path behind it.
+// Gathers the records for a trust table, keyed as MakeTrustKey keys them: the prefix once for the
+// batch, and each path behind it.
 class TableSink final : public IManifestRecordSink
 {
 public:
-    explicit TableSink(const wchar_t* directory) : Batch(LowerAsciiLetters(std::wstring(directory) + L'\\'))
-    {
-    }
+    explicit TableSink(const wchar_t* directory) : Batch(TrustKeyPrefix(directory)) {}
 
     void OnRecord(const ManifestRecord& record) override
     {
@@ -34,16 +32,15 @@ public:
         entry.ExpectedEntryPoint = record.EntryPoint;
         std::memcpy(entry.ExpectedDigest, record.Digest, sizeof(entry.ExpectedDigest));
         entry.Visited = 0;
-        Path.assign(record.Path); // keeps its storage from record to record
-        for (wchar_t& unit : Path)
-            unit = LowerAscii(unit);
-        Batch.Add(Path, entry);
+        Suffix.clear(); // keeps its storage from record to record
+        AppendTrustKeyPart(Suffix, record.Path);
+        Batch.Add(Suffix, entry);
     }
 
     FileTrustBatch Batch;
 
 private:
-    std::wstring Path;
+    std::wstring Suffix;
 };
 } // namespace
 
@@ -94,33 +91,21 @@ int ManifestReader::ReadText(std::wstring& destination) noexcept
     return 1;
 }
 
-int TagsEqual(const wchar_t* left, const wchar_t* right) noexcept
+bool TagsEqual(const wchar_t* left, const wchar_t* right) noexcept
 {
     if (left == nullptr || right == nullptr)
-        return 0;
+        return false;
     for (;; ++left, ++right)
     {
         if (LowerAscii(*left) != LowerAscii(*right))
-            return 0;
+            return false;
         if (*left == L'\0')
-            return 1;
+            return true;
     }
 }
 
-std::wstring MakeTrustKey(const std::wstring& directory, const std::wstring& path)
-{
-    std::wstring key;
-    key.reserve(directory.size() + 1 + path.size());
-    key += directory;
-    key += L'\\';
-    key += path;
-    for (wchar_t& unit : key)
-        unit = LowerAscii(unit);
-    return key;
-}
-
-int ReadManifestBody(const uint8_t* body, int32_t length, const wchar_t* expectedTag, ManifestHead& head,
-                     IManifestRecordSink& sink) noexcept
+BodyRead ReadManifestBody(const uint8_t* body, int32_t length, const wchar_t* expectedTag, ManifestHead& head,
+                          IManifestRecordSink& sink) noexcept
 {
     try
     {
@@ -130,7 +115,7 @@ int ReadManifestBody(const uint8_t* body, int32_t length, const wchar_t* expecte
         // A tag that cannot be read stays empty, and then only matches an empty expected tag.
         int ok = reader.ReadText(head.Tag);
         if (expectedTag != nullptr && !TagsEqual(head.Tag.c_str(), expectedTag))
-            return -1;
+            return BodyRead::TagDiffers;
 
         uint8_t integer[IntegerSize];
         if (ok)
@@ -143,7 +128,7 @@ int ReadManifestBody(const uint8_t* body, int32_t length, const wchar_t* expecte
             }
         }
         if (head.Version != ManifestVersion)
-            return ok ? 0 : -2;
+            return ok ? BodyRead::ReadToEnd : BodyRead::EndedEarly;
 
         ok = reader.ReadBytes(integer, IntegerSize);
         if (ok)
@@ -163,21 +148,21 @@ int ReadManifestBody(const uint8_t* body, int32_t length, const wchar_t* expecte
             sink.OnRecord(record);
             ++head.RecordsRead;
         }
-        return ok ? 0 : -2;
+        return ok ? BodyRead::ReadToEnd : BodyRead::EndedEarly;
     }
     catch (const std::bad_alloc&)
     {
         // Out of memory while keeping a record: report the body as not read to its end, which keeps the
         // promise that the records handed over so far are complete ones.
-        return -2;
+        return BodyRead::EndedEarly;
     }
 }
 
-int ReadManifestBodyIntoTable(const uint8_t* body, int32_t length, const wchar_t* directory,
-                              const wchar_t* expectedTag, FileTrustTable& table) noexcept
+ManifestLoad ReadManifestBodyIntoTable(const uint8_t* body, int32_t length, const wchar_t* directory,
+                                       const wchar_t* expectedTag, FileTrustTable& table) noexcept
 {
     if (directory == nullptr || expectedTag == nullptr)
-        return -1;
+        return ManifestLoad::NotLoaded;
     try
     {
         // The records go into the table together once the body is read: the complete ones, whatever
@@ -189,14 +174,16 @@ int ReadManifestBodyIntoTable(const uint8_t* body, int32_t length, const wchar_t
         const size_t bodyBytes = static_cast<size_t>(length > 0 ? length : 0);
         sink.Batch.Reserve(bodyBytes / 22, bodyBytes / 2 + bodyBytes / 22);
         ManifestHead head;
-        const int result = ReadManifestBody(body, length, expectedTag, head, sink);
-        if (result != -1)
-            (void)table.Insert(std::move(sink.Batch)); // how many keys were new does not matter here
-        return result;
+        const BodyRead read = ReadManifestBody(body, length, expectedTag, head, sink);
+        if (read == BodyRead::TagDiffers)
+            return ManifestLoad::NotLoaded;
+        (void)table.Insert(std::move(sink.Batch)); // how many keys were new does not matter here
+        return read == BodyRead::ReadToEnd ? ManifestLoad::Loaded : ManifestLoad::EndedEarly;
     }
     catch (const std::bad_alloc&)
     {
-        return -1; // the directory could not be copied or the records not put in; the table is unchanged
+        return ManifestLoad::NotLoaded; // the directory could not be copied or the records not put in; the
+                                        // table is unchanged
     }
 }
 

@@ -2,6 +2,7 @@
 // Byte-level code: no Windows header, so it also builds natively for fuzzing.
 #pragma once
 
+#include "FileTrustKey.h" // MakeTrustKey, which keys the records of ReadManifestBodyIntoTable
 #include "FileTrustTable.h"
 
 #include <cstdint>
@@ -66,23 +67,35 @@ struct ManifestHead
     int32_t RecordsRead = 0;
 };
 
+// How far ReadManifestBody got through a body.
+enum class BodyRead
+{
+    ReadToEnd,  // read to its end, or of a version other than 1, which has no records
+    TagDiffers, // the tag is not the expected one; no record was handed over
+    EndedEarly, // the body ended before the version, the count or a whole record
+};
+
 // Reads a decrypted body, comparing its tag with expectedTag (ASCII letters without regard to case,
 // as zero-terminated texts; null skips the comparison) and handing each record to sink.
-// 0: read to its end (or a version other than 1, which has no records); -1: the tag differs (no
-// record handed over); -2: the body ended before the version, the count or a whole record.
-[[nodiscard]] int ReadManifestBody(const uint8_t* body, int32_t length, const wchar_t* expectedTag,
-                                   ManifestHead& head, IManifestRecordSink& sink) noexcept;
+[[nodiscard]] BodyRead ReadManifestBody(const uint8_t* body, int32_t length, const wchar_t* expectedTag,
+                                        ManifestHead& head, IManifestRecordSink& sink) noexcept;
+
+// What loading a manifest into a trust table gave. Each value is the number LoadManifest returns for it.
+enum class ManifestLoad : int
+{
+    Loaded = 0,      // read to its end: each record inserted unless its key was present
+    NotLoaded = -1,  // not readable, not decryptable, of another tag or out of memory: table unchanged
+    EndedEarly = -2, // the body ended early: the complete records before that point were inserted
+};
 
 // Reads a decrypted body into table with keys made by MakeTrustKey(directory, path); the first
-// insertion of a key wins. The results of LoadManifest; out of memory gives -1 with the table unchanged,
-// or -2 when it struck while reading the records (the complete ones before it were inserted).
-[[nodiscard]] int ReadManifestBodyIntoTable(const uint8_t* body, int32_t length, const wchar_t* directory,
-                                            const wchar_t* expectedTag, FileTrustTable& table) noexcept;
+// insertion of a key wins. Out of memory gives NotLoaded with the table unchanged, or EndedEarly when it
+// struck while reading the records (the complete ones before it were inserted).
+[[nodiscard]] ManifestLoad ReadManifestBodyIntoTable(const uint8_t* body, int32_t length,
+                                                     const wchar_t* directory, const wchar_t* expectedTag,
+                                                     FileTrustTable& table) noexcept;
 
-// directory + "\" + path, with A-Z lower-cased and every other code unit kept: a trust table key.
-std::wstring MakeTrustKey(const std::wstring& directory, const std::wstring& path);
-
-// 1 when the texts are equal up to their first zero code unit, A-Z matching a-z; otherwise 0.
-[[nodiscard]] int TagsEqual(const wchar_t* left, const wchar_t* right) noexcept;
+// Whether the texts are equal up to their first zero code unit, A-Z matching a-z (false when one is null).
+[[nodiscard]] bool TagsEqual(const wchar_t* left, const wchar_t* right) noexcept;
 
 } // namespace RevuvIrez

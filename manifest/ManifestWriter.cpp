@@ -24,15 +24,15 @@ void AppendText(std::vector<uint8_t>& body, const std::wstring& text)
 }
 } // namespace
 
-int BuildManifestBody(const std::wstring& tag, int32_t version, const std::vector<ManifestRecord>& records,
-                      std::vector<uint8_t>& body)
+bool BuildManifestBody(const std::wstring& tag, int32_t version, const std::vector<ManifestRecord>& records,
+                       std::vector<uint8_t>& body)
 {
     if (tag.size() > MaxManifestTextUnits || records.size() > static_cast<size_t>(INT32_MAX))
-        return 0;
+        return false;
     for (const ManifestRecord& record : records)
     {
         if (record.Path.size() > MaxManifestTextUnits)
-            return 0;
+            return false;
     }
     AppendText(body, tag);
     AppendInteger(body, static_cast<uint32_t>(version));
@@ -43,7 +43,7 @@ int BuildManifestBody(const std::wstring& tag, int32_t version, const std::vecto
         AppendInteger(body, record.EntryPoint);
         body.insert(body.end(), record.Digest, record.Digest + sizeof(record.Digest));
     }
-    return 1;
+    return true;
 }
 
 } // namespace RevuvIrez

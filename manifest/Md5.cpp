@@ -37,39 +37,39 @@ bool Succeeded(NTSTATUS status) noexcept
 }
 } // namespace
 
-int ComputeMd5(uint8_t digest[16], IMd5Source& source) noexcept
+Md5Result ComputeMd5(uint8_t digest[16], IMd5Source& source) noexcept
 {
     std::memset(digest, 0, Md5Length);
     BCRYPT_ALG_HANDLE algorithm = nullptr;
     if (!Succeeded(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_MD5_ALGORITHM,
                                                /* pszImplementation */ nullptr,
                                                /* dwFlags */ 0)))
-        return 0;
+        return Md5Result::PlatformFailed;
     UniqueAny<AlgorithmTraits> algorithmOwner(algorithm);
     // Create, one update per piece, finish: BCryptHash would do a single piece in one call, but it only
     // exists from Windows 10 on, and importing it would keep the host from starting on Windows 7 and 8.
     BCRYPT_HASH_HANDLE hash = nullptr;
     if (!Succeeded(BCryptCreateHash(algorithm, &hash, /* pbHashObject */ nullptr, /* cbHashObject */ 0,
                                     /* pbSecret */ nullptr, /* cbSecret */ 0, /* dwFlags */ 0)))
-        return 0;
+        return Md5Result::PlatformFailed;
     UniqueAny<HashTraits> hashOwner(hash);
     for (;;)
     {
         const uint8_t* data = nullptr;
         uint32_t length = 0;
-        const int piece = source.NextPiece(data, length);
-        if (piece == 0)
+        const Md5Piece piece = source.NextPiece(data, length);
+        if (piece == Md5Piece::End)
             break;
-        if (piece < 0 || (length > 0 && data == nullptr))
-            return -1;
+        if (piece == Md5Piece::Failed || (length > 0 && data == nullptr))
+            return Md5Result::SourceFailed;
         if (length > 0 && !Succeeded(BCryptHashData(hash, const_cast<PUCHAR>(data), length, /* dwFlags */ 0)))
-            return 0;
+            return Md5Result::PlatformFailed;
     }
     uint8_t result[Md5Length];
     if (!Succeeded(BCryptFinishHash(hash, result, Md5Length, /* dwFlags */ 0)))
-        return 0;
+        return Md5Result::PlatformFailed;
     std::memcpy(digest, result, Md5Length);
-    return 1;
+    return Md5Result::Computed;
 }
 
 void ComputeMd5(uint8_t digest[16], const uint8_t* data, int length) noexcept
@@ -79,14 +79,14 @@ void ComputeMd5(uint8_t digest[16], const uint8_t* data, int length) noexcept
     {
     public:
         WholeBytes(const uint8_t* data, int length) : Data(data), Length(length) {}
-        int NextPiece(const uint8_t*& data, uint32_t& length) noexcept override
+        Md5Piece NextPiece(const uint8_t*& data, uint32_t& length) noexcept override
         {
             if (Handed)
-                return 0;
+                return Md5Piece::End;
             Handed = true;
             data = Data;
             length = static_cast<uint32_t>(Length);
-            return 1;
+            return Md5Piece::Piece;
         }
 
     private:

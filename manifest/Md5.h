@@ -6,13 +6,20 @@
 namespace RevuvIrez
 {
 
+// What an IMd5Source handed out.
+enum class Md5Piece
+{
+    Piece,  // data and length hold the next piece
+    End,    // the input has ended
+    Failed, // the next piece cannot be had
+};
+
 // Hands out the bytes to digest one piece at a time, for input that is not in memory all at once.
 class IMd5Source
 {
 public:
-    // Sets data and length to the next piece: 1 with a piece, 0 when the input has ended, -1 when it
-    // cannot be had.
-    [[nodiscard]] virtual int NextPiece(const uint8_t*& data, uint32_t& length) noexcept = 0;
+    // Sets data and length to the next piece, if there is one.
+    [[nodiscard]] virtual Md5Piece NextPiece(const uint8_t*& data, uint32_t& length) noexcept = 0;
 
 protected:
     ~IMd5Source() = default;
@@ -23,8 +30,16 @@ protected:
 // chance.
 void ComputeMd5(uint8_t digest[16], const uint8_t* data, int length) noexcept;
 
-// The MD5 digest of all the pieces source hands out, in their order. 1 when computed; 0 when the
-// platform cannot compute it; -1 when the source failed. Unless 1, the digest is all zeros.
-[[nodiscard]] int ComputeMd5(uint8_t digest[16], IMd5Source& source) noexcept;
+// How a digest of pieces went.
+enum class Md5Result
+{
+    Computed,       // the digest is that of all the pieces
+    PlatformFailed, // the platform cannot compute a digest
+    SourceFailed,   // the source could not hand out a piece
+};
+
+// The MD5 digest of all the pieces source hands out, in their order. Unless Computed, the digest is
+// all zeros.
+[[nodiscard]] Md5Result ComputeMd5(uint8_t digest[16], IMd5Source& source) noexcept;
 
 } // namespace RevuvIrez

@@ -69,17 +69,17 @@ public:
     {
     }
 
-    int NextPiece(const uint8_t*& data, uint32_t& length) noexcept override
+    Md5Piece NextPiece(const uint8_t*& data, uint32_t& length) noexcept override
     {
         if (Left == 0)
-            return 0;
+            return Md5Piece::End;
         const uint32_t piece = std::min(Left, BufferSize);
         if (!ReadWhole(File, Buffer, piece))
-            return -1;
+            return Md5Piece::Failed;
         Left -= piece;
         data = Buffer;
         length = piece;
-        return 1;
+        return Md5Piece::Piece;
     }
 
 private:
@@ -113,7 +113,7 @@ CPEAnalyze::~CPEAnalyze() = default;
 
 int CPEAnalyze::IsValid() const
 {
-    return Layout.Valid;
+    return Layout.Valid ? 1 : 0;
 }
 
 int CPEAnalyze::GetEntryPoint() const
@@ -131,22 +131,24 @@ int CPEAnalyze::FindCodeSection(uint32_t& offset, int& length) const
     return 1;
 }
 
-int CPEAnalyze::DigestCodeSection(uint8_t digest[16])
+bool CPEAnalyze::DigestCodeSection(uint8_t digest[16])
 {
     std::memset(digest, 0, 16);
     if (!Layout.Valid)
-        return 0;
+        return false;
     const uint32_t length = Layout.HasCodeSection ? Layout.CodeLength : 0;
     LARGE_INTEGER start = {};
     start.QuadPart = Layout.CodeOffset;
     if (length > 0 && !SetFilePointerEx(File.get(), start, /* lpNewFilePointer */ nullptr, FILE_BEGIN))
-        return 0;
+        return false;
     const uint32_t bufferSize = std::min(length, CodePieceSize);
     const std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[std::max<uint32_t>(bufferSize, 1)]);
     if (!buffer)
-        return 0;
+        return false;
     CodeSectionPieces pieces(File.get(), buffer.get(), bufferSize, length);
-    return ComputeMd5(digest, pieces) >= 0 ? 1 : 0;
+    // A platform that cannot digest leaves the digest all zeros, which no record holds: the bytes were
+    // still read whole.
+    return ComputeMd5(digest, pieces) != Md5Result::SourceFailed;
 }
 
 } // namespace RevuvIrez

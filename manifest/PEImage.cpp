@@ -20,6 +20,9 @@ constexpr uint64_t RawPointerField = 0x14;
 constexpr uint64_t CharacteristicsField = 0x24;
 constexpr uint32_t CodeCharacteristic = 0x00000020; // IMAGE_SCN_CNT_CODE
 
+static_assert(DosHeaderLength == NtOffsetField + 4, "the DOS header's bytes end with e_lfanew");
+static_assert(NtSignatureLength == sizeof(NtSignature), "the NT signature is one 32-bit value");
+
 // Every read goes through here: false when the field does not lie wholly within the bytes. Offsets
 // are 64-bit and come from 32-bit fields, so the sums below cannot wrap.
 class ByteView
@@ -66,6 +69,21 @@ private:
 };
 } // namespace
 
+bool ReadNtHeadersOffset(const uint8_t* head, size_t count, uint32_t& ntOffset) noexcept
+{
+    const ByteView view(head, head != nullptr ? count : 0);
+    uint16_t dosSignature = 0;
+    return view.Read16(0, dosSignature) && dosSignature == DosSignature &&
+           view.Read32(NtOffsetField, ntOffset);
+}
+
+bool HasNtSignature(const uint8_t* bytes, size_t count) noexcept
+{
+    const ByteView view(bytes, bytes != nullptr ? count : 0);
+    uint32_t ntSignature = 0;
+    return view.Read32(0, ntSignature) && ntSignature == NtSignature;
+}
+
 PEImageLayout AnalyzePEHeaders(const uint8_t* head, size_t count, uint64_t fileSize) noexcept
 {
     const PEImageLayout failed;
@@ -73,19 +91,16 @@ PEImageLayout AnalyzePEHeaders(const uint8_t* head, size_t count, uint64_t fileS
         return failed;
     const ByteView view(head, count);
 
-    uint16_t dosSignature = 0;
     uint32_t ntOffset = 0;
-    if (!view.Read16(0, dosSignature) || dosSignature != DosSignature ||
-        !view.Read32(NtOffsetField, ntOffset))
+    if (!ReadNtHeadersOffset(head, count, ntOffset))
         return failed;
 
     // e_lfanew is signed in the format; one with the top bit set lies beyond any file of 2 GiB or less
     // and fails the bounds checks like any other offset past the end.
     const uint64_t nt = ntOffset;
-    uint32_t ntSignature = 0;
     uint16_t sectionCount = 0;
     uint32_t entryPoint = 0;
-    if (!view.Read32(nt, ntSignature) || ntSignature != NtSignature ||
+    if (!view.Contains(nt, NtSignatureLength) || !HasNtSignature(head + nt, NtSignatureLength) ||
         !view.Read16(nt + SectionCountField, sectionCount) ||
         !view.Read32(nt + OptionalHeaderStart + EntryPointField, entryPoint))
         return failed;
@@ -118,12 +133,12 @@ PEImageLayout AnalyzePEHeaders(const uint8_t* head, size_t count, uint64_t fileS
         // Offsets and sizes below 2^32 each: the sum cannot wrap.
         if (uint64_t{rawPointer} + rawSize > fileSize)
             return failed;
-        layout.HasCodeSection = 1;
+        layout.HasCodeSection = true;
         layout.CodeOffset = rawPointer;
         layout.CodeLength = rawSize;
         break;
     }
-    layout.Valid = 1;
+    layout.Valid = true;
     return layout;
 }
 

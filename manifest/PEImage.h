@@ -11,16 +11,28 @@ namespace RevuvIrez
 // Where the fields of one PE file lie, as offsets into its bytes.
 struct PEImageLayout
 {
-    int Valid = 0;               // 1 when both signatures, the headers and the section table were found
+    bool Valid = false;          // both signatures, the headers and the section table were found
     uint32_t NtHeaders = 0;      // offset of the NT signature
     uint32_t OptionalHeader = 0; // NtHeaders + 0x18
     uint32_t SectionTable = 0;   // OptionalHeader + 0xE0, whatever SizeOfOptionalHeader says
     int32_t SectionCount = 0;    // NumberOfSections
     uint32_t EntryPoint = 0;     // AddressOfEntryPoint
-    int HasCodeSection = 0;      // 1 when a section qualifies as the code section
+    bool HasCodeSection = false; // a section qualifies as the code section
     uint32_t CodeOffset = 0;     // PointerToRawData of that section
     uint32_t CodeLength = 0;     // SizeOfRawData of that section
 };
+
+// How many leading bytes of a file hold the DOS header's fields that lead to the NT headers.
+constexpr size_t DosHeaderLength = 0x40;
+// Length of the NT signature "PE\0\0".
+constexpr size_t NtSignatureLength = 4;
+
+// Whether the count bytes at head begin with the DOS signature "MZ" and hold the NT headers' offset
+// (e_lfanew, at 0x3C), which then goes to ntOffset: DosHeaderLength bytes or more are needed.
+[[nodiscard]] bool ReadNtHeadersOffset(const uint8_t* head, size_t count, uint32_t& ntOffset) noexcept;
+
+// Whether the count bytes at bytes begin with the NT signature "PE\0\0".
+[[nodiscard]] bool HasNtSignature(const uint8_t* bytes, size_t count) noexcept;
 
 // Analyses a file of fileSize bytes from its first count bytes at head. Every header field and the
 // section table must lie within the head; the code section's raw data must lie within the file. The

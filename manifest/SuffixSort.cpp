@@ -1,5 +1,7 @@
 #include "SuffixSort.h"
 
+#include "util/Check.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -8,6 +10,38 @@ namespace RevuvIrez
 
 namespace
 {
+// <0, 0 or >0 as the suffix of left orders before, with or after that of right, both alike before depth:
+// code units as unsigned 16-bit values, a proper prefix first.
+int CompareSuffixes(const wchar_t* units, const FileTrustEntry& left, const FileTrustEntry& right,
+                    size_t depth) noexcept
+{
+    const size_t common = std::min(left.Length, right.Length);
+    const wchar_t* leftUnits = units + left.Offset;
+    const wchar_t* rightUnits = units + right.Offset;
+    for (size_t i = depth; i < common; ++i)
+    {
+        if (leftUnits[i] != rightUnits[i])
+            return CodeUnitValue(leftUnits[i]) < CodeUnitValue(rightUnits[i]) ? -1 : 1;
+    }
+    return left.Length < right.Length ? -1 : (left.Length > right.Length ? 1 : 0);
+}
+
+// Whether count entries are in the order SortBySuffix promises, each repeat of a key marked and nothing
+// else: what the table's merge relies on. For the invariant check only.
+[[maybe_unused]] bool IsSortedBySuffix(const wchar_t* units, const FileTrustEntry* entries, size_t count,
+                                       const uint8_t* repeats) noexcept
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const int order = i == 0 ? -1 : CompareSuffixes(units, entries[i - 1], entries[i], 0);
+        if (order > 0 || (order == 0 && entries[i - 1].Offset >= entries[i].Offset))
+            return false;
+        if ((repeats[i] != 0) != (order == 0))
+            return false;
+    }
+    return true;
+}
+
 // Sorting the entries of one batch, whose keys differ in their suffixes only: by suffix, a proper
 // prefix first, and entries of equal suffixes in the order they were added (by offset), each repeat of
 // a key marked in Repeats. A three-way radix quicksort on four code units at a time: the units that
@@ -106,15 +140,7 @@ private:
     }
     int CompareFrom(const FileTrustEntry& left, const FileTrustEntry& right, size_t depth) const noexcept
     {
-        const size_t common = std::min(left.Length, right.Length);
-        const wchar_t* leftUnits = Units + left.Offset;
-        const wchar_t* rightUnits = Units + right.Offset;
-        for (size_t i = depth; i < common; ++i)
-        {
-            if (leftUnits[i] != rightUnits[i])
-                return CodeUnitValue(leftUnits[i]) < CodeUnitValue(rightUnits[i]) ? -1 : 1;
-        }
-        return left.Length < right.Length ? -1 : (left.Length > right.Length ? 1 : 0);
+        return CompareSuffixes(Units, left, right, depth);
     }
 
     // Marks the repeats in a range that is in its final order.
@@ -134,6 +160,59 @@ private:
         MarkRepeats(first, last, depth);
     }
 
+    // The parts a range splits into around its pivot: from the range's first entry to Below the cached
+    // units are below the pivot, from Below to Above equal to it, from Above to the range's end above it.
+    struct Split
+    {
+        uint64_t Pivot;
+        size_t Below;
+        size_t Above;
+    };
+
+    // Splits a range three ways by its entries' cached units, around the median of those of its first,
+    // middle and last entries.
+    Split Partition(size_t first, size_t last) noexcept
+    {
+        const uint64_t a = Caches[first].Now;
+        const uint64_t b = Caches[first + (last - first) / 2].Now;
+        const uint64_t c = Caches[last - 1].Now;
+        const uint64_t pivot = std::max(std::min(a, b), std::min(std::max(a, b), c));
+        size_t below = first;
+        size_t above = last;
+        for (size_t at = first; at < above;)
+        {
+            if (Caches[at].Now < pivot)
+            {
+                if (below != at) // no move while nothing has been equal yet
+                    Swap(below, at);
+                ++below;
+                ++at;
+            }
+            else if (Caches[at].Now > pivot)
+                Swap(at, --above);
+            else
+                ++at;
+        }
+        // The pivot is the value of one of the range's entries, so the equal part holds that entry at least:
+        // every split makes the parts around it smaller than the range, and the sort ends.
+        REVUVIREZ_DCHECK(below < above);
+        return {pivot, below, above};
+    }
+
+    // Sorts a short range by insertion, comparing from depth on; its caches are of no further use.
+    void SortShortRange(size_t first, size_t last, size_t depth) noexcept
+    {
+        for (size_t at = first + 1; at < last; ++at)
+        {
+            const FileTrustEntry moving = Entries[at];
+            size_t to = at;
+            for (; to > first && Before(moving, Entries[to - 1], depth); --to)
+                Entries[to] = Entries[to - 1];
+            Entries[to] = moving;
+        }
+        MarkRepeats(first, last, depth);
+    }
+
     void Sort(size_t first, size_t last, size_t depth, bool nextCached, int budget) noexcept
     {
         while (last - first > SmallRange)
@@ -143,34 +222,15 @@ private:
                 SortByComparison(first, last, depth);
                 return;
             }
-            // The median of three as the pivot, then the range split into the entries whose cached units
-            // are below it, equal to it and above it.
-            const uint64_t a = Caches[first].Now;
-            const uint64_t b = Caches[first + (last - first) / 2].Now;
-            const uint64_t c = Caches[last - 1].Now;
-            const uint64_t pivot = std::max(std::min(a, b), std::min(std::max(a, b), c));
-            size_t below = first;
-            size_t above = last;
-            for (size_t at = first; at < above;)
-            {
-                if (Caches[at].Now < pivot)
-                {
-                    if (below != at) // no move while nothing has been equal yet
-                        Swap(below, at);
-                    ++below;
-                    ++at;
-                }
-                else if (Caches[at].Now > pivot)
-                    Swap(at, --above);
-                else
-                    ++at;
-            }
+            const Split split = Partition(first, last);
+            const size_t below = split.Below;
+            const size_t above = split.Above;
             // The equal part goes four units deeper, unless its last unit is zero: its suffixes may end
             // there, and comparisons sort it (and mark its repeats).
             const size_t belowCount = below - first;
             const size_t equalCount = above - below;
             const size_t aboveCount = last - above;
-            if ((pivot & LastUnitMask) == 0)
+            if ((split.Pivot & LastUnitMask) == 0)
             {
                 SortByComparison(below, above, depth);
             }
@@ -206,16 +266,7 @@ private:
                 first = above;
             }
         }
-        // A short range: insertion by comparisons.
-        for (size_t at = first + 1; at < last; ++at)
-        {
-            const FileTrustEntry moving = Entries[at];
-            size_t to = at;
-            for (; to > first && Before(moving, Entries[to - 1], depth); --to)
-                Entries[to] = Entries[to - 1];
-            Entries[to] = moving;
-        }
-        MarkRepeats(first, last, depth);
+        SortShortRange(first, last, depth);
     }
 
     const wchar_t* Units;
@@ -230,6 +281,7 @@ void SortBySuffix(const wchar_t* units, FileTrustEntry* entries, size_t count, s
     std::vector<SuffixSort::Cache> caches(count);
     repeats.assign(count, 0);
     SuffixSort(units, entries, caches.data(), repeats.data()).Sort(count);
+    REVUVIREZ_DCHECK(IsSortedBySuffix(units, entries, count, repeats.data()));
 }
 
 } // namespace RevuvIrez

@@ -120,7 +120,7 @@ TEST(ManifestCipher, WholeFileVectorDecryptsToItsBodyAndSealsBackExactly)
     noise.Salt[0] = 0x5a;
     noise.Salt[1] = 0x5b;
     Bytes sealed;
-    ASSERT_EQ(1, EncryptManifestData(body.data(), 138, VectorKey.data(), noise, sealed));
+    ASSERT_TRUE(EncryptManifestData(body.data(), 138, VectorKey.data(), noise, sealed));
     EXPECT_EQ(file, sealed);
 
     // Under another key the same file does not decrypt.
@@ -139,8 +139,8 @@ TEST(ManifestCipher, RoundTripsEveryBodyLengthAndPaddingThroughTheSealer)
         const Bytes body = BodyOf(length, seed);
         const SealNoise noise = NoiseFor(seed + static_cast<unsigned>(length));
         Bytes stream;
-        ASSERT_EQ(1, EncryptManifestData(body.data(), static_cast<int32_t>(length), VectorKey.data(), noise,
-                                         stream));
+        ASSERT_TRUE(
+            EncryptManifestData(body.data(), static_cast<int32_t>(length), VectorKey.data(), noise, stream));
         ASSERT_EQ(0u, stream.size() % 8);
         ASSERT_GE(stream.size(), 16u);
         EXPECT_EQ(length + 10 + static_cast<size_t>(SealPaddingLength(static_cast<int32_t>(length))),
@@ -179,7 +179,7 @@ TEST(ManifestCipher, JunkInHeaderBitsPaddingAndSaltLeavesTheBodyUnchanged)
         SealNoise noise = NoiseFor(seed * 977);
         noise.HeaderBits = static_cast<uint8_t>(seed << 3); // every value of bits 3-7 in turn (and more)
         Bytes stream;
-        ASSERT_EQ(1, EncryptManifestData(body.data(), 3, VectorKey.data(), noise, stream));
+        ASSERT_TRUE(EncryptManifestData(body.data(), 3, VectorKey.data(), noise, stream));
         if (seed == 0)
             first = stream;
         else

@@ -21,12 +21,12 @@ namespace ManifestFixtures
 inline void AppendMeasuredRecord(const std::wstring& file, const std::wstring& storedPath,
                                  std::vector<RevuvIrez::ManifestRecord>& records)
 {
-    RevuvIrez::FileTrustRecord measured;
+    RevuvIrez::FileMeasurement measured;
     ASSERT_TRUE(RevuvIrez::MeasureFileTrust(file.c_str(), measured)) << TestHarness::Narrow(file);
     RevuvIrez::ManifestRecord record;
     record.Path = storedPath;
-    record.EntryPoint = measured.ExpectedEntryPoint;
-    memcpy(record.Digest, measured.ExpectedDigest, sizeof(record.Digest));
+    record.EntryPoint = measured.EntryPoint;
+    memcpy(record.Digest, measured.Digest, sizeof(record.Digest));
     records.push_back(record);
 }
 

@@ -71,7 +71,7 @@ Bytes Seal(const Bytes& body, const uint8_t* key = ManifestKey)
     noise.HeaderBits = 0x58;
     noise.Salt[0] = 0x11;
     Bytes stream;
-    EXPECT_EQ(1, EncryptManifestData(body.data(), static_cast<int32_t>(body.size()), key, noise, stream));
+    EXPECT_TRUE(EncryptManifestData(body.data(), static_cast<int32_t>(body.size()), key, noise, stream));
     return stream;
 }
 
@@ -115,8 +115,8 @@ protected:
 TEST_F(ManifestLoader, TheIndependentVectorLoadsWithItsKeysAndRecords)
 {
     WriteBytes(Dir / L"RevuvIrezSeal.dat", FromHex(VectorFileHex));
-    ASSERT_EQ(0, LoadManifestWithKey(Dir.Path().c_str(), L"\\RevuvIrezSeal.dat", L"RevuvIrez",
-                                     VectorKey.data(), Table));
+    ASSERT_EQ(ManifestLoad::Loaded, LoadManifestWithKey(Dir.Path().c_str(), L"\\RevuvIrezSeal.dat",
+                                                        L"RevuvIrez", VectorKey.data(), Table));
     ASSERT_EQ(2u, Table.Size());
     const FileTrustRecord& scribo = Found(Key(L"common\\scribo.dll"));
     EXPECT_EQ(0x00001234u, scribo.ExpectedEntryPoint);
@@ -136,8 +136,8 @@ TEST_F(ManifestLoader, TheVectorBodyFromDGamesHallGivesTheKnownKeys)
 {
     // The directory is only text to the reader, so the vector's own folder needs no drive D:.
     const Bytes body = FromHex(VectorBodyHex);
-    ASSERT_EQ(0, ReadManifestBodyIntoTable(body.data(), static_cast<int32_t>(body.size()), L"D:\\Games\\Hall",
-                                           L"RevuvIrez", Table));
+    ASSERT_EQ(ManifestLoad::Loaded, ReadManifestBodyIntoTable(body.data(), static_cast<int32_t>(body.size()),
+                                                              L"D:\\Games\\Hall", L"RevuvIrez", Table));
     const std::vector<std::wstring> expected = {L"d:\\games\\hall\\bin\\render3d.dll",
                                                 L"d:\\games\\hall\\common\\scribo.dll"};
     EXPECT_EQ(expected, Keys());

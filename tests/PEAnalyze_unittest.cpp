@@ -258,10 +258,10 @@ TEST_F(PEAnalyzeTest, SyntheticImagesValidityEntryPointAndCodeSpan)
         int length = 12345;
         const int found = analyzer.FindCodeSection(offset, length);
         uint8_t digest[16];
-        const int digested = analyzer.DigestCodeSection(digest);
+        const bool digested = analyzer.DigestCodeSection(digest);
         if (!c.Valid)
         {
-            EXPECT_EQ(0, digested);
+            EXPECT_FALSE(digested);
             EXPECT_EQ(std::string(32, '0'), Hex(digest, 16));
         }
         if (c.CodeOffset == None || !c.Valid)
@@ -280,7 +280,7 @@ TEST_F(PEAnalyzeTest, SyntheticImagesValidityEntryPointAndCodeSpan)
             EXPECT_EQ(1, found);
             EXPECT_EQ(c.CodeOffset, offset);
             EXPECT_EQ(static_cast<int>(c.CodeLength), length);
-            EXPECT_EQ(1, digested);
+            EXPECT_TRUE(digested);
             EXPECT_EQ(Md5Of(c.Image.data() + c.CodeOffset, static_cast<int>(c.CodeLength)), Hex(digest, 16));
             EXPECT_EQ(Hex(digest, 16), CodeDigest(analyzer)) << "a second digest reads the section again";
         }
@@ -432,6 +432,50 @@ TEST_F(PEAnalyzeTest, ARealDllAndCopiesChangedInOnePlace)
     }
 }
 
+// The signature checks a file scan makes from a file's first bytes, before any analysis.
+TEST(PEImage, TheSignaturesAreReadFromTheFirstBytesOnlyWhenTheyAreAllThere)
+{
+    std::vector<uint8_t> head(DosHeaderLength, 0);
+    head[0] = 'M';
+    head[1] = 'Z';
+    head[0x3C] = 0x80;
+    head[0x3F] = 0x01; // e_lfanew 0x01000080: far behind the head, which only the caller can read
+    const struct
+    {
+        const char* Name;
+        std::vector<uint8_t> Head;
+        bool Found;
+        uint32_t NtOffset;
+    } heads[] = {
+        {"a whole DOS header", head, true, 0x01000080},
+        {"one byte short of e_lfanew's end", std::vector<uint8_t>(head.begin(), head.end() - 1), false, 0},
+        {"\"ZM\"",
+         [&] {
+             auto h = head;
+             std::swap(h[0], h[1]);
+             return h;
+         }(),
+         false, 0},
+        {"empty", {}, false, 0},
+    };
+    for (const auto& c : heads)
+    {
+        SCOPED_TRACE(c.Name);
+        uint32_t ntOffset = 7;
+        EXPECT_EQ(c.Found,
+                  ReadNtHeadersOffset(c.Head.empty() ? nullptr : c.Head.data(), c.Head.size(), ntOffset));
+        EXPECT_EQ(c.Found ? c.NtOffset : 7u, ntOffset);
+    }
+
+    const uint8_t signature[] = {'P', 'E', 0, 0, 0xFF};
+    const uint8_t other[] = {'P', 'E', 0, 1};
+    EXPECT_TRUE(HasNtSignature(signature, 4));
+    EXPECT_TRUE(HasNtSignature(signature, 5)) << "bytes behind the signature do not matter";
+    EXPECT_FALSE(HasNtSignature(signature, 3)) << "a file that ends inside the signature";
+    EXPECT_FALSE(HasNtSignature(other, 4));
+    EXPECT_FALSE(HasNtSignature(nullptr, 4));
+}
+
 TEST(ComputeMd5, MatchesTheReferenceDigests)
 {
     const struct
@@ -466,14 +510,14 @@ public:
         : Text(text), Lengths(std::move(lengths)), FailAtEnd(failAtEnd)
     {
     }
-    int NextPiece(const uint8_t*& data, uint32_t& length) noexcept override
+    Md5Piece NextPiece(const uint8_t*& data, uint32_t& length) noexcept override
     {
         if (Next == Lengths.size())
-            return FailAtEnd ? -1 : 0;
+            return FailAtEnd ? Md5Piece::Failed : Md5Piece::End;
         data = reinterpret_cast<const uint8_t*>(Text.data()) + Offset;
         length = Lengths[Next++];
         Offset += length;
-        return 1;
+        return Md5Piece::Piece;
     }
 
 private:
@@ -504,14 +548,15 @@ TEST(ComputeMd5, PiecesDigestAsTheirWhole)
         SCOPED_TRACE(split.Name);
         TextPieces pieces(text, split.Lengths, /* failAtEnd */ false);
         uint8_t digest[16];
-        EXPECT_EQ(1, ComputeMd5(digest, pieces));
+        EXPECT_EQ(Md5Result::Computed, ComputeMd5(digest, pieces));
         const uint32_t total = split.Lengths.empty() ? 0 : 80;
         EXPECT_EQ(Md5Of(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(total)),
                   Hex(digest, 16));
     }
     TextPieces failing(text, {40}, /* failAtEnd */ true);
     uint8_t digest[16];
-    EXPECT_EQ(-1, ComputeMd5(digest, failing)) << "a source that fails spoils the digest";
+    EXPECT_EQ(Md5Result::SourceFailed, ComputeMd5(digest, failing))
+        << "a source that fails spoils the digest";
     EXPECT_EQ(std::string(32, '0'), Hex(digest, 16));
 }
 

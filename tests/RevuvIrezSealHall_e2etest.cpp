@@ -294,7 +294,7 @@ TEST_F(SealHallTest, AListedFileWithoutACodeSectionIsUnprotected)
     ManifestFixtures::AppendMeasuredRecord(HallDir / L"Lang\\ResourceOnly.dll", L"Lang\\ResourceOnly.dll",
                                            records);
     std::vector<uint8_t> body;
-    ASSERT_EQ(1, BuildManifestBody(L"RevuvIrez", ManifestVersion, records, body));
+    ASSERT_TRUE(BuildManifestBody(L"RevuvIrez", ManifestVersion, records, body));
     ManifestFixtures::WriteSealedBody(HallDir / L"RevuvIrezSeal.dat", body);
 
     const SealRun verified = Tool.Run(L"verify --hall " + Quoted(HallDir.Path()));

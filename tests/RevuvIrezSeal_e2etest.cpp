@@ -36,15 +36,15 @@ using ManifestVectors::VectorFileHex;
 // The vectors' key as the tool's --key takes it.
 const std::wstring VectorKeyText = Widen(ManifestVectors::VectorKeyHex);
 
-std::string DigestHex(const FileTrustRecord& record)
+std::string DigestHex(const uint8_t (&digest)[16])
 {
-    return Narrow(FormatHex(record.ExpectedDigest, 16));
+    return Narrow(FormatHex(digest, 16));
 }
 
-std::string EntryHex(const FileTrustRecord& record)
+std::string EntryHex(uint32_t entryPoint)
 {
     char text[16];
-    snprintf(text, sizeof(text), "%08x", record.ExpectedEntryPoint);
+    snprintf(text, sizeof(text), "%08x", entryPoint);
     return text;
 }
 
@@ -56,8 +56,8 @@ protected:
         // Two real libraries in a small hall, one of them below a folder written with capitals.
         CopyFileTo(ExeDir() + L"\\PESample.dll", HallDir / L"Common\\Scribo.dll");
         CopyFileTo(ExeDir() + L"\\Kickoff.dll", HallDir / L"Bin\\Render.DLL");
-        ASSERT_EQ(1, MeasureFileTrust((HallDir / L"Common\\Scribo.dll").c_str(), ScriboRecord));
-        ASSERT_EQ(1, MeasureFileTrust((HallDir / L"Bin\\Render.DLL").c_str(), RenderRecord));
+        ASSERT_TRUE(MeasureFileTrust((HallDir / L"Common\\Scribo.dll").c_str(), Scribo));
+        ASSERT_TRUE(MeasureFileTrust((HallDir / L"Bin\\Render.DLL").c_str(), Render));
     }
 
     // The hall's folder, quoted for a command line.
@@ -71,8 +71,8 @@ protected:
 
     TempDir HallDir;
     SealTool Tool;
-    FileTrustRecord ScriboRecord;
-    FileTrustRecord RenderRecord;
+    FileMeasurement Scribo; // the two libraries as the host measures them
+    FileMeasurement Render;
 };
 
 TEST_F(RevuvIrezSealTest, CreateThenDumpThenVerifyAnIntactAndATamperedHall)
@@ -90,9 +90,9 @@ TEST_F(RevuvIrezSealTest, CreateThenDumpThenVerifyAnIntactAndATamperedHall)
     const FileTrustRecord* renderLoaded = table.Find(lowerHall + L"\\bin\\render.dll");
     ASSERT_NE(nullptr, scriboLoaded);
     ASSERT_NE(nullptr, renderLoaded);
-    EXPECT_EQ(ScriboRecord.ExpectedEntryPoint, scriboLoaded->ExpectedEntryPoint);
-    EXPECT_EQ(DigestHex(ScriboRecord), DigestHex(*scriboLoaded));
-    EXPECT_EQ(DigestHex(RenderRecord), DigestHex(*renderLoaded));
+    EXPECT_EQ(Scribo.EntryPoint, scriboLoaded->ExpectedEntryPoint);
+    EXPECT_EQ(DigestHex(Scribo.Digest), DigestHex(scriboLoaded->ExpectedDigest));
+    EXPECT_EQ(DigestHex(Render.Digest), DigestHex(renderLoaded->ExpectedDigest));
 
     const SealRun dumped = Tool.Run(L"dump --file \"" + Manifest() + L"\"");
     EXPECT_EQ(0u, dumped.ExitCode) << dumped.Err;
@@ -100,8 +100,8 @@ TEST_F(RevuvIrezSealTest, CreateThenDumpThenVerifyAnIntactAndATamperedHall)
         "tag: RevuvIrez",
         "version: 1",
         "count: 2",
-        EntryHex(ScriboRecord) + " " + DigestHex(ScriboRecord) + " Common\\Scribo.dll",
-        EntryHex(RenderRecord) + " " + DigestHex(RenderRecord) + " Bin\\Render.DLL",
+        EntryHex(Scribo.EntryPoint) + " " + DigestHex(Scribo.Digest) + " Common\\Scribo.dll",
+        EntryHex(Render.EntryPoint) + " " + DigestHex(Render.Digest) + " Bin\\Render.DLL",
     };
     EXPECT_EQ(expected, dumped.Out);
 
@@ -176,11 +176,11 @@ TEST_F(RevuvIrezSealTest, DumpOfABodyThatEndsEarlyPrintsTheRecordsBeforeIt)
     records[1].Path = L"b.dll";
     records[1].EntryPoint = 0x20;
     Bytes body;
-    ASSERT_EQ(1, BuildManifestBody(L"RevuvIrez", 1, records, body));
+    ASSERT_TRUE(BuildManifestBody(L"RevuvIrez", 1, records, body));
     body[body.size() - 2 * (2 + 10 + 4 + 16) - 4] = 3; // the count says 3
     Bytes stream;
-    ASSERT_EQ(1, EncryptManifestData(body.data(), static_cast<int32_t>(body.size()), ManifestKey, SealNoise(),
-                                     stream));
+    ASSERT_TRUE(EncryptManifestData(body.data(), static_cast<int32_t>(body.size()), ManifestKey, SealNoise(),
+                                    stream));
     WriteBytes(HallDir / L"short.dat", stream);
     const SealRun dumped = Tool.Run(L"dump --file \"" + (HallDir / L"short.dat") + L"\"");
     EXPECT_EQ(1u, dumped.ExitCode);
@@ -372,7 +372,7 @@ TEST_F(RevuvIrezSealTest, JsonLinesCarryEveryFieldAndNameEachFileExactly)
     const auto record = ParseJsonLine(dumped.Out[2]);
     EXPECT_EQ(L"record", record.at("type"));
     EXPECT_EQ(odd, record.at("path"));
-    EXPECT_EQ(Widen(EntryHex(ScriboRecord)), record.at("entryPoint"));
+    EXPECT_EQ(Widen(EntryHex(Scribo.EntryPoint)), record.at("entryPoint"));
     EXPECT_EQ(32u, record.at("digest").size());
 
     DamageCode(HallDir / odd);

@@ -14,6 +14,7 @@ target_compile_definitions(manifest_cipher_unittest PRIVATE
     REVUVIREZ_TEST_MANIFEST_KEY=L"${REVUVIREZ_MANIFEST_KEY}")
 
 revuvirez_test(manifest_loader_unittest SOURCES ManifestLoader_unittest.cpp FileTrustTable_unittest.cpp
+    GameDirConfig_unittest.cpp
     LIBRARIES revuvirez_manifest revuvirez_seal)
 
 revuvirez_test(pe_analyze_unittest SOURCES PEAnalyze_unittest.cpp LIBRARIES revuvirez_manifest)
@@ -60,3 +61,19 @@ add_test(NAME manifest_key_setting.accepts_any_last_six_bytes
     COMMAND ${CMAKE_COMMAND} -DREVUVIREZ_MANIFEST_KEY=2020202020202020207e00ff0080017f
             -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/key_check_accepts.h -DEXPECT_VALUES=0x00,0xff,0x00,0x80,0x01,0x7f
             -P ${key_check_script})
+
+# A build without its own key says loudly that it uses the development key, whatever the letters' case;
+# one with another key says nothing of it.
+set(key_warning_script ${CMAKE_CURRENT_SOURCE_DIR}/ManifestKeyWarning_test.cmake)
+foreach(case "default;" "upper_case;-DREVUVIREZ_MANIFEST_KEY=5276497A5365616C32345C930EA741D8")
+    list(GET case 0 name)
+    list(GET case 1 setting)
+    add_test(NAME manifest_key_setting.warns_of_the_development_key_${name}
+        COMMAND ${CMAKE_COMMAND} ${setting} -P ${key_warning_script})
+    set_tests_properties(manifest_key_setting.warns_of_the_development_key_${name} PROPERTIES
+        PASS_REGULAR_EXPRESSION "public development manifest key.*-DREVUVIREZ_MANIFEST_KEY=")
+endforeach()
+add_test(NAME manifest_key_setting.no_warning_for_a_key_of_its_own
+    COMMAND ${CMAKE_COMMAND} -DREVUVIREZ_MANIFEST_KEY=2020202020202020207e00ff0080017f -P ${key_warning_script})
+set_tests_properties(manifest_key_setting.no_warning_for_a_key_of_its_own PROPERTIES
+    FAIL_REGULAR_EXPRESSION "development")

@@ -3,6 +3,7 @@
 #include "DamagedFilesPrompt.h"
 #include "TrustLog.h"
 #include "TrustLookupKey.h"
+#include "TrustSettings.h"
 #include "manifest/FileTrustMatch.h"
 #include "manifest/HallDiscovery.h"
 #include "manifest/ManifestLoader.h"
@@ -48,7 +49,7 @@ void LoadGameManifests(const std::wstring& prefix, const std::wstring& hallRoot,
     bool allGamesLoaded = true;
     for (int i = 0; i < gameCheckCount; ++i)
     {
-        const std::wstring key = L"Game" + std::to_wstring(i);
+        const std::wstring key = GameKey(i);
         // A missing key leaves the name empty, which names no game; the count is not needed.
         wchar_t gameName[PathCapacity] = {};
         (void)GetPrivateProfileStringW(AuxIniSection, key.c_str(), L"", gameName, PathCapacity,
@@ -82,14 +83,14 @@ void InitialiseTrustCheck(const std::wstring& prefix, TrustContainers containers
         const std::wstring debugIni = containers.HallRootDir + DebugIniName;
         const std::wstring auxIni = containers.HallRootDir + AuxIniName;
         DebugTraceFlag =
-            static_cast<int>(GetPrivateProfileIntW(DebugIniSection, L"ScriboDebugger", 0, debugIni.c_str()));
+            static_cast<int>(GetPrivateProfileIntW(DebugIniSection, TraceFlagKey, 0, debugIni.c_str()));
         SignCheckDisabled =
-            static_cast<int>(GetPrivateProfileIntW(AuxIniSection, L"Disable", 0, auxIni.c_str()));
+            static_cast<int>(GetPrivateProfileIntW(AuxIniSection, DisableKey, 0, auxIni.c_str()));
         if (SignCheckDisabled == 0)
             SignCheckDisabled = static_cast<int>(
-                GetPrivateProfileIntW(DebugIniSection, L"DisableSignCheck", 0, debugIni.c_str()));
+                GetPrivateProfileIntW(DebugIniSection, DisableSignCheckKey, 0, debugIni.c_str()));
         gameCheckCount =
-            static_cast<int>(GetPrivateProfileIntW(AuxIniSection, L"GameNum", 0, auxIni.c_str()));
+            static_cast<int>(GetPrivateProfileIntW(AuxIniSection, GameCountKey, 0, auxIni.c_str()));
     }
     else
     {

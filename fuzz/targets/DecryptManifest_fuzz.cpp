@@ -153,7 +153,7 @@ void CheckSealedBody(const uint8_t* data, size_t size)
             noise.Salt[i - 8] = data[i];
     }
     std::vector<uint8_t> stream;
-    FUZZ_CHECK(EncryptManifestData(data, static_cast<int32_t>(size), ManifestKey, noise, stream) == 1);
+    FUZZ_CHECK(EncryptManifestData(data, static_cast<int32_t>(size), ManifestKey, noise, stream));
     FUZZ_CHECK(stream.size() % 8 == 0 && stream.size() >= 16);
     const Outcome outcome = DecryptEveryWay(stream.data(), static_cast<int32_t>(stream.size()));
     FUZZ_CHECK(outcome.Result == 1);

@@ -32,7 +32,7 @@ public:
 
 struct Reading
 {
-    int Result = 0;
+    BodyRead Result = BodyRead::ReadToEnd;
     ManifestHead Head;
     std::vector<ManifestRecord> Records;
 };
@@ -72,26 +72,26 @@ bool IsPrefix(const std::vector<ManifestRecord>& prefix, const std::vector<Manif
 void CheckReading(const Reading& reading, int32_t length)
 {
     const ManifestHead& head = reading.Head;
-    FUZZ_CHECK(reading.Result == 0 || reading.Result == -2);
+    FUZZ_CHECK(reading.Result == BodyRead::ReadToEnd || reading.Result == BodyRead::EndedEarly);
     FUZZ_CHECK(head.RecordsRead == static_cast<int32_t>(reading.Records.size()));
     if (!head.VersionRead)
     {
         // No tag or no version: the body ended early.
-        FUZZ_CHECK(reading.Result == -2 && !head.CountRead && reading.Records.empty());
+        FUZZ_CHECK(reading.Result == BodyRead::EndedEarly && !head.CountRead && reading.Records.empty());
     }
     else if (head.Version != ManifestVersion)
     {
-        FUZZ_CHECK(reading.Result == 0 && !head.CountRead && reading.Records.empty());
+        FUZZ_CHECK(reading.Result == BodyRead::ReadToEnd && !head.CountRead && reading.Records.empty());
     }
     else if (!head.CountRead)
     {
-        FUZZ_CHECK(reading.Result == -2 && reading.Records.empty());
+        FUZZ_CHECK(reading.Result == BodyRead::EndedEarly && reading.Records.empty());
     }
     else
     {
         const size_t expected = static_cast<size_t>(std::max<int32_t>(head.Count, 0));
         FUZZ_CHECK(reading.Records.size() <= expected);
-        FUZZ_CHECK((reading.Result == 0) == (reading.Records.size() == expected));
+        FUZZ_CHECK((reading.Result == BodyRead::ReadToEnd) == (reading.Records.size() == expected));
     }
 
     // Each text took 2 bytes of count and at least 2 bytes per code unit.
@@ -120,7 +120,7 @@ void CheckBody(const uint8_t* body, int32_t length)
     FUZZ_CHECK(tagged.Result == untagged.Result && tagged.Records.size() == untagged.Records.size());
     const std::wstring otherTag = tag + L"x";
     const Reading refused = Read(body, length, otherTag.c_str());
-    FUZZ_CHECK(refused.Result == -1 && refused.Records.empty());
+    FUZZ_CHECK(refused.Result == BodyRead::TagDiffers && refused.Records.empty());
 
     // A body cut short gives a prefix of the same records, and is never read to its end when the whole
     // one was not.
@@ -129,14 +129,15 @@ void CheckBody(const uint8_t* body, int32_t length)
         const Reading cut = Read(body, length - 1, nullptr);
         CheckReading(cut, length - 1);
         FUZZ_CHECK(IsPrefix(cut.Records, untagged.Records));
-        if (untagged.Result == -2)
-            FUZZ_CHECK(cut.Result == -2);
+        if (untagged.Result == BodyRead::EndedEarly)
+            FUZZ_CHECK(cut.Result == BodyRead::EndedEarly);
     }
 
     // The table holds the records read, keyed by directory and path lower-cased, the first one winning.
     FileTrustTable table;
-    const int tableResult = ReadManifestBodyIntoTable(body, length, Directory, tag.c_str(), table);
-    FUZZ_CHECK(tableResult == untagged.Result);
+    const ManifestLoad tableResult = ReadManifestBodyIntoTable(body, length, Directory, tag.c_str(), table);
+    FUZZ_CHECK(tableResult ==
+               (untagged.Result == BodyRead::ReadToEnd ? ManifestLoad::Loaded : ManifestLoad::EndedEarly));
     std::map<std::wstring, FileTrustRecord> expected; // keys ordered as the table orders them
     for (const ManifestRecord& record : untagged.Records)
     {
@@ -165,7 +166,8 @@ void CheckBody(const uint8_t* body, int32_t length)
     // A tag that differs leaves a table that already holds records as it was; the same body again adds
     // nothing, as every key is present.
     const size_t before = table.Size();
-    FUZZ_CHECK(ReadManifestBodyIntoTable(body, length, Directory, otherTag.c_str(), table) == -1);
+    FUZZ_CHECK(ReadManifestBodyIntoTable(body, length, Directory, otherTag.c_str(), table) ==
+               ManifestLoad::NotLoaded);
     FUZZ_CHECK(table.Size() == before);
     FUZZ_CHECK(ReadManifestBodyIntoTable(body, length, Directory, tag.c_str(), table) == tableResult);
     FUZZ_CHECK(table.Size() == before);

@@ -1,6 +1,7 @@
 #include "HallLayout.h"
 
-#include "manifest/HallDiscovery.h"
+#include "manifest/HallDiscovery.h" // LoadGameDirTable
+#include "trust/TrustSettings.h"
 #include "util/PathHelpers.h" // PathCapacity
 #include "util/TextPass.h"    // LowerAsciiLetters
 
@@ -79,17 +80,18 @@ HallLayout ReadHallLayout(const std::wstring& root)
     const std::wstring settings = layout.Root + AuxIniName;
     const std::wstring debugSettings = layout.Root + DebugIniName;
     // As the trust check reads them: the debug INI's switch counts only while Disable is 0.
-    const UINT disable = GetPrivateProfileIntW(AuxIniSection, L"Disable", 0, settings.c_str());
+    const UINT disable = GetPrivateProfileIntW(AuxIniSection, DisableKey, 0, settings.c_str());
     layout.CheckSwitchedOff =
-        disable == 1 || (disable == 0 && GetPrivateProfileIntW(DebugIniSection, L"DisableSignCheck", 0,
+        disable == 1 || (disable == 0 && GetPrivateProfileIntW(DebugIniSection, DisableSignCheckKey, 0,
                                                                debugSettings.c_str()) == 1);
 
     // As the trust check's game pass reads them: a count, then one name per key into 260 characters.
-    const int count = static_cast<int>(GetPrivateProfileIntW(AuxIniSection, L"GameNum", 0, settings.c_str()));
+    const int count =
+        static_cast<int>(GetPrivateProfileIntW(AuxIniSection, GameCountKey, 0, settings.c_str()));
     std::set<std::wstring> seen;
     for (int i = 0; i < count; ++i)
     {
-        const std::wstring key = L"Game" + std::to_wstring(i);
+        const std::wstring key = GameKey(i);
         wchar_t name[PathCapacity] = {};
         (void)GetPrivateProfileStringW(AuxIniSection, key.c_str(), L"", name, PathCapacity, settings.c_str());
         if (name[0] == L'\0' || !seen.insert(LowerAsciiLetters(name)).second)

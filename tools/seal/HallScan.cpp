@@ -4,6 +4,7 @@
 #include "HallLayout.h" // SamePath
 #include "SealFiles.h"  // FileProblem
 
+#include "manifest/PEImage.h" // ReadNtHeadersOffset, HasNtSignature
 #include "util/UniqueHandle.h"
 
 #include <windows.h>
@@ -15,16 +16,13 @@ namespace RevuvIrez
 
 namespace
 {
-constexpr uint16_t DosSignature = 0x5A4D;    // "MZ"
-constexpr uint32_t NtSignature = 0x00004550; // "PE\0\0"
-constexpr DWORD NtOffsetField = 0x3C;        // e_lfanew
-
 [[nodiscard]] bool ReadAt(HANDLE file, LONGLONG offset, void* buffer, DWORD size, DWORD& read)
 {
     LARGE_INTEGER position = {};
     position.QuadPart = offset;
     read = 0;
-    return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && ReadFile(file, buffer, size, &read, nullptr);
+    return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) &&
+           ReadFile(file, buffer, size, &read, nullptr);
 }
 
 [[nodiscard]] bool IsSkipped(const std::wstring& dir, const ScanLimits& limits)
@@ -39,34 +37,31 @@ bool LooksLikePEFile(const std::wstring& path, bool& isPE, std::wstring& problem
     isPE = false;
     // Any sharing: this only looks, and a file that others write is still found (and the analysis,
     // which lets only readers in, then says why it cannot be read).
-    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
     {
         problem = FileProblem(path);
         return false;
     }
-    uint8_t dosHeader[NtOffsetField + 4] = {};
+    uint8_t dosHeader[DosHeaderLength] = {};
     DWORD read = 0;
     if (!ReadAt(file.get(), 0, dosHeader, sizeof(dosHeader), read))
     {
         problem = L"cannot be read (error " + std::to_wstring(GetLastError()) + L")";
         return false;
     }
-    if (read < sizeof(dosHeader) || (dosHeader[0] | (dosHeader[1] << 8)) != DosSignature)
+    uint32_t ntOffset = 0;
+    if (!ReadNtHeadersOffset(dosHeader, read, ntOffset))
         return true;
-    const uint32_t ntOffset = uint32_t{dosHeader[NtOffsetField]} | (uint32_t{dosHeader[NtOffsetField + 1]} << 8) |
-                              (uint32_t{dosHeader[NtOffsetField + 2]} << 16) |
-                              (uint32_t{dosHeader[NtOffsetField + 3]} << 24);
-    uint8_t signature[4] = {};
+    uint8_t signature[NtSignatureLength] = {};
     if (!ReadAt(file.get(), ntOffset, signature, sizeof(signature), read))
     {
         problem = L"cannot be read (error " + std::to_wstring(GetLastError()) + L")";
         return false;
     }
-    const uint32_t value = uint32_t{signature[0]} | (uint32_t{signature[1]} << 8) |
-                           (uint32_t{signature[2]} << 16) | (uint32_t{signature[3]} << 24);
-    isPE = read == sizeof(signature) && value == NtSignature;
+    isPE = HasNtSignature(signature, read);
     return true;
 }
 
@@ -116,8 +111,8 @@ bool FindPEFiles(const std::wstring& root, const ScanLimits& limits, std::vector
         } while (FindNextFileW(find.get(), &entry));
         if (GetLastError() != ERROR_NO_MORE_FILES)
         {
-            problem = dir + L": the folder cannot be listed to its end (error " + std::to_wstring(GetLastError()) +
-                      L")";
+            problem = dir + L": the folder cannot be listed to its end (error " +
+                      std::to_wstring(GetLastError()) + L")";
             return false;
         }
     }

@@ -46,7 +46,7 @@ struct ManifestPlan
         for (const std::wstring& path : plans[i].RecordPaths)
         {
             const std::wstring file = plans[i].Root + L"\\" + path;
-            FileTrustRecord measured;
+            FileMeasurement measured;
             if (!MeasureFileTrust(file.c_str(), measured))
             {
                 PrintError(L"cannot analyse " + file + L": " + FileProblem(file) + L"; nothing was written");
@@ -55,12 +55,12 @@ struct ManifestPlan
             progress.Step();
             // The analysis gives a zeroed digest when the system could not digest at all; sealed, it would
             // fail every later check of the file.
-            if (IsZeroDigest(measured.ExpectedDigest))
+            if (IsZeroDigest(measured.Digest))
             {
                 PrintError(L"the system gave no digest of " + file + L"; nothing was written");
                 return false;
             }
-            if (IsEmptyCodeDigest(measured.ExpectedDigest))
+            if (IsEmptyCodeDigest(measured.Digest))
             {
                 if (plans[i].Explicit)
                 {
@@ -73,8 +73,8 @@ struct ManifestPlan
             }
             ManifestRecord record;
             record.Path = path;
-            record.EntryPoint = measured.ExpectedEntryPoint;
-            std::copy(measured.ExpectedDigest, measured.ExpectedDigest + 16, record.Digest);
+            record.EntryPoint = measured.EntryPoint;
+            std::copy(std::begin(measured.Digest), std::end(measured.Digest), record.Digest);
             records[i].push_back(record);
         }
     }
@@ -153,7 +153,8 @@ struct ManifestPlan
     std::wstring problem;
     if (!FindPEFiles(plan.Root, limits, plan.RecordPaths, problem))
     {
-        PrintError(L"cannot scan " + problem + L"; nothing was written (--exclude leaves a file or folder out)");
+        PrintError(L"cannot scan " + problem +
+                   L"; nothing was written (--exclude leaves a file or folder out)");
         return false;
     }
     std::map<std::wstring, std::wstring> keys;
@@ -211,7 +212,8 @@ struct ManifestPlan
             if (SamePath(plan.Root, game.FullDir))
             {
                 PrintError(L"games \"" + plan.Tag + L"\" and \"" + game.Name + L"\" share the folder " +
-                           game.FullDir + L", and one GameSeal.dat cannot carry both names; nothing was written");
+                           game.FullDir +
+                           L", and one GameSeal.dat cannot carry both names; nothing was written");
                 return SealExitFailed;
             }
         }
@@ -231,9 +233,10 @@ struct ManifestPlan
     }
     for (const std::wstring& dir : layout.GameDirs)
     {
-        const bool checked = std::any_of(layout.Games.begin(), layout.Games.end(), [&dir](const CheckedGame& game) {
-            return !game.FullDir.empty() && SamePath(game.FullDir, dir);
-        });
+        const bool checked =
+            std::any_of(layout.Games.begin(), layout.Games.end(), [&dir](const CheckedGame& game) {
+                return !game.FullDir.empty() && SamePath(game.FullDir, dir);
+            });
         if (!checked && IsBelow(dir, layout.Root))
             PrintError(L"warning: config.ini names the game folder " + dir + L", but no Game key of " +
                        L"AuxClientData.ini names its game: the host checks none of its files, and neither "

@@ -196,13 +196,13 @@ bool IsEmptyCodeDigest(const uint8_t digest[16]) noexcept
 int OpenManifest(const std::wstring& path, const uint8_t* key, std::unique_ptr<uint8_t[]>& body,
                  int32_t& length)
 {
-    const int read = ReadManifestFile(path.c_str(), key, body, length);
-    if (read == 0)
+    const ManifestFileRead read = ReadManifestFile(path.c_str(), key, body, length);
+    if (read == ManifestFileRead::CannotRead)
     {
         PrintError(L"cannot read " + path + L" (" + ErrorText(GetLastError()) + L")");
         return 0;
     }
-    if (read < 0)
+    if (read == ManifestFileRead::CannotDecrypt)
     {
         PrintError(L"cannot decrypt " + path + L": not a manifest, damaged, or sealed under another key");
         return 0;

@@ -217,7 +217,7 @@ struct LoadedManifest
 {
     RecordList List;
     ManifestHead Head;
-    int Result = 0; // ReadManifestBody's
+    BodyRead Result = BodyRead::ReadToEnd;
 };
 
 // Reads, decrypts and parses a manifest. false when it cannot be read or decrypted (said on stderr).
@@ -239,7 +239,7 @@ struct LoadedManifest
 {
     if (!LoadForVerify(path, key, tag, manifest))
         return false;
-    if (manifest.Result != -1)
+    if (manifest.Result != BodyRead::TagDiffers)
         return true;
     PrintError(path + L" has the tag \"" + manifest.Head.Tag + L"\", not \"" + tag + L"\"");
     return false;
@@ -257,12 +257,12 @@ int VerifyOneManifest(const SealArguments& arguments)
     ConsoleProgress progress(L"checking", manifest.List.Records.size());
     std::set<std::wstring> listed;
     CheckRecords(tag, root, manifest.List.Records, report, progress, listed);
-    if (manifest.Result != 0)
+    if (manifest.Result != BodyRead::ReadToEnd)
         PrintError(EarlyEndText(path, manifest.Head));
     else if (manifest.Head.Version != ManifestVersion)
         PrintError(path + L" is of version " + std::to_wstring(manifest.Head.Version) +
                    L", which lists no files");
-    return report.Finish(arguments.Strict, manifest.Result != 0);
+    return report.Finish(arguments.Strict, manifest.Result != BodyRead::ReadToEnd);
 }
 
 // Reports every PE file below root (a full path) whose lookup key no manifest put in listed.
@@ -322,14 +322,14 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
     else if (!manifest.Usable)
         report.Manifest(game.Name, VerifyStatus::ManifestFailed, file,
                         L"cannot be read or decrypted; the host shows the damaged-files prompt");
-    else if (loaded.Result == -1)
+    else if (loaded.Result == BodyRead::TagDiffers)
         report.Manifest(game.Name, VerifyStatus::ManifestFailed, file,
                         L"has the tag \"" + loaded.Head.Tag + L"\", not \"" + game.Name +
                             L"\"; the host shows the damaged-files prompt");
     else
     {
         CheckRecords(game.Name, game.Dir, loaded.List.Records, report, progress, listed);
-        if (loaded.Result != 0)
+        if (loaded.Result != BodyRead::ReadToEnd)
             report.Manifest(game.Name, VerifyStatus::ManifestFailed, file,
                             EarlyEndText(file, loaded.Head) + L"; the host shows the damaged-files prompt");
     }
@@ -394,7 +394,7 @@ int VerifyHall(const SealArguments& arguments)
     {
         ConsoleProgress progress(L"checking", total);
         CheckRecords(HallManifestTag, layout.Root, hall.List.Records, report, progress, listed);
-        if (hall.Result != 0)
+        if (hall.Result != BodyRead::ReadToEnd)
         {
             PrintError(EarlyEndText(hallManifest, hall.Head));
             endedEarly = true;
@@ -424,7 +424,7 @@ int RunDump(const SealArguments& arguments)
 
     RecordList list;
     ManifestHead head;
-    const int result = ReadManifestBody(body.get(), length, /* expectedTag */ nullptr, head, list);
+    const BodyRead result = ReadManifestBody(body.get(), length, /* expectedTag */ nullptr, head, list);
     const bool json = arguments.Format == SealFormat::Json;
     if (json)
     {
@@ -459,7 +459,7 @@ int RunDump(const SealArguments& arguments)
         else
             PrintLine(FormatHex(entry, 4) + L" " + FormatHex(record.Digest, 16) + L" " + record.Path);
     }
-    if (result != 0)
+    if (result != BodyRead::ReadToEnd)
     {
         PrintError(EarlyEndText(path, head));
         return SealExitFailed;
