@@ -145,7 +145,8 @@ TEST(PlatformLibraries, ImportTablesNameOnlyKnownDlls)
                     KnownOnEveryRelease.end())
                 unknown += " " + library;
         }
-        EXPECT_EQ("", unknown) << "imported, but neither ntdll nor a known DLL on every release from Windows 7 on";
+        EXPECT_EQ("", unknown)
+            << "imported, but neither ntdll nor a known DLL on every release from Windows 7 on";
     }
 }
 

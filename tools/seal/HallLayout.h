@@ -23,10 +23,10 @@ std::wstring FullLongPath(const std::wstring& path);
 // One game the trust check would load a manifest for.
 struct CheckedGame
 {
-    std::wstring Name;     // as the settings write it: the tag of its GameSeal.dat
-    std::wstring Dir;      // the game's folder as the host has it from config.ini; empty when no line names it
-    std::wstring FullDir;  // FullLongPath(Dir), for comparisons; empty when Dir is
-    bool Exists = false;   // whether the folder exists (the host skips a game whose folder does not)
+    std::wstring Name;    // as the settings write it: the tag of its GameSeal.dat
+    std::wstring Dir;     // the game's folder as the host has it from config.ini; empty when no line names it
+    std::wstring FullDir; // FullLongPath(Dir), for comparisons; empty when Dir is
+    bool Exists = false;  // whether the folder exists (the host skips a game whose folder does not)
 };
 
 // What a hall's settings say.

@@ -12,8 +12,8 @@ namespace RevuvIrez
 // Where a scan does not look.
 struct ScanLimits
 {
-    std::vector<std::wstring> SkippedDirs;  // full paths of folders never entered (other manifests' games)
-    std::vector<ExcludePattern> Excludes;   // matched against paths relative to the scanned folder
+    std::vector<std::wstring> SkippedDirs; // full paths of folders never entered (other manifests' games)
+    std::vector<ExcludePattern> Excludes;  // matched against paths relative to the scanned folder
 };
 
 // Whether the file at path begins as a PE file does: "MZ", and "PE\0\0" at the offset the DOS header
