@@ -4,6 +4,7 @@
 #include "HallLayout.h"
 #include "HallScan.h"
 #include "SealFiles.h"
+#include "SealPolicy.h"
 #include "SealRandom.h"
 
 #include "manifest/FileTrustMatch.h"
@@ -81,8 +82,10 @@ struct ManifestPlan
     return true;
 }
 
-// Measures, seals and writes every plan, or none of them.
-[[nodiscard]] int SealPlans(const SealArguments& arguments, const std::vector<ManifestPlan>& plans)
+// Measures, seals and writes every plan, or none of them; the files of alongside (the hall's policy) are
+// written with them, all or none.
+[[nodiscard]] int SealPlans(const SealArguments& arguments, const std::vector<ManifestPlan>& plans,
+                            std::vector<PendingManifest> alongside = {})
 {
     std::vector<std::vector<ManifestRecord>> records;
     if (!MeasurePlans(plans, records))
@@ -116,6 +119,8 @@ struct ManifestPlan
         }
         manifests.push_back(std::move(manifest));
     }
+    for (PendingManifest& file : alongside)
+        manifests.push_back(std::move(file));
     return WriteManifests(manifests) ? SealExitSuccess : SealExitFailed;
 }
 
@@ -171,6 +176,41 @@ struct ManifestPlan
     return true;
 }
 
+// The patterns of the hall's policy file united with those given, and the policy file to write with the
+// manifests when the patterns given add to it. SealExitSuccess, or SealExitUnusable for a policy file
+// that cannot be read or a pattern it cannot hold.
+[[nodiscard]] int PlanPolicy(const std::wstring& root, const std::vector<std::wstring>& given,
+                             std::vector<PolicyPattern>& patterns, std::vector<PendingManifest>& policyFile)
+{
+    SealPolicy policy;
+    std::wstring problem;
+    if (!ReadSealPolicy(root, policy, problem))
+    {
+        PrintError(problem + L"; nothing was written (fix or delete it)");
+        return SealExitUnusable;
+    }
+    patterns = UnitePatterns(policy, given);
+    if (!PolicyNeedsWriting(patterns))
+        return SealExitSuccess;
+    for (const PolicyPattern& pattern : patterns)
+    {
+        if (pattern.Source == PatternSource::CommandLine && !PolicyCanHold(pattern.Text))
+        {
+            PrintError(L"--exclude \"" + pattern.Text + L"\" cannot be kept in " + root + SealPolicyName +
+                       L" (empty, a line break, or a space or tab at an end); nothing was written");
+            return SealExitUnusable;
+        }
+    }
+    const std::string bytes = PolicyFileBytes(policy, patterns);
+    PendingManifest file;
+    file.Path = root + SealPolicyName;
+    file.Stream.assign(bytes.begin(), bytes.end());
+    file.Written =
+        L"wrote the exclusion patterns (" + std::to_wstring(patterns.size()) + L") to " + file.Path;
+    policyFile.push_back(std::move(file));
+    return SealExitSuccess;
+}
+
 [[nodiscard]] int CreateHall(const SealArguments& arguments)
 {
     const HallLayout layout = ReadHallLayout(*arguments.Hall);
@@ -183,14 +223,20 @@ struct ManifestPlan
         PrintError(L"warning: the hall's trust check is switched off (Disable=1 or DisableSignCheck=1); "
                    L"sealing it all the same");
 
+    std::vector<PendingManifest> policyFile;
+    std::vector<PolicyPattern> patterns;
+    if (const int planned = PlanPolicy(layout.Root, arguments.Excludes, patterns, policyFile);
+        planned != SealExitSuccess)
+        return planned;
+
     std::vector<ManifestPlan> plans(1);
     plans[0].Root = layout.Root;
     plans[0].Tag = HallManifestTag;
     plans[0].Out = layout.Root + HallManifestName;
     ScanLimits hallLimits;
     hallLimits.SkippedDirs = layout.GameDirs;
-    for (const std::wstring& pattern : arguments.Excludes)
-        hallLimits.Excludes.emplace_back(pattern);
+    for (const PolicyPattern& pattern : patterns)
+        hallLimits.Excludes.emplace_back(pattern.Text);
     std::vector<ScanLimits> limits = {hallLimits};
 
     for (const CheckedGame& game : layout.Games)
@@ -248,7 +294,7 @@ struct ManifestPlan
         if (!PlanScan(plans[i], limits[i]))
             return SealExitFailed;
     }
-    return SealPlans(arguments, plans);
+    return SealPlans(arguments, plans, std::move(policyFile));
 }
 } // namespace
 

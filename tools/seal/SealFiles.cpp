@@ -262,7 +262,9 @@ bool WriteManifests(const std::vector<PendingManifest>& manifests)
     }
     RemovePrevious(moved);
     for (const PendingManifest& manifest : manifests)
-        PrintLine(L"sealed " + std::to_wstring(manifest.RecordCount) + L" files into " + manifest.Path);
+        PrintLine(manifest.Written.empty()
+                      ? L"sealed " + std::to_wstring(manifest.RecordCount) + L" files into " + manifest.Path
+                      : manifest.Written);
     return true;
 }
 

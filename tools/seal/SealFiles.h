@@ -50,6 +50,7 @@ struct PendingManifest
     std::wstring Path;
     std::vector<uint8_t> Stream;
     size_t RecordCount = 0;
+    std::wstring Written; // the line printed once it is in place; empty: "sealed N files into PATH"
 };
 
 // Writes all manifests or none: each to path + ".partial" first, then moves each over its path, keeping

@@ -6,6 +6,8 @@
 #include "HexText.h"
 #include "JsonText.h"
 #include "SealFiles.h"
+#include "SealPolicy.h"
+#include "Unprotectable.h"
 
 #include "manifest/FileTrustMatch.h"
 #include "manifest/HallDiscovery.h" // HallManifestName, HallManifestTag, GameManifestName
@@ -46,6 +48,7 @@ enum class VerifyStatus
     AnalyzeFailed,
     Unprotected,
     Unlisted,
+    Unprotectable,
     GameNotFound,
     GameFolderMissing,
     ManifestFailed,
@@ -64,6 +67,8 @@ constexpr struct
     {VerifyStatus::AnalyzeFailed, L"ANALYZE-FAILED", Weight::Failure},
     {VerifyStatus::Unprotected, L"UNPROTECTED", Weight::Warning},
     {VerifyStatus::Unlisted, L"UNLISTED", Weight::Warning},
+    // Left out by create on purpose: no record could protect it, so there is nothing to check.
+    {VerifyStatus::Unprotectable, L"UNPROTECTABLE", Weight::Fine},
     {VerifyStatus::GameNotFound, L"GAME-NOT-FOUND", Weight::Warning},
     {VerifyStatus::GameFolderMissing, L"GAME-FOLDER-MISSING", Weight::Warning},
     {VerifyStatus::ManifestFailed, L"MANIFEST-FAILED", Weight::Failure},
@@ -111,6 +116,19 @@ public:
                   const std::wstring& detail)
     {
         Line(L"manifest", tag, status, std::wstring(), file, detail);
+    }
+
+    // One line about a pattern that leaves files out of the scan for UNLISTED ones: JSON only, as text
+    // keeps stdout to verdicts (the text form names the patterns on the standard error).
+    void Exclusion(const PolicyPattern& pattern, const std::wstring& policyFile)
+    {
+        if (Format != SealFormat::Json)
+            return;
+        PrintLine(JsonObject()
+                      .Add(L"type", L"exclude")
+                      .Add(L"pattern", pattern.Text)
+                      .Add(L"source", pattern.Source == PatternSource::PolicyFile ? policyFile : L"--exclude")
+                      .Text());
     }
 
     // The exit code; with JSON, a last line that sums the run up.
@@ -265,7 +283,17 @@ int VerifyOneManifest(const SealArguments& arguments)
     return report.Finish(arguments.Strict, manifest.Result != BodyRead::ReadToEnd);
 }
 
-// Reports every PE file below root (a full path) whose lookup key no manifest put in listed.
+// Whether the file at path below root is one of the host's own libraries, which the host cannot run
+// without: for those no exclusion or missing protection is fine. None is known here yet.
+[[nodiscard]] bool IsHostLibrary(const std::wstring& root, const std::wstring& path)
+{
+    (void)root;
+    (void)path;
+    return false;
+}
+
+// Reports every PE file below root (a full path) whose lookup key no manifest put in listed: UNLISTED,
+// or UNPROTECTABLE when no record could protect it.
 [[nodiscard]] bool ReportUnlisted(const std::wstring& tag, const std::wstring& root, const ScanLimits& limits,
                                   const std::set<std::wstring>& listed, VerdictReport& report)
 {
@@ -280,7 +308,13 @@ int VerifyOneManifest(const SealArguments& arguments)
     {
         // The key the host would look the file up under when it loads it from here.
         const std::wstring file = root + L"\\" + path;
-        if (listed.count(NormalizeTrustLookupKey(file)) == 0)
+        if (listed.count(NormalizeTrustLookupKey(file)) != 0)
+            continue;
+        // create leaves out what no record could protect; verify names it with the reason.
+        std::wstring reason;
+        if (IsUnprotectable(file, reason) && !IsHostLibrary(root, path))
+            report.File(tag, VerifyStatus::Unprotectable, path, file, reason);
+        else
             report.File(tag, VerifyStatus::Unlisted, path, file);
     }
     return true;
@@ -338,12 +372,12 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
 // Reports the PE files below the hall and below each game's folder that no manifest put in listed, each
 // under the tag of the manifest that would list it. false when a folder cannot be scanned (said on
 // stderr); the games after it are then not scanned.
-[[nodiscard]] bool ReportUnlistedInHall(const HallLayout& layout, const std::vector<std::wstring>& patterns,
+[[nodiscard]] bool ReportUnlistedInHall(const HallLayout& layout, const std::vector<PolicyPattern>& patterns,
                                         const std::set<std::wstring>& listed, VerdictReport& report)
 {
     std::vector<ExcludePattern> excludes;
-    for (const std::wstring& pattern : patterns)
-        excludes.emplace_back(pattern);
+    for (const PolicyPattern& pattern : patterns)
+        excludes.emplace_back(pattern.Text);
     ScanLimits hallLimits;
     hallLimits.Excludes = excludes;
     std::vector<const CheckedGame*> found;
@@ -377,6 +411,16 @@ int VerifyHall(const SealArguments& arguments)
     LoadedManifest hall;
     if (!LoadCheckedManifest(hallManifest, arguments.Key, HallManifestTag, hall))
         return SealExitUnusable;
+    // What create --hall left out on purpose is left out here too: the policy file's patterns and those
+    // given, as create unites them.
+    SealPolicy policy;
+    std::wstring problem;
+    if (!ReadSealPolicy(layout.Root, policy, problem))
+    {
+        PrintError(problem + L" (fix or delete it)");
+        return SealExitUnusable;
+    }
+    const std::vector<PolicyPattern> patterns = UnitePatterns(policy, arguments.Excludes);
     if (layout.CheckSwitchedOff)
         PrintError(
             L"warning: the hall's trust check is switched off (Disable=1 or DisableSignCheck=1): the host "
@@ -389,6 +433,16 @@ int VerifyHall(const SealArguments& arguments)
         total += game.Loaded.List.Records.size();
 
     VerdictReport report(arguments.Format, /* prefixTag */ true);
+    const std::wstring policyFile = layout.Root + SealPolicyName;
+    for (const PolicyPattern& pattern : patterns)
+        report.Exclusion(pattern, policyFile);
+    if (arguments.Format == SealFormat::Text && !policy.Patterns.empty())
+    {
+        std::wstring named;
+        for (const std::wstring& pattern : policy.Patterns)
+            named += (named.empty() ? L"" : L", ") + pattern;
+        PrintError(policyFile + L" leaves out: " + named);
+    }
     std::set<std::wstring> listed;
     bool endedEarly = false;
     {
@@ -403,7 +457,7 @@ int VerifyHall(const SealArguments& arguments)
             CheckGame(layout, layout.Games[i], games[i], report, progress, listed);
     }
 
-    const bool scanned = ReportUnlistedInHall(layout, arguments.Excludes, listed, report);
+    const bool scanned = ReportUnlistedInHall(layout, patterns, listed, report);
     const int exitCode = report.Finish(arguments.Strict, endedEarly);
     return scanned ? exitCode : SealExitFailed;
 }
