@@ -32,6 +32,14 @@ endif()
 if(TARGET Wide64)
     add_dependencies(revuvirez_seal_e2etest Wide64)
 endif()
+# What create --hall and verify --hall leave out of a hall: its policy file, and unprotectable files.
+revuvirez_test(revuvirez_sealpolicy_e2etest SOURCES RevuvIrezSealPolicy_e2etest.cpp LIBRARIES revuvirez_util)
+add_dependencies(revuvirez_sealpolicy_e2etest stage_hall PESample)
+foreach(library ResourceOnly Forwarder Wide64)
+    if(TARGET ${library})
+        add_dependencies(revuvirez_sealpolicy_e2etest ${library})
+    endif()
+endforeach()
 
 # The progress line on a console (a pseudo-terminal from script(1)), and none in files and pipes.
 if(CMAKE_HOST_UNIX AND CMAKE_CROSSCOMPILING)
