@@ -84,8 +84,8 @@ for file in "${binaries[@]}"; do
 done
 
 # What the host checks: the hall manifest's four libraries and the game's one. The two programs are in
-# no manifest, which verify notes as UNLISTED.
-verify_output=$(seal_tool verify --hall "$(win "$hall")") || fail "RevuvIrezSeal verify --hall failed"
+# no manifest, and the installed policy file leaves them out, so the signed hall passes --strict.
+verify_output=$(seal_tool verify --hall "$(win "$hall")" --strict) || fail "RevuvIrezSeal verify --hall --strict failed"
 printf '%s\n' "$verify_output"
 [ "$(grep -c '^[A-Za-z]*: OK ' <<<"$verify_output")" -eq 5 ] || fail "expected five OK lines from verify"
 grep -Ev '^[A-Za-z]*: (OK|UNLISTED) ' <<<"$verify_output" | grep -q . && fail "verify reported other lines"

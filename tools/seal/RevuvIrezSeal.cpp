@@ -52,12 +52,28 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       missing, gets no manifest (a warning says so); two games that share a folder stop the run.
       All manifests or none are written: a manifest that cannot be moved into place has every one
       moved before it put back as it was.
+      The hall's policy file ROOT\RevuvIrezSeal.ini (see below) is read first: its patterns and the
+      --exclude PATTERNs are united, and when the command line adds a pattern the union is written to
+      it, all or none with the manifests.
+
+  ROOT\RevuvIrezSeal.ini, the hall's policy file, read by create --hall and verify --hall (the host
+  never reads it; it is no PE file and no manifest lists it), keeps what the hall leaves out on
+  purpose, so that verify leaves out what create did. It is UTF-8 (a byte-order mark is allowed):
+      ; a comment (also # ...); blank lines are skipped
+      [Exclude]
+      Pattern=PATTERN
+  one Pattern= line a pattern, as --exclude takes it; section and key names without regard to ASCII
+  case, spaces and tabs around lines, keys and values dropped. create --hall writes the file as it
+  was, comments and all, with a Pattern= line appended for each new pattern (a hall without patterns
+  gets no file; one whose patterns the command line does not add to is left as it is). A file that
+  cannot be read or holds any other line, and an --exclude that a Pattern= line cannot hold as given
+  (with a line break, or a space or tab at an end), stop create --hall and verify --hall.
 
   A file in which the host's analyzer finds no code section cannot be protected by a record: its
   record would hold the digest of nothing and match whatever the file became. That is so for
   resource-only and forwarder libraries and for every 64-bit (PE32+) file, whose section table the
   host's analyzer looks for at the PE32 offset. Given by name it is an error; found by a scan it is
-  named and left out.
+  named and left out, and verify --hall names it UNPROTECTABLE.
   create writes each manifest beside its place first (FILE.partial) and then moves it in, keeping a
   copy of the one it replaces (FILE.previous) until all are in place, so that a failed run never
   leaves half a manifest and the one already there stays as it was. A file that another process
@@ -82,7 +98,11 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       ("Chess: OK Chess.dll"). A game that no ConfPath= line names is GAME-NOT-FOUND, one whose folder
       is missing GAME-FOLDER-MISSING, and a GameSeal.dat the host cannot load MANIFEST-FAILED. Then
       every PE file below the hall (and below the games' folders) that no manifest lists, under the tag
-      of the manifest that would list it, leaving out what an --exclude PATTERN matches: UNLISTED.
+      of the manifest that would list it, leaving out (with no line) what a pattern of the policy file
+      ROOT\RevuvIrezSeal.ini or an --exclude PATTERN matches: UNPROTECTABLE when no record could
+      protect it (what create names and leaves out), otherwise UNLISTED. In text, the policy file's
+      patterns are named on the standard error. A hall that create --hall has just sealed passes
+      --strict, unless the settings name a game that the host cannot find.
       When the hall's trust check is switched off ([FileSignCheck] Disable=1 in
       config\Dynamic\AuxClientData.ini, or [REVUVIREZ] DisableSignCheck=1 in
       config\Original\RevuvIrezDebug.ini) a warning on the standard error says so.
@@ -95,6 +115,9 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       UNPROTECTED          warning  the record matches, but the file has no code section the host's
                                     analyzer finds, so it would match whatever the file became
       UNLISTED             warning  a PE file that no manifest lists (--hall only)
+      UNPROTECTABLE        fine     a PE file that no manifest lists and no record could protect: no
+                                    code section the host's analyzer finds, or a 64-bit PE32+ file;
+                                    the detail says which (--hall only)
       GAME-NOT-FOUND       warning  no ConfPath= line names the game's folder: the host checks none
                                     of its files
       GAME-FOLDER-MISSING  warning  the game's folder does not exist: the host skips the game
@@ -123,10 +146,13 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
                    are random, so two seals of the same files differ.
   --format json    one JSON object a line, for a program to read:
                    verify, one a file: {"type":"file","tag","status","path","file"[,"detail"]},
-                     path as the manifest stores it (for UNLISTED relative to the manifest's
+                     path as the manifest stores it (for UNLISTED and UNPROTECTABLE relative to the manifest's
                      folder), file the full path checked, detail when there is more to say;
                    verify, a game or its manifest:
                      {"type":"manifest","tag","status","file","detail"};
+                   verify --hall, first, one a pattern that leaves files out:
+                     {"type":"exclude","pattern","source"}, source the policy file's full
+                     path or "--exclude";
                    verify, the last line:
                      {"type":"summary","files","ok","warnings","failures","exitCode"};
                    dump: {"type":"head","tag"[,"version"][,"count"]}, then one
@@ -155,9 +181,10 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
           body ended early (the records before that are printed). verify: a failure (or with
           --strict a warning), the (hall) manifest's body ended early, or a folder cannot be scanned
           for UNLISTED files.
-  Exit 2  bad arguments, for every command; create: the --scan or --hall folder does not exist;
-          dump: the file is missing or not decryptable; verify: the (hall) manifest is missing, not
-          decryptable or has another tag.)";
+  Exit 2  bad arguments, for every command; create: the --scan or --hall folder does not exist, or
+          (--hall) the policy file cannot be read or used; dump: the file is missing or not
+          decryptable; verify: the (hall) manifest is missing, not decryptable or has another tag, or
+          (--hall) the policy file cannot be read or used.)";
 
 [[nodiscard]] bool IsHelp(const std::wstring& argument)
 {

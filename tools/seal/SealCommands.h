@@ -14,7 +14,8 @@ constexpr int SealExitSuccess = 0;
 // create: nothing written; dump: body ended early; verify: a file or a game's manifest not OK, or
 // with --strict a warning (UNLISTED, UNPROTECTED, a game the settings name but the host cannot find)
 constexpr int SealExitFailed = 1;
-// bad arguments; dump, verify: the manifest (verify --hall: the hall manifest) not readable or usable
+// bad arguments; dump, verify: the manifest (verify --hall: the hall manifest) not readable or usable;
+// create --hall, verify --hall: the hall's policy file not readable or usable
 constexpr int SealExitUnusable = 2;
 
 // How verify and dump print.
