@@ -283,8 +283,8 @@ int VerifyOneManifest(const SealArguments& arguments)
     return report.Finish(arguments.Strict, manifest.Result != BodyRead::ReadToEnd);
 }
 
-// Whether the file at path below root is one of the host's own libraries, which the host cannot run
-// without: for those no exclusion or missing protection is fine. None is known here yet.
+// Whether the file at path below root is one of the host's own libraries. One of those that no record
+// can protect is no deliberate omission, so it is never UNPROTECTABLE. No file counts as one yet.
 [[nodiscard]] bool IsHostLibrary(const std::wstring& root, const std::wstring& path)
 {
     (void)root;
