@@ -326,6 +326,12 @@ TEST_F(SealPolicyTest, ThePolicyFileIsWrittenAllOrNoneWithTheManifests)
               again.Out);
     EXPECT_EQ("[Exclude]\nPattern=Tools\nPattern=Extra\r\n", ReadText(Policy()));
     EXPECT_EQ(0u, Tool.Run(L"verify --hall " + Hall() + L" --strict").ExitCode);
+
+    // The same patterns again add nothing: the policy file is left as it is.
+    const SealRun same = Tool.Run(create + L" --exclude Tools");
+    ASSERT_EQ(0u, same.ExitCode) << same.Err;
+    EXPECT_EQ(2u, same.Out.size());
+    EXPECT_EQ("[Exclude]\nPattern=Tools\nPattern=Extra\r\n", ReadText(Policy()));
 }
 
 TEST(SealPolicyInstalled, TheInstalledHallPassesStrictVerifyAndStaysSoWhenSealedAsAWhole)
@@ -340,6 +346,18 @@ TEST(SealPolicyInstalled, TheInstalledHallPassesStrictVerifyAndStaysSoWhenSealed
     EXPECT_EQ((std::vector<std::wstring>{L"RevuvIrezHall.exe", L"RevuvIrezSeal.exe"}), left);
     for (const std::string& verdict : FileVerdicts(verified))
         EXPECT_TRUE(Contains(verdict, ": OK ")) << verdict;
+
+    // verify's own patterns join the policy file's, each once, and say where they came from.
+    const SealRun joined = tool.Run(L"verify --hall " + Quoted(staged) +
+                                    L" --format json --exclude RevuvIrezSeal.exe --exclude Extra");
+    EXPECT_EQ(0u, joined.ExitCode) << joined.Err;
+    std::vector<std::string> sources;
+    for (const Fields& fields : LinesOfType(joined, L"exclude"))
+        sources.push_back(Narrow(fields.at("pattern") + L" " + fields.at("source")));
+    const std::string policyFile = Narrow(staged + L"\\RevuvIrezSeal.ini");
+    EXPECT_EQ((std::vector<std::string>{"RevuvIrezHall.exe " + policyFile, "RevuvIrezSeal.exe " + policyFile,
+                                        "Extra --exclude"}),
+              sources);
 
     // Sealed again by create --hall, the hall keeps its policy file and still passes.
     TempDir copy;
