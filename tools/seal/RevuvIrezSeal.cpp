@@ -2,6 +2,7 @@
 #include "ConsoleText.h"
 #include "HexText.h"
 #include "PathList.h"
+#include "SealChecks.h"
 #include "SealCommands.h"
 
 #include "manifest/ManifestKey.h"
@@ -411,6 +412,13 @@ struct ParsedCommand
     arguments.File = value(L"--file");
     if (const auto key = value(L"--key"); key && !ParseHexKey(*key, arguments.Key))
         return Usage(L"--key needs 32 hexadecimal digits (16 bytes), not \"" + *key + L"\"");
+    if (std::wstring problem; value(L"--key") && !IsBuildableKey(arguments.Key, problem))
+        return Usage(L"--key: " + problem + L"; no host could read what it seals");
+    for (const wchar_t* root : {L"--dir", L"--hall"})
+    {
+        if (std::wstring problem; value(root) && !IsFolderOrMissing(*value(root), problem))
+            return Usage(std::wstring(root) + L": " + problem);
+    }
     if (const auto format = value(L"--format"))
     {
         if (*format == L"json")
@@ -435,6 +443,7 @@ struct ParsedCommand
     if (const int status = CheckCombination(parsed.Command, parsed.Options, parsed.Arguments);
         status != SealExitSuccess)
         return status;
+    WarnOfPatternForms(parsed.Arguments.Excludes);
 
     if (parsed.Command == Create)
         return RunCreate(parsed.Arguments);
@@ -443,9 +452,23 @@ struct ParsedCommand
     return RunVerify(parsed.Arguments);
 }
 
-} // namespace
+// Whether the command line asks for JSON lines, looked for before it is parsed, so that even a run
+// whose arguments are bad ends with the error object.
+[[nodiscard]] bool AsksForJson(int argc, wchar_t** argv)
+{
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::wstring argument = argv[i];
+        if (argument == L"--")
+            return false;
+        if (argument == L"--format=json" ||
+            (argument == L"--format" && i + 1 < argc && argv[i + 1] == std::wstring(L"json")))
+            return true;
+    }
+    return false;
+}
 
-int wmain(int argc, wchar_t** argv)
+[[nodiscard]] int RunAndReport(int argc, wchar_t** argv)
 {
     try
     {
@@ -461,4 +484,16 @@ int wmain(int argc, wchar_t** argv)
         PrintError(L"an unexpected error ended the run");
         return SealExitUnusable;
     }
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    SetJsonErrors(AsksForJson(argc, argv));
+    const int exitCode = RunAndReport(argc, argv);
+    // A run that could not be done prints no summary line; a pipeline gets this one to read instead.
+    if (exitCode == SealExitUnusable)
+        PrintJsonError(exitCode);
+    return exitCode;
 }
