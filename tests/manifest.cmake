@@ -33,6 +33,10 @@ if(TARGET Wide64)
     add_dependencies(revuvirez_seal_e2etest Wide64)
 endif()
 
+# The tool's answers to its inputs and the demo's usage, on real files.
+revuvirez_test(seal_inputs_e2etest SOURCES SealInputs_e2etest.cpp LIBRARIES revuvirez_util)
+add_dependencies(seal_inputs_e2etest stage_hall PESample HallDemo)
+
 # The progress line on a console (a pseudo-terminal from script(1)), and none in files and pipes.
 if(CMAKE_HOST_UNIX AND CMAKE_CROSSCOMPILING)
     add_test(NAME SealProgress.OnAConsoleOnly

@@ -160,23 +160,23 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
 
   Exit codes: 1 means nothing was written (create) or the files are not as the manifest says (verify)
   because of the files; 2 means bad arguments or input the command cannot use at all.
-      0  create: every manifest was written. dump: the body was read to its end. verify: no failure
-         (warnings allowed, unless --strict).
-      1  create: nothing was written because of the files: a file cannot be read or analysed, a file
-         given by name cannot be protected, a scan finds two files that differ only in case, two
-         games share a folder, the system gives no digest or random bytes, or a manifest cannot be
-         written or moved into place.
-         dump: the body ended early (the records before that are printed).
-         verify: a failure (or with --strict a warning), the (hall) manifest's body ended early, or a
-         folder cannot be scanned for UNLISTED files.
-      2  bad arguments, for every command: an unknown command or option, a missing or repeated one,
-         options that do not go together, a bad PATH (absolute, "..", or two that differ only in
-         case), an @LIST that cannot be read, a --key that is not 32 hexadecimal digits or that no
-         build can have, a ROOT that is a file, an --out that is a file being sealed, a PE file or a
-         folder.
-         create: the --scan or --hall folder does not exist.
-         dump: the file is missing or not decryptable.
-         verify: the (hall) manifest is missing, not decryptable or has another tag.
+  Exit 0  create: every manifest was written. dump: the body was read to its end. verify: no failure
+          (warnings allowed, unless --strict).
+  Exit 1  create: nothing was written because of the files: a file cannot be read or analysed, a file
+          given by name cannot be protected, a scan finds two files that differ only in case, two
+          games share a folder, the system gives no digest or random bytes, or a manifest cannot be
+          written or moved into place.
+          dump: the body ended early (the records before that are printed).
+          verify: a failure (or with --strict a warning), the (hall) manifest's body ended early, or a
+          folder cannot be scanned for UNLISTED files.
+  Exit 2  bad arguments, for every command: an unknown command or option, a missing or repeated one,
+          options that do not go together, a bad PATH (absolute, "..", or two that differ only in
+          case), an @LIST that cannot be read, a --key that is not 32 hexadecimal digits or that no
+          build can have, a ROOT that is a file, an --out that is a file being sealed, a PE file or a
+          folder.
+          create: the --scan or --hall folder does not exist.
+          dump: the file is missing or not decryptable.
+          verify: the (hall) manifest is missing, not decryptable or has another tag.
 
   Quoting: a POSIX shell (bash, a CI job's sh) takes \ as an escape; write a path in single quotes,
   or with / (the tool takes either), and quote patterns so the shell does not expand them:

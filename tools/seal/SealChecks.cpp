@@ -35,6 +35,21 @@ bool IsFolderOrMissing(const std::wstring& root, std::wstring& problem)
 
 bool IsManifestTarget(const std::wstring& out, const std::vector<std::wstring>& files, std::wstring& problem)
 {
+    const DWORD attributes = GetFileAttributesW(out.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return true;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    {
+        problem = L"the manifest " + out + L" would be written over a folder; nothing was written";
+        return false;
+    }
+    // Whatever its name, a PE file is a program or library, never an old manifest. A file that is no PE
+    // file cannot be sealed either (its analysis stops the run), and one that cannot be read is left to
+    // the write, which then says why it cannot replace it.
+    bool isPE = false;
+    std::wstring unreadable;
+    if (!LooksLikePEFile(out, isPE, unreadable) || !isPE)
+        return true;
     const std::wstring target = FullLongPath(out);
     for (const std::wstring& file : files)
     {
@@ -45,24 +60,8 @@ bool IsManifestTarget(const std::wstring& out, const std::vector<std::wstring>& 
             return false;
         }
     }
-    const DWORD attributes = GetFileAttributesW(out.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return true;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    {
-        problem = L"the manifest " + out + L" would be written over a folder; nothing was written";
-        return false;
-    }
-    // Whatever its name, a file that is a PE file is a program or library, never an old manifest. One
-    // that cannot be read is left to the write, which then says why it cannot replace it.
-    bool isPE = false;
-    std::wstring unreadable;
-    if (LooksLikePEFile(out, isPE, unreadable) && isPE)
-    {
-        problem = L"the manifest " + out + L" would be written over a PE file; nothing was written";
-        return false;
-    }
-    return true;
+    problem = L"the manifest " + out + L" would be written over a PE file; nothing was written";
+    return false;
 }
 
 void WarnOfPatternForms(const std::vector<std::wstring>& patterns)

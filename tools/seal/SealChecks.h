@@ -19,9 +19,9 @@ namespace RevuvIrez
 // a file (or anything else that exists and is no folder). A missing folder is left to the command.
 [[nodiscard]] bool IsFolderOrMissing(const std::wstring& root, std::wstring& problem);
 
-// Whether out may take a manifest: false, with why in problem, when it names one of files (full paths of
-// the files being sealed; compared as the system resolves both: full, long form, without regard to
-// case), a PE file, or a folder. A manifest over a library would destroy it.
+// Whether out may take a manifest: false, with why in problem, when it names a folder or a PE file, said
+// to be one of files (full paths of the files being sealed, compared as the system resolves both: full,
+// long form, without regard to case) when it is. A manifest over a library would destroy it.
 [[nodiscard]] bool IsManifestTarget(const std::wstring& out, const std::vector<std::wstring>& files,
                                     std::wstring& problem);
 
