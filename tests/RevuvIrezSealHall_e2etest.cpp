@@ -221,7 +221,7 @@ TEST_F(SealHallTest, AWholeHallSealedInOneRunPassesTheHostAndVerifyHallSeesWhatT
     ASSERT_EQ(0u, created.ExitCode) << created.Err;
     ASSERT_EQ(3u, created.Out.size());
     EXPECT_TRUE(Contains(created.Out[1], Narrow(hall / L"Chess\\GameSeal.dat"))) << created.Out[1];
-    EXPECT_TRUE(Contains(created.Out[2], "2 files") || Contains(created.Out[2], "1 files")) << created.Out[2];
+    EXPECT_EQ("sealed 1 file into " + Narrow(outside / L"Outside\\GameSeal.dat"), created.Out[2]);
     EXPECT_TRUE(Contains(created.Err, "\"Ghost\"")) << created.Err;
     EXPECT_EQ((Lines{"Chess.dll", "Extra\\extra.dll"}), DumpedPaths(Tool, hall / L"Chess\\GameSeal.dat"));
     EXPECT_EQ((Lines{"Lib\\o.dll"}), DumpedPaths(Tool, outside / L"Outside\\GameSeal.dat"));
@@ -457,11 +457,20 @@ TEST_F(SealHallTest, CreateHallPutsBackEveryManifestItMovedWhenALaterOneCannotBe
     WriteSettings(HallDir.Path(), {"Chess\\\\Chess.ini", "Mahjong\\\\Mahjong.ini", "Poker\\\\Poker.ini"},
                   {"Chess", "Mahjong", "Poker"});
     const std::wstring create = L"create --hall " + Quoted(HallDir.Path());
+    const struct
     {
-        FileHolder holder(sealed[2]);
+        const char* Name;
+        size_t Held; // the manifest another process holds open, so that it cannot be replaced
+    } cases[] = {
+        {"a game's GameSeal.dat held open", 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        FileHolder holder(sealed[c.Held]);
         const SealRun run = Tool.Run(create);
         EXPECT_EQ(1u, run.ExitCode);
-        EXPECT_TRUE(Contains(run.Err, "cannot replace " + Narrow(sealed[2])) &&
+        EXPECT_TRUE(Contains(run.Err, "cannot replace " + Narrow(sealed[c.Held])) &&
                     Contains(run.Err, "no manifest was changed"))
             << run.Err;
         EXPECT_TRUE(run.Out.empty()) << run.Out.front();

@@ -58,6 +58,59 @@ TEST(ExcludePattern, MatchesNamesAtAnyDepthAndPathsFromTheRoot)
     }
 }
 
+TEST(ExcludePattern, DoubleStarAsAWholePartMatchesNoFolderAsWellAsSome)
+{
+    const struct
+    {
+        const wchar_t* pattern;
+        const wchar_t* path;
+        bool matches;
+    } cases[] = {
+        // "**/" at the start: no folder, one, several.
+        {L"**/x.dll", L"x.dll", true},
+        {L"**/x.dll", L"A\\x.dll", true},
+        {L"**\\x.dll", L"A\\B\\X.DLL", true},
+        {L"**/x.dll", L"Ax.dll", false},
+        {L"**/x.dll", L"A\\yx.dll", false},
+        // On both sides: the folder at the root and at any depth, and everything below it.
+        {L"**/Redist/**", L"Redist\\vc.dll", true},
+        {L"**/Redist/**", L"A\\Redist\\x64\\vc.dll", true},
+        {L"**/Redist/**", L"A\\NoRedist\\vc.dll", false},
+        {L"**/Redist/**", L"A\\Redist.dll", false},
+        // In the middle: no folder between, or some.
+        {L"a/**/b.dll", L"a\\b.dll", true},
+        {L"a/**/b.dll", L"a\\x\\y\\b.dll", true},
+        {L"a/**/b.dll", L"ab.dll", false},
+        {L"a/**/b.dll", L"a\\xb.dll", false},
+        // "**" inside a part still runs across parts, as before.
+        {L"Redist\\**.dll", L"Redist\\x64\\vc.dll", true},
+        {L"x**\\y.dll", L"xa\\b\\y.dll", true},
+        {L"x**\\y.dll", L"xy.dll", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(Narrow(std::wstring(c.pattern) + L" on " + c.path));
+        EXPECT_EQ(c.matches, ExcludePattern(c.pattern).Matches(c.path));
+    }
+}
+
+TEST(ExcludePattern, NamesAPatternWrittenAsAnAbsolutePathOrWithALeadingSeparator)
+{
+    const struct
+    {
+        const wchar_t* pattern;
+        bool warned;
+    } cases[] = {
+        {L"C:\\Hall\\Bin", true},     {L"c:/Hall", true}, {L"\\Bin", true},   {L"/Bin/**", true},
+        {L"\\\\server\\share", true}, {L"Bin", false},    {L"**/Bin", false}, {L".\\Bin", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(Narrow(c.pattern));
+        EXPECT_EQ(c.warned, ExcludePattern(c.pattern).FormWarning() != nullptr);
+    }
+}
+
 TEST(JsonString, EscapesWhatJsonNeedsAndWritesOnlyAscii)
 {
     const struct

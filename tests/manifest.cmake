@@ -41,6 +41,10 @@ foreach(library ResourceOnly Forwarder Wide64)
     endif()
 endforeach()
 
+# The tool's answers to its inputs and the demo's usage, on real files.
+revuvirez_test(seal_inputs_e2etest SOURCES SealInputs_e2etest.cpp LIBRARIES revuvirez_util)
+add_dependencies(seal_inputs_e2etest stage_hall PESample HallDemo)
+
 # The progress line on a console (a pseudo-terminal from script(1)), and none in files and pipes.
 if(CMAKE_HOST_UNIX AND CMAKE_CROSSCOMPILING)
     add_test(NAME SealProgress.OnAConsoleOnly

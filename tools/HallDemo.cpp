@@ -2,7 +2,7 @@
 // every debugger line of the host as it arrives, each damaged-files prompt and the answer given, then
 // the exit code, the records the log library wrote and the trust log.
 //
-//   HallDemo.exe HALL_DIR [--appdata DIR] [--answer ok|cancel] [--damage FILE] [-- ARGUMENTS...]
+//   HallDemo.exe HALL_DIR [--appdata DIR] [--answer ok|cancel|none] [--damage FILE] [-- ARGUMENTS...]
 //
 //   --appdata DIR   %AppData% of the hall's process; its trust-log folder is created and the trust log
 //                   printed after the run. Without it the hall uses the user's own.
@@ -180,27 +180,82 @@ struct DemoOptions
     std::wstring Arguments;            // the host's command line after its own path
 };
 
-// Reads the command line into options; false, said on the standard error, when it is not one.
-[[nodiscard]] bool ParseDemoOptions(int argc, wchar_t** argv, DemoOptions& options)
+constexpr wchar_t UsageText[] =
+    L"usage: HallDemo HALL_DIR [--appdata DIR] [--answer ok|cancel|none] [--damage FILE]... [-- "
+    L"ARGUMENTS...]\n"
+    L"Starts the hall installed in HALL_DIR and shows every debugger line of the host, each damaged-files\n"
+    L"prompt and the answer given, then the hall's exit code, the log library's records and the trust log.\n"
+    L"  --appdata DIR   %AppData% of the hall's process; its trust-log folder is created and the trust log\n"
+    L"                  printed after the run. Without it the hall uses the user's own.\n"
+    L"  --answer A      answers the damaged-files prompt with OK or Cancel (default cancel), or, with\n"
+    L"                  \"none\", only reports it and leaves it for a person to answer.\n"
+    L"  --damage FILE   first changes one byte in the middle of the code section of HALL_DIR\\FILE.\n"
+    L"  ARGUMENTS       handed to RevuvIrezHall.exe as its command line, unchanged.\n"
+    L"  --help, -h, /?  shows this text.\n"
+    L"Exit codes: the hall's own, or 2 for bad arguments or a hall that cannot be run.\n";
+
+// What the command line comes to.
+enum class DemoCommand
 {
+    Run,   // options hold the run
+    Help,  // the usage was shown
+    Wrong, // bad arguments, said on the standard error
+};
+
+[[nodiscard]] bool IsHelpOption(const std::wstring& argument)
+{
+    return argument == L"--help" || argument == L"-h" || argument == L"/?";
+}
+
+// Reads the command line into options.
+[[nodiscard]] DemoCommand ParseDemoOptions(int argc, wchar_t** argv, DemoOptions& options)
+{
+    for (int i = 1; i < argc && std::wstring(argv[i]) != L"--"; ++i)
+    {
+        if (IsHelpOption(argv[i]))
+        {
+            std::wstring text = UsageText;
+            text.pop_back(); // Print ends the line
+            Print(text);
+            return DemoCommand::Help;
+        }
+    }
     if (argc < 2)
     {
-        fwprintf(stderr, L"usage: HallDemo HALL_DIR [--appdata DIR] [--answer ok|cancel|none] [--damage "
-                         L"FILE] [-- ARGUMENTS...]\n");
-        return false;
+        fwprintf(stderr, L"%ls", UsageText);
+        return DemoCommand::Wrong;
     }
     options.HallDir = argv[1];
+    // An option where the hall's folder goes is a mistake, not a folder named "--appdata".
+    if (options.HallDir.compare(0, 1, L"-") == 0)
+    {
+        fwprintf(stderr,
+                 L"HallDemo: the first argument is the hall's folder, not the option %ls (see --help)\n",
+                 options.HallDir.c_str());
+        return DemoCommand::Wrong;
+    }
     for (int i = 2; i < argc; ++i)
     {
         const std::wstring option = argv[i];
-        if (option == L"--appdata" && i + 1 < argc)
+        const bool valued = option == L"--appdata" || option == L"--answer" || option == L"--damage";
+        if (valued && i + 1 >= argc)
+        {
+            fwprintf(stderr, L"HallDemo: option %ls needs a value (see --help)\n", option.c_str());
+            return DemoCommand::Wrong;
+        }
+        if (option == L"--appdata")
             options.AppData = argv[++i];
-        else if (option == L"--answer" && i + 1 < argc)
+        else if (option == L"--answer")
         {
             const std::wstring value = argv[++i];
+            if (value != L"ok" && value != L"cancel" && value != L"none")
+            {
+                fwprintf(stderr, L"HallDemo: --answer is ok, cancel or none, not %ls\n", value.c_str());
+                return DemoCommand::Wrong;
+            }
             options.Answer = value == L"ok" ? IDOK : value == L"none" ? AnswerNone : IDCANCEL;
         }
-        else if (option == L"--damage" && i + 1 < argc)
+        else if (option == L"--damage")
             options.Damaged.push_back(argv[++i]);
         else if (option == L"--")
         {
@@ -209,11 +264,11 @@ struct DemoOptions
         }
         else
         {
-            fwprintf(stderr, L"HallDemo: unknown option %ls\n", option.c_str());
-            return false;
+            fwprintf(stderr, L"HallDemo: unknown option %ls (see --help)\n", option.c_str());
+            return DemoCommand::Wrong;
         }
     }
-    return true;
+    return DemoCommand::Run;
 }
 
 // Gives the hall's process appData as its %AppData%, with the trust log's folder and no trust log.
@@ -325,8 +380,9 @@ int wmain(int argc, wchar_t** argv)
 {
     (void)_setmode(_fileno(stdout), _O_BINARY); // in text mode the lines' CRs would only be doubled
     DemoOptions options;
-    if (!ParseDemoOptions(argc, argv, options))
-        return 2;
+    const DemoCommand command = ParseDemoOptions(argc, argv, options);
+    if (command != DemoCommand::Run)
+        return command == DemoCommand::Help ? 0 : 2;
     for (const std::wstring& file : options.Damaged)
     {
         if (!DamageCodeSection(options.HallDir + L"\\" + file))

@@ -1,5 +1,7 @@
 #include "ConsoleText.h"
 
+#include "JsonText.h"
+
 #include "util/Utf8Conversion.h"
 
 #include <windows.h>
@@ -14,6 +16,10 @@ namespace
 {
 // The progress line on the console, if one is shown: other text clears it first and has it shown anew.
 ConsoleProgress* ActiveProgress = nullptr;
+
+// With --format json: the first error printed, for the error object an unusable run ends with.
+bool JsonErrors = false;
+std::wstring FirstError;
 
 // wprintf would convert through the C locale and lose every non-ASCII character of a path, so text
 // goes to a console through WriteConsoleW and anywhere else as UTF-8.
@@ -56,6 +62,56 @@ void PrintLine(const std::wstring& text) noexcept
 void PrintError(const std::wstring& text) noexcept
 {
     WriteLine(STD_ERROR_HANDLE, L"RevuvIrezSeal: ", text);
+    try
+    {
+        if (JsonErrors && FirstError.empty() && text.compare(0, 8, L"warning:") != 0)
+            FirstError = text;
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+}
+
+std::wstring SystemErrorText(unsigned long error)
+{
+    const std::wstring number = L"(error " + std::to_wstring(error) + L")";
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length == 0 || text == nullptr)
+        return L"error " + std::to_wstring(error);
+    std::wstring message(text, length);
+    LocalFree(text);
+    // The system's texts end in CR LF, which would break the line the message is part of.
+    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' '))
+        message.pop_back();
+    if (message.empty())
+        return L"error " + std::to_wstring(error);
+    return message + L" " + number;
+}
+
+void SetJsonErrors(bool json) noexcept
+{
+    JsonErrors = json;
+}
+
+void PrintJsonError(int exitCode) noexcept
+{
+    if (!JsonErrors)
+        return;
+    try
+    {
+        PrintLine(
+            JsonObject()
+                .Add(L"type", std::wstring(L"error"))
+                .Add(L"message", FirstError.empty() ? std::wstring(L"the run could not be done") : FirstError)
+                .Add(L"exitCode", static_cast<int64_t>(exitCode))
+                .Text());
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
 }
 
 ConsoleProgress::ConsoleProgress(const wchar_t* what, size_t total) noexcept : What(what), Total(total)

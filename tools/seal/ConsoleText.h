@@ -12,6 +12,17 @@ void PrintLine(const std::wstring& text) noexcept;
 // Writes "RevuvIrezSeal: " + text and a line end to the standard error.
 void PrintError(const std::wstring& text) noexcept;
 
+// The system's text for a Windows error number, with the number: "Access is denied. (error 5)"; only
+// "error N" when the system has no text for it.
+std::wstring SystemErrorText(unsigned long error);
+
+// Whether the run's output is JSON lines (--format json), so that an unusable run still ends with
+// one JSON object on the standard output.
+void SetJsonErrors(bool json) noexcept;
+// Prints {"type":"error","message":...,"exitCode":N} on the standard output when SetJsonErrors(true)
+// was called, message being the first error this run printed (warnings left aside).
+void PrintJsonError(int exitCode) noexcept;
+
 // "N of M files" on the standard error while a long run goes on, only when that is a console: a pipe
 // or a file (a test's, a CI job's) never sees it. The line is rewritten in place, at most ten times a
 // second, and cleared when the run ends.

@@ -16,13 +16,14 @@ std::wstring Normalised(std::wstring text)
     return text;
 }
 
-// The pattern's pieces: a character, "?", "*" or "**".
+// The pattern's pieces: a character, "?", "*", "**", or "**\" as a whole part.
 enum class PieceKind
 {
     Unit,
     AnyOne,
     RunInPart,
     AnyRun,
+    AnyFolders, // "**\" at the start or after a separator: nothing, or any run that ends in a separator
 };
 
 struct Piece
@@ -39,9 +40,16 @@ std::vector<Piece> Pieces(const std::wstring& pattern)
         if (pattern[i] == L'*')
         {
             const bool any = i + 1 < pattern.size() && pattern[i + 1] == L'*';
+            const bool partStart = i == 0 || pattern[i - 1] == L'\\';
             while (i + 1 < pattern.size() && pattern[i + 1] == L'*')
                 ++i; // "***" is "**"
-            pieces.push_back({any ? PieceKind::AnyRun : PieceKind::RunInPart, 0});
+            if (any && partStart && i + 1 < pattern.size() && pattern[i + 1] == L'\\')
+            {
+                ++i; // the separator is part of the piece, so that it can match no folder at all
+                pieces.push_back({PieceKind::AnyFolders, 0});
+            }
+            else
+                pieces.push_back({any ? PieceKind::AnyRun : PieceKind::RunInPart, 0});
         }
         else if (pattern[i] == L'?')
             pieces.push_back({PieceKind::AnyOne, 0});
@@ -63,6 +71,7 @@ bool WildcardMatch(const std::vector<Piece>& pieces, const std::wstring& text)
     for (size_t i = pieces.size(); i-- > 0;)
     {
         const Piece& piece = pieces[i];
+        bool folderRun = false; // AnyFolders: some separator at or after j has the rest match behind it
         for (size_t j = t + 1; j-- > 0;)
         {
             const bool more = j < t;
@@ -79,6 +88,10 @@ bool WildcardMatch(const std::vector<Piece>& pieces, const std::wstring& text)
                 break;
             case PieceKind::AnyRun:
                 here[j] = rest[j] || (more && here[j + 1]);
+                break;
+            case PieceKind::AnyFolders:
+                folderRun = folderRun || (more && text[j] == L'\\' && rest[j + 1]);
+                here[j] = rest[j] || folderRun;
                 break;
             }
         }
@@ -111,11 +124,28 @@ bool ExcludePattern::Matches(const std::wstring& relativePath) const
             WholePath ? path.substr(0, end)
                       : path.substr(start, end == std::wstring::npos ? end : end - start);
         if (WildcardMatch(pieces, candidate))
+        {
+            ++*HitCount;
             return true;
+        }
         if (end == std::wstring::npos)
             return false;
         start = end + 1;
     }
+}
+
+const wchar_t* ExcludePattern::FormWarning() const noexcept
+{
+    const std::wstring& text = Given;
+    const bool drive = text.size() >= 2 && text[1] == L':' &&
+                       ((text[0] >= L'a' && text[0] <= L'z') || (text[0] >= L'A' && text[0] <= L'Z'));
+    if (drive)
+        return L"is an absolute path, but patterns are matched against paths relative to the manifest's "
+               L"folder";
+    if (!text.empty() && (text[0] == L'\\' || text[0] == L'/'))
+        return L"begins with a separator, but patterns are matched against paths relative to the manifest's "
+               L"folder, which never do";
+    return nullptr;
 }
 
 bool AnyExcludes(const std::vector<ExcludePattern>& patterns, const std::wstring& relativePath)

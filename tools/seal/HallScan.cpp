@@ -49,7 +49,7 @@ bool LooksLikePEFile(const std::wstring& path, bool& isPE, std::wstring& problem
     DWORD read = 0;
     if (!ReadAt(file.get(), 0, dosHeader, sizeof(dosHeader), read))
     {
-        problem = L"cannot be read (error " + std::to_wstring(GetLastError()) + L")";
+        problem = L"cannot be read: " + SystemErrorText(GetLastError());
         return false;
     }
     uint32_t ntOffset = 0;
@@ -58,7 +58,7 @@ bool LooksLikePEFile(const std::wstring& path, bool& isPE, std::wstring& problem
     uint8_t signature[NtSignatureLength] = {};
     if (!ReadAt(file.get(), ntOffset, signature, sizeof(signature), read))
     {
-        problem = L"cannot be read (error " + std::to_wstring(GetLastError()) + L")";
+        problem = L"cannot be read: " + SystemErrorText(GetLastError());
         return false;
     }
     isPE = HasNtSignature(signature, read);
@@ -80,7 +80,7 @@ bool FindPEFiles(const std::wstring& root, const ScanLimits& limits, std::vector
                                                FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
         if (!find)
         {
-            problem = dir + L": the folder cannot be listed (error " + std::to_wstring(GetLastError()) + L")";
+            problem = dir + L": the folder cannot be listed: " + SystemErrorText(GetLastError());
             return false;
         }
         do
@@ -111,8 +111,7 @@ bool FindPEFiles(const std::wstring& root, const ScanLimits& limits, std::vector
         } while (FindNextFileW(find.get(), &entry));
         if (GetLastError() != ERROR_NO_MORE_FILES)
         {
-            problem = dir + L": the folder cannot be listed to its end (error " +
-                      std::to_wstring(GetLastError()) + L")";
+            problem = dir + L": the folder cannot be listed to its end: " + SystemErrorText(GetLastError());
             return false;
         }
     }

@@ -1,5 +1,7 @@
 #include "PathList.h"
 
+#include "ConsoleText.h"
+
 #include "util/TextLines.h"
 #include "util/UniqueHandle.h"
 #include "util/Utf8Conversion.h"
@@ -68,7 +70,7 @@ bool ReadPathList(const std::wstring& path, std::vector<std::wstring>& paths, st
     LARGE_INTEGER size = {};
     if (!file || !GetFileSizeEx(file.get(), &size))
     {
-        problem = L"cannot be read (error " + std::to_wstring(GetLastError()) + L")";
+        problem = L"cannot be read: " + SystemErrorText(GetLastError());
         return false;
     }
     // A list of a million paths stays far below this; anything larger is not a path list.
@@ -84,7 +86,7 @@ bool ReadPathList(const std::wstring& path, std::vector<std::wstring>& paths, st
         (!ReadFile(file.get(), &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) ||
          read != bytes.size()))
     {
-        problem = L"cannot be read (error " + std::to_wstring(GetLastError()) + L")";
+        problem = L"cannot be read: " + SystemErrorText(GetLastError());
         return false;
     }
     return DecodePathList(bytes, paths, problem);

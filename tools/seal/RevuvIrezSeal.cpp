@@ -2,6 +2,7 @@
 #include "ConsoleText.h"
 #include "HexText.h"
 #include "PathList.h"
+#include "SealChecks.h"
 #include "SealCommands.h"
 
 #include "manifest/ManifestKey.h"
@@ -28,7 +29,9 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       of the PATHs. A PATH that is absolute, empty, has an empty, "." or ".." part, or is given twice
       (ASCII letters without regard to case, as the host's lookup keys) is a bad argument. If any PATH
       cannot be read or analysed, or has no code section that the host's analyzer finds (so that no
-      record could protect it), no file is written.
+      record could protect it), no file is written. FILE is never a file being sealed, a PE file or a
+      folder (as the system resolves the names: another spelling of the same file is the same file);
+      such an --out is a bad argument, refused before anything is written.
 
   RevuvIrezSeal create --dir ROOT --tag TAG --scan [--exclude PATTERN]... [--out FILE] [--key HEX32]
                        [--deterministic]
@@ -130,9 +133,12 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
   PATTERN (--exclude, repeatable) is matched against a file's path relative to the folder of its
   manifest. / and \ are the same; ASCII letters match without regard to case, as in the host's
   lookups; ? is one character and * any run of characters within one part of the path, ** any run
-  across parts. A PATTERN without a separator is tried on every folder and file name ("Tools",
-  "*.tmp.dll"); one with a separator on the whole path and each folder it lies in ("Redist\x64",
-  "Redist/**.dll").
+  across parts; ** as a whole part matches any number of folders, none included ("**/x.dll" is also
+  the root's x.dll, "a/**/b" also a\b). A PATTERN without a separator is tried on every folder and
+  file name ("Tools", "*.tmp.dll"); one with a separator on the whole path and each folder it lies in
+  ("Redist\x64", "Redist/**.dll", "**/Redist/**"). A warning names a PATTERN that left out nothing in
+  the whole run, and one written as an absolute path or with a leading separator (it can match
+  nothing: the paths it is matched against are relative).
 
   @LIST stands for the paths in the file LIST, one a line (a line ends at LF, a CR before it is
   dropped, empty lines are skipped), in UTF-8 (with or without a byte-order mark) or in UTF-16 (either
@@ -156,35 +162,56 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
                    verify, the last line:
                      {"type":"summary","files","ok","warnings","failures","exitCode"};
                    dump: {"type":"head","tag"[,"version"][,"count"]}, then one
-                     {"type":"record","entryPoint","digest","path"} a record.
+                     {"type":"record","entryPoint","digest","path"} a record;
+                   a run that ends with exit 2 (bad arguments, an unusable manifest or folder), as
+                     its only or last line: {"type":"error","message","exitCode"}, message the first
+                     error the standard error shows.
                    Texts are escaped so that only ASCII comes out: \", \\, \n, \r, \t, and \uXXXX
                    for every other control character and every code unit above ~ (a character
                    outside the BMP as its surrogate pair, two escapes). Numbers are plain decimals.
   --format text    the lines described above (the default).
   --key HEX32      the 16-byte key of another deployment, as 32 hexadecimal digits; without it the
                    key this tool was built with is used (the build setting REVUVIREZ_MANIFEST_KEY).
+                   As the build setting, its first ten bytes must be printable ASCII (0x20-0x7e): no
+                   build has another key.
   --strict         verify: warnings count as failures for the exit code.
   --help           shows this text; so do -h, /? and help in place of the command, and --help after
                    it.
   An option's value follows it as the next argument or after "=" (--tag=RevuvIrez); an option other
   than --exclude is given once at most. "--" ends the options; every argument behind it is a PATH,
-  also one that begins with @. A trailing \ or / of ROOT is dropped. On a console, long runs show
+  also one that begins with @. A trailing \ or / of ROOT is dropped; a ROOT that is a file is a bad
+  argument ("not a folder"). On a console, long runs show
   "N of M files" on the standard error while they go on; never in a pipe or a file. Text goes to a
   console as it is and to a file or pipe as UTF-8.
 
-  Exit codes:
+  Exit codes: 1 means nothing was written (create) or the files are not as the manifest says (verify)
+  because of the files; 2 means bad arguments or input the command cannot use at all.
   Exit 0  create: every manifest was written. dump: the body was read to its end. verify: no failure
           (warnings allowed, unless --strict).
-  Exit 1  create: nothing was written: a file cannot be read or analysed, a file given by name cannot
-          be protected, two files differ only in case, two games share a folder, the system gives no
-          digest or random bytes, or a manifest cannot be written or moved into place. dump: the
-          body ended early (the records before that are printed). verify: a failure (or with
-          --strict a warning), the (hall) manifest's body ended early, or a folder cannot be scanned
-          for UNLISTED files.
-  Exit 2  bad arguments, for every command; create: the --scan or --hall folder does not exist, or
-          (--hall) the policy file cannot be read or used; dump: the file is missing or not
-          decryptable; verify: the (hall) manifest is missing, not decryptable or has another tag, or
-          (--hall) the policy file cannot be read or used.)";
+  Exit 1  create: nothing was written because of the files: a file cannot be read or analysed, a file
+          given by name cannot be protected, a scan finds two files that differ only in case, two
+          games share a folder, the system gives no digest or random bytes, or a manifest cannot be
+          written or moved into place.
+          dump: the body ended early (the records before that are printed).
+          verify: a failure (or with --strict a warning), the (hall) manifest's body ended early, or a
+          folder cannot be scanned for UNLISTED files.
+  Exit 2  bad arguments, for every command: an unknown command or option, a missing or repeated one,
+          options that do not go together, a bad PATH (absolute, "..", or two that differ only in
+          case), an @LIST that cannot be read, a --key that is not 32 hexadecimal digits or that no
+          build can have, a ROOT that is a file, an --out that is a file being sealed, a PE file or a
+          folder.
+          create: the --scan or --hall folder does not exist, or (--hall) the policy file cannot be
+          read or used.
+          dump: the file is missing or not decryptable.
+          verify: the (hall) manifest is missing, not decryptable or has another tag, or (--hall) the
+          policy file cannot be read or used.
+
+  Quoting: a POSIX shell (bash, a CI job's sh) takes \ as an escape; write a path in single quotes,
+  or with / (the tool takes either), and quote patterns so the shell does not expand them:
+      RevuvIrezSeal create --dir 'C:\Hall' --tag RevuvIrez 'Common\Scribo.dll' Bin/Render.dll
+      RevuvIrezSeal create --hall 'C:\Hall' --exclude '**/Redist/**'
+  In cmd.exe, a path needs double quotes only when it holds a space:
+      RevuvIrezSeal verify --hall "C:\Game Hall" --exclude "**\Redist\**")";
 
 [[nodiscard]] bool IsHelp(const std::wstring& argument)
 {
@@ -438,6 +465,13 @@ struct ParsedCommand
     arguments.File = value(L"--file");
     if (const auto key = value(L"--key"); key && !ParseHexKey(*key, arguments.Key))
         return Usage(L"--key needs 32 hexadecimal digits (16 bytes), not \"" + *key + L"\"");
+    if (std::wstring problem; value(L"--key") && !IsBuildableKey(arguments.Key, problem))
+        return Usage(L"--key: " + problem + L"; no host could read what it seals");
+    for (const wchar_t* root : {L"--dir", L"--hall"})
+    {
+        if (std::wstring problem; value(root) && !IsFolderOrMissing(*value(root), problem))
+            return Usage(std::wstring(root) + L": " + problem);
+    }
     if (const auto format = value(L"--format"))
     {
         if (*format == L"json")
@@ -462,6 +496,7 @@ struct ParsedCommand
     if (const int status = CheckCombination(parsed.Command, parsed.Options, parsed.Arguments);
         status != SealExitSuccess)
         return status;
+    WarnOfPatternForms(parsed.Arguments.Excludes);
 
     if (parsed.Command == Create)
         return RunCreate(parsed.Arguments);
@@ -470,9 +505,23 @@ struct ParsedCommand
     return RunVerify(parsed.Arguments);
 }
 
-} // namespace
+// Whether the command line asks for JSON lines, looked for before it is parsed, so that even a run
+// whose arguments are bad ends with the error object.
+[[nodiscard]] bool AsksForJson(int argc, wchar_t** argv)
+{
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::wstring argument = argv[i];
+        if (argument == L"--")
+            return false;
+        if (argument == L"--format=json" ||
+            (argument == L"--format" && i + 1 < argc && argv[i + 1] == std::wstring(L"json")))
+            return true;
+    }
+    return false;
+}
 
-int wmain(int argc, wchar_t** argv)
+[[nodiscard]] int RunAndReport(int argc, wchar_t** argv)
 {
     try
     {
@@ -488,4 +537,16 @@ int wmain(int argc, wchar_t** argv)
         PrintError(L"an unexpected error ended the run");
         return SealExitUnusable;
     }
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    SetJsonErrors(AsksForJson(argc, argv));
+    const int exitCode = RunAndReport(argc, argv);
+    // A run that could not be done prints no summary line; a pipeline gets this one to read instead.
+    if (exitCode == SealExitUnusable)
+        PrintJsonError(exitCode);
+    return exitCode;
 }

@@ -3,6 +3,7 @@
 #include "ConsoleText.h"
 #include "HallLayout.h"
 #include "HallScan.h"
+#include "SealChecks.h"
 #include "SealFiles.h"
 #include "SealPolicy.h"
 #include "SealRandom.h"
@@ -82,11 +83,34 @@ struct ManifestPlan
     return true;
 }
 
+// Whether every plan's manifest may be written where it goes: never over a file being sealed, a PE
+// file or a folder (said on the standard error).
+[[nodiscard]] bool CheckTargets(const std::vector<ManifestPlan>& plans)
+{
+    std::vector<std::wstring> files;
+    for (const ManifestPlan& plan : plans)
+    {
+        for (const std::wstring& path : plan.RecordPaths)
+            files.push_back(plan.Root + L"\\" + path);
+    }
+    for (const ManifestPlan& plan : plans)
+    {
+        if (std::wstring problem; !IsManifestTarget(plan.Out, files, problem))
+        {
+            PrintError(problem);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Measures, seals and writes every plan, or none of them; the files of alongside (the hall's policy) are
 // written with them, all or none.
 [[nodiscard]] int SealPlans(const SealArguments& arguments, const std::vector<ManifestPlan>& plans,
                             std::vector<PendingManifest> alongside = {})
 {
+    if (!CheckTargets(plans))
+        return SealExitUnusable;
     std::vector<std::vector<ManifestRecord>> records;
     if (!MeasurePlans(plans, records))
         return SealExitFailed;
@@ -294,6 +318,7 @@ struct ManifestPlan
         if (!PlanScan(plans[i], limits[i]))
             return SealExitFailed;
     }
+    WarnOfUnusedPatterns(hallLimits.Excludes);
     return SealPlans(arguments, plans, std::move(policyFile));
 }
 } // namespace
@@ -321,6 +346,7 @@ int RunCreate(const SealArguments& arguments)
             limits.Excludes.emplace_back(pattern);
         if (!PlanScan(plan, limits))
             return SealExitFailed;
+        WarnOfUnusedPatterns(limits.Excludes);
     }
     else
     {

@@ -15,7 +15,7 @@ namespace
 {
 std::wstring ErrorText(DWORD error)
 {
-    return L"error " + std::to_wstring(error);
+    return SystemErrorText(error);
 }
 
 constexpr wchar_t PartialSuffix[] = L".partial";
@@ -96,7 +96,7 @@ std::wstring PutBack(const std::vector<MovedManifest>& moved)
                                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE
                                  : DeleteFileW(path.c_str()) != FALSE;
         if (!putBack)
-            failed += L" " + path + L" (" + ErrorText(GetLastError()) + L")";
+            failed += L" " + path + L" [" + ErrorText(GetLastError()) + L"]";
     }
     return failed;
 }
@@ -109,7 +109,7 @@ void RemovePrevious(const std::vector<MovedManifest>& moved)
         const std::wstring previous = *manifest.Path + PreviousSuffix;
         // A copy left behind changes nothing the host reads, and the run itself succeeded.
         if (manifest.HadPrevious && !DeleteFileW(previous.c_str()))
-            PrintError(L"warning: cannot remove " + previous + L" (" + ErrorText(GetLastError()) + L")");
+            PrintError(L"warning: cannot remove " + previous + L": " + ErrorText(GetLastError()));
     }
 }
 } // namespace
@@ -153,12 +153,12 @@ std::wstring FileProblem(const std::wstring& path)
         return L"no such file";
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-        return L"held open by another process that lets no one read it, or is writing it (" +
-               ErrorText(error) + L")";
+        return L"held open by another process that lets no one read it, or is writing it: " +
+               ErrorText(error);
     case ERROR_ACCESS_DENIED:
-        return L"access denied (" + ErrorText(error) + L")";
+        return L"access denied: " + ErrorText(error);
     default:
-        return L"cannot be opened (" + ErrorText(error) + L")";
+        return L"cannot be opened: " + ErrorText(error);
     }
 }
 
@@ -199,7 +199,7 @@ int OpenManifest(const std::wstring& path, const uint8_t* key, std::unique_ptr<u
     const ManifestFileRead read = ReadManifestFile(path.c_str(), key, body, length);
     if (read == ManifestFileRead::CannotRead)
     {
-        PrintError(L"cannot read " + path + L" (" + ErrorText(GetLastError()) + L")");
+        PrintError(L"cannot read " + path + L": " + ErrorText(GetLastError()));
         return 0;
     }
     if (read == ManifestFileRead::CannotDecrypt)
@@ -228,8 +228,8 @@ bool WriteManifests(const std::vector<PendingManifest>& manifests)
         if (!WritePartial(manifests[i].Path, manifests[i].Stream, error))
         {
             RemovePartials(manifests, 0, i);
-            PrintError(L"cannot write " + manifests[i].Path + PartialSuffix + L" (" + ErrorText(error) +
-                       L"); nothing was written");
+            PrintError(L"cannot write " + manifests[i].Path + PartialSuffix + L": " + ErrorText(error) +
+                       L"; nothing was written");
             return false;
         }
     }
@@ -250,10 +250,10 @@ bool WriteManifests(const std::vector<PendingManifest>& manifests)
             const std::wstring failure =
                 kept ? L"cannot replace " + path : L"cannot copy " + path + L" to " + path + PreviousSuffix;
             if (notPutBack.empty())
-                PrintError(failure + L" (" + ErrorText(error) + L"); no manifest was changed");
+                PrintError(failure + L": " + ErrorText(error) + L"; no manifest was changed");
             else
-                PrintError(failure + L" (" + ErrorText(error) +
-                           L"), and what these held cannot be put back, " +
+                PrintError(failure + L": " + ErrorText(error) +
+                           L"; and what these held cannot be put back, " +
                            L"so they keep the new manifest (a previous one stays beside it as " +
                            PreviousSuffix + L"):" + notPutBack);
             return false;
@@ -263,7 +263,8 @@ bool WriteManifests(const std::vector<PendingManifest>& manifests)
     RemovePrevious(moved);
     for (const PendingManifest& manifest : manifests)
         PrintLine(manifest.Written.empty()
-                      ? L"sealed " + std::to_wstring(manifest.RecordCount) + L" files into " + manifest.Path
+                      ? L"sealed " + std::to_wstring(manifest.RecordCount) +
+                            (manifest.RecordCount == 1 ? L" file into " : L" files into ") + manifest.Path
                       : manifest.Written);
     return true;
 }

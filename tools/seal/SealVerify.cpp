@@ -5,6 +5,7 @@
 #include "HallScan.h"
 #include "HexText.h"
 #include "JsonText.h"
+#include "SealChecks.h"
 #include "SealFiles.h"
 #include "SealPolicy.h"
 #include "Unprotectable.h"
@@ -401,6 +402,8 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
         }
         scanned = scanned && ReportUnlisted(game->Name, game->FullDir, gameLimits, listed, report);
     }
+    if (scanned)
+        WarnOfUnusedPatterns(excludes);
     return scanned;
 }
 

@@ -1,0 +1,35 @@
+// The checks of the tool's inputs that come before any work: the key, the roots, the file a manifest is
+// written to, and the --exclude patterns.
+#pragma once
+
+#include "ExcludePattern.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace RevuvIrez
+{
+
+// Whether key is one a build can have: the first ten bytes, the key's text, printable ASCII
+// (0x20-0x7e), as the build setting REVUVIREZ_MANIFEST_KEY requires. false, with why in problem.
+[[nodiscard]] bool IsBuildableKey(const uint8_t key[16], std::wstring& problem);
+
+// Whether root, the folder an option names, is usable as one: false, with why in problem, when it names
+// a file (or anything else that exists and is no folder). A missing folder is left to the command.
+[[nodiscard]] bool IsFolderOrMissing(const std::wstring& root, std::wstring& problem);
+
+// Whether out may take a manifest: false, with why in problem, when it names a folder or a PE file, said
+// to be one of files (full paths of the files being sealed, compared as the system resolves both: full,
+// long form, without regard to case) when it is. A manifest over a library would destroy it.
+[[nodiscard]] bool IsManifestTarget(const std::wstring& out, const std::vector<std::wstring>& files,
+                                    std::wstring& problem);
+
+// Warns, on the standard error, of each pattern that is written as an absolute path or with a leading
+// separator: it is matched against relative paths and leaves out nothing.
+void WarnOfPatternForms(const std::vector<std::wstring>& patterns);
+
+// Warns, on the standard error, of each pattern that left out nothing in the run.
+void WarnOfUnusedPatterns(const std::vector<ExcludePattern>& patterns);
+
+} // namespace RevuvIrez
