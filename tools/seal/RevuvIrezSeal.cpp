@@ -199,12 +199,18 @@ struct OptionRule
 };
 
 constexpr OptionRule Options[] = {
-    {L"--dir", Create | Verify, OptionKind::Text},  {L"--hall", Create | Verify, OptionKind::Text},
-    {L"--tag", Create | Verify, OptionKind::Text},  {L"--out", Create, OptionKind::Text},
-    {L"--file", Dump | Verify, OptionKind::Text},   {L"--key", Create | Dump | Verify, OptionKind::Text},
-    {L"--format", Dump | Verify, OptionKind::Text}, {L"--exclude", Create | Verify, OptionKind::Repeatable},
-    {L"--deterministic", Create, OptionKind::Flag}, {L"--scan", Create, OptionKind::Flag},
+    {L"--dir", Create | Verify, OptionKind::Text},
+    {L"--hall", Create | Verify, OptionKind::Text},
+    {L"--tag", Create | Verify, OptionKind::Text},
+    {L"--out", Create, OptionKind::Text},
+    {L"--file", Dump | Verify, OptionKind::Text},
+    {L"--key", Create | Dump | Verify, OptionKind::Text},
+    {L"--format", Dump | Verify, OptionKind::Text},
+    {L"--exclude", Create | Verify, OptionKind::Repeatable},
+    {L"--deterministic", Create, OptionKind::Flag},
+    {L"--scan", Create, OptionKind::Flag},
     {L"--strict", Verify, OptionKind::Flag},
+    {L"--allow-unsealed-host-library", Create, OptionKind::Flag},
 };
 
 // The parsed values of the single-valued options and the flags, by name.
@@ -236,6 +242,9 @@ struct ParsedOptions
                 return Usage(L"create --hall takes no PATH: it seals every PE file it finds");
             return SealExitSuccess;
         }
+        if (options.Has(L"--allow-unsealed-host-library"))
+            return Usage(L"--allow-unsealed-host-library goes with create --hall, which seals the host's "
+                         L"libraries");
         if (!options.Has(L"--dir"))
             return Usage(L"create needs --dir ROOT (or --hall ROOT)");
         if (!options.Has(L"--tag"))
@@ -421,6 +430,7 @@ struct ParsedCommand
     arguments.Deterministic = options.Flags.count(L"--deterministic") != 0;
     arguments.Scan = options.Flags.count(L"--scan") != 0;
     arguments.Strict = options.Flags.count(L"--strict") != 0;
+    arguments.AllowUnsealedHostLibrary = options.Flags.count(L"--allow-unsealed-host-library") != 0;
     return SealExitSuccess;
 }
 
