@@ -1,6 +1,7 @@
 // Manifests that look protected but are not, with the real tool and the real host on real halls: paths
 // that Windows opens under another name than they are typed, the two libraries the host checks left
-// out of the hall's manifests, and a trust check that the settings switch off.
+// out of the hall's manifests, a trust check that the settings switch off, and the thousand-library hall.
+#include "LibraryHall.h"
 #include "SealTool.h"
 #include "TestHarness.h"
 
@@ -286,6 +287,62 @@ TEST_F(SealHostLibrariesTest, ASwitchedOffCheckIsALineOfItsOwnThatStrictCounts)
         EXPECT_TRUE(Contains(json.Out.back(), off ? "\"warnings\":1," : "\"warnings\":0,"))
             << json.Out.back();
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// The thousand-library hall, built from the platform's own libraries and the test build's fixtures.
+TEST(SealLibraryHall, AThousandPlatformLibrariesInThreeGamesSealAndVerifyAsOneHall)
+{
+    TempDir root;
+    const LibraryHall hall = BuildLibraryHall(root.Path(), ExeDir());
+    ASSERT_TRUE(hall.Problem.empty()) << Narrow(hall.Problem);
+    ASSERT_EQ(1000u, hall.Libraries.size());
+    SealTool tool;
+
+    const SealRun created = tool.Run(L"create --hall " + Quoted(root.Path()) + L" --deterministic");
+    ASSERT_EQ(0u, created.ExitCode) << created.Err;
+    ASSERT_EQ(4u, created.Out.size());
+    // Every library is sealed but those without a code section, each of which a warning names.
+    size_t sealed = 0;
+    for (const std::string& line : created.Out)
+        sealed += std::stoul(line.substr(std::string("sealed ").size()));
+    size_t unprotectable = 0;
+    for (size_t at = created.Err.find("no code section"); at != std::string::npos;
+         at = created.Err.find("no code section", at + 1))
+        ++unprotectable;
+    EXPECT_EQ(1000u, sealed + unprotectable);
+
+    SealRun verified = tool.Run(L"verify --hall " + Quoted(root.Path()));
+    EXPECT_EQ(0u, verified.ExitCode) << verified.Err;
+    EXPECT_EQ(1000u, verified.Out.size());
+    size_t ok = 0;
+    size_t host = 0;
+    for (const std::string& line : verified.Out)
+    {
+        ok += Contains(line, ": OK ") ? 1 : 0;
+        host += Contains(line, " <host library>") ? 1 : 0;
+    }
+    EXPECT_EQ(sealed, ok);
+    EXPECT_EQ(2u, host);
+    for (const std::string game : {"Go: OK ", "Chess: OK ", "Cards: OK "})
+        EXPECT_TRUE(std::any_of(verified.Out.begin(), verified.Out.end(), [&game](const std::string& line) {
+            return line.rfind(game, 0) == 0;
+        })) << game;
+
+    // A sealed library in a game's folder with a Cyrillic name, damaged: a failure under the game's tag.
+    const std::string inner = "Chess: OK " + Narrow(L"\u0428\u0430\u0445\u043C\u0430\u0442\u044B\\");
+    const auto listed = std::find_if(verified.Out.begin(), verified.Out.end(),
+                                     [&inner](const std::string& line) { return line.rfind(inner, 0) == 0; });
+    ASSERT_NE(verified.Out.end(), listed);
+    const std::string damaged = listed->substr(std::string("Chess: OK ").size());
+    DamageCode(root / (L"Chess\\" + Widen(damaged)));
+    verified = tool.Run(L"verify --hall " + Quoted(root.Path()));
+    EXPECT_EQ(1u, verified.ExitCode);
+    EXPECT_TRUE(HasLine(verified.Out, "Chess: MISMATCH " + damaged)) << verified.Err;
 }
 
 } // namespace
