@@ -22,11 +22,15 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
 
   RevuvIrezSeal create --dir ROOT --tag TAG [--out FILE] [--key HEX32] [--deterministic] PATH... | @LIST
       Seals the PE files ROOT\PATH into a manifest of version 1 (by default ROOT\RevuvIrezSeal.dat).
-      Each PATH is relative to ROOT and is stored as written, with / turned into \; its record holds
-      the file's entry point and the MD5 of its .text code section. The hall manifest's tag is
-      RevuvIrez; a game's manifest (GameSeal.dat) carries the game's name. The records keep the order
-      of the PATHs. A PATH that is absolute, empty, has an empty, "." or ".." part, or is given twice
-      (ASCII letters without regard to case, as the host's lookup keys) is a bad argument. If any PATH
+      Each PATH is relative to ROOT and is stored as the host will look the file up: with the name of
+      each part as the file system holds it, after Windows has resolved / and \, doubled separators,
+      "." and ".." parts, a last part's trailing blanks and dots, 8.3 short names and letters in
+      another case (so "common\SCRIBO.DLL " is stored as Common\Scribo.dll); the parts of a missing
+      file are kept as given. Its record holds the file's entry point and the MD5 of its .text code
+      section. The hall manifest's tag is RevuvIrez; a game's manifest (GameSeal.dat) carries the
+      game's name. The records keep the order of the PATHs. A PATH that is absolute, empty, leads to
+      ROOT itself or outside it, holds a character no file name holds (* ? " < > | or a control
+      character), or names a file given before under any spelling is a bad argument. If any PATH
       cannot be read or analysed, or has no code section that the host's analyzer finds (so that no
       record could protect it), no file is written.
 
@@ -42,6 +46,7 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       the run, and nothing is written.
 
   RevuvIrezSeal create --hall ROOT [--exclude PATTERN]... [--key HEX32] [--deterministic]
+                       [--allow-unsealed-host-library]
       Seals a whole hall: ROOT\RevuvIrezSeal.dat as --scan makes it, and for every game that
       config\Dynamic\AuxClientData.ini names ([FileSignCheck] GameNum, Game0, Game1, ...) a
       GameSeal.dat in the game's folder of every PE file below that folder, tagged with the game's name
@@ -52,6 +57,13 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       missing, gets no manifest (a warning says so); two games that share a folder stop the run.
       All manifests or none are written: a manifest that cannot be moved into place has every one
       moved before it put back as it was.
+      The host checks two libraries before it loads them, found from ROOT (the folder of
+      RevuvIrezHall.exe) as it finds them: Common\Scribo.dll, and the framework library that
+      ROOT\Morix.ini names (through its redirects, its "DLL" value, and ".dll" added to a name
+      without a dot). When one of them exists and no manifest would hold a record the host finds for
+      it (an --exclude pattern or a game's folder left it out, it has no code section, or it lies
+      outside the hall and every game's folder), nothing is written; --allow-unsealed-host-library
+      writes the manifests without it and names it in a warning.
 
   A file in which the host's analyzer finds no code section cannot be protected by a record: its
   record would hold the digest of nothing and match whatever the file became. That is so for
@@ -77,15 +89,19 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       no files (said on the standard error).
 
   RevuvIrezSeal verify --hall ROOT [--exclude PATTERN]... [--key HEX32] [--format text|json] [--strict]
-      Checks what the host checks: the hall manifest, and for every game that AuxClientData.ini names
-      its GameSeal.dat in the folder config.ini gives, each line prefixed by the manifest's tag
-      ("Chess: OK Chess.dll"). A game that no ConfPath= line names is GAME-NOT-FOUND, one whose folder
+      Checks every file the manifests list: the hall manifest, and for every game that
+      AuxClientData.ini names its GameSeal.dat in the folder config.ini gives, each line prefixed by
+      the manifest's tag ("Chess: OK Chess.dll"). The host itself checks only the two libraries it
+      loads (Common\Scribo.dll and the framework library Morix.ini names, see create --hall), once per
+      process; their lines end in " <host library>" (in JSON "host":true), so a mismatch the user will
+      be told of stands out. A game that no ConfPath= line names is GAME-NOT-FOUND, one whose folder
       is missing GAME-FOLDER-MISSING, and a GameSeal.dat the host cannot load MANIFEST-FAILED. Then
       every PE file below the hall (and below the games' folders) that no manifest lists, under the tag
       of the manifest that would list it, leaving out what an --exclude PATTERN matches: UNLISTED.
       When the hall's trust check is switched off ([FileSignCheck] Disable=1 in
       config\Dynamic\AuxClientData.ini, or [REVUVIREZ] DisableSignCheck=1 in
-      config\Original\RevuvIrezDebug.ini) a warning on the standard error says so.
+      config\Original\RevuvIrezDebug.ini), the first line is "RevuvIrez: CHECK-OFF FILE" with the
+      settings file that switched it off.
 
   Verdicts of verify, and how each counts:
       OK                   fine     entry point and digest match
@@ -94,15 +110,19 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       ANALYZE-FAILED       failure  the file cannot be read or is no PE file the analyzer accepts
       UNPROTECTED          warning  the record matches, but the file has no code section the host's
                                     analyzer finds, so it would match whatever the file became
-      UNLISTED             warning  a PE file that no manifest lists (--hall only)
+      UNLISTED             warning  a PE file that no manifest lists (--hall only); a failure for
+                                    a host library, which the host checks and finds no record of
       GAME-NOT-FOUND       warning  no ConfPath= line names the game's folder: the host checks none
                                     of its files
       GAME-FOLDER-MISSING  warning  the game's folder does not exist: the host skips the game
       MANIFEST-FAILED      failure  a GameSeal.dat the host cannot load (missing, not decryptable,
                                     another tag, cut short): the host shows the damaged-files prompt
-  In text, a line is [TAG: ]VERDICT PATH, or for a game's line [TAG: ]VERDICT FILE with the file or
-  folder concerned; where there is more to say (why a file cannot be read, why a game's manifest
-  failed), "RevuvIrezSeal: FILE: DETAIL" follows on the standard error.
+      CHECK-OFF            warning  the settings switch the host's trust check off: it checks nothing
+                                    (--hall only)
+  In text, a line is [TAG: ]VERDICT PATH[ <host library>], or for a game's line and CHECK-OFF
+  [TAG: ]VERDICT FILE with the file or folder concerned; where there is more to say (why a file
+  cannot be read, why a game's manifest failed), "RevuvIrezSeal: FILE: DETAIL" follows on the
+  standard error.
 
   PATTERN (--exclude, repeatable) is matched against a file's path relative to the folder of its
   manifest. / and \ are the same; ASCII letters match without regard to case, as in the host's
@@ -122,9 +142,13 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
                    key always give the same manifest, as a reproducible build needs; without it they
                    are random, so two seals of the same files differ.
   --format json    one JSON object a line, for a program to read:
-                   verify, one a file: {"type":"file","tag","status","path","file"[,"detail"]},
+                   verify, one a file:
+                     {"type":"file","tag","status","path","file"[,"host":true][,"detail"]},
                      path as the manifest stores it (for UNLISTED relative to the manifest's
-                     folder), file the full path checked, detail when there is more to say;
+                     folder), file the full path checked, host for a library the host checks,
+                     detail when there is more to say;
+                   verify --hall, a switched-off check, first:
+                     {"type":"check","tag","status":"CHECK-OFF","file","detail"};
                    verify, a game or its manifest:
                      {"type":"manifest","tag","status","file","detail"};
                    verify, the last line:
@@ -138,6 +162,9 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
   --key HEX32      the 16-byte key of another deployment, as 32 hexadecimal digits; without it the
                    key this tool was built with is used (the build setting REVUVIREZ_MANIFEST_KEY).
   --strict         verify: warnings count as failures for the exit code.
+  --allow-unsealed-host-library
+                   create --hall: a library the host checks that the manifests would leave out is
+                   named in a warning, and the manifests are written without it.
   --help           shows this text; so do -h, /? and help in place of the command, and --help after
                    it.
   An option's value follows it as the next argument or after "=" (--tag=RevuvIrez); an option other
@@ -150,8 +177,10 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
   Exit 0  create: every manifest was written. dump: the body was read to its end. verify: no failure
           (warnings allowed, unless --strict).
   Exit 1  create: nothing was written: a file cannot be read or analysed, a file given by name cannot
-          be protected, two files differ only in case, two games share a folder, the system gives no
-          digest or random bytes, or a manifest cannot be written or moved into place. dump: the
+          be protected, a library the host checks would be left out (without
+          --allow-unsealed-host-library), two files differ only in case, two games share a folder,
+          the system gives no digest or random bytes, or a manifest cannot be written or moved into
+          place. dump: the
           body ended early (the records before that are printed). verify: a failure (or with
           --strict a warning), the (hall) manifest's body ended early, or a folder cannot be scanned
           for UNLISTED files.
