@@ -117,30 +117,6 @@ void RemovePrevious(const std::vector<MovedManifest>& moved)
 }
 } // namespace
 
-std::wstring RecordPath(const std::wstring& argument)
-{
-    std::wstring path = argument;
-    for (wchar_t& unit : path)
-    {
-        if (unit == L'/')
-            unit = L'\\';
-    }
-    if (path.empty() || !IsRelativePath(path.c_str()))
-        return std::wstring();
-    size_t start = 0;
-    for (;;)
-    {
-        const size_t end = path.find(L'\\', start);
-        const std::wstring part =
-            path.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-        if (part.empty() || part == L"." || part == L"..")
-            return std::wstring();
-        if (end == std::wstring::npos)
-            return path;
-        start = end + 1;
-    }
-}
-
 namespace
 {
 // Whether a part of a path holds a character that no Windows file name holds. The wildcards among
