@@ -21,8 +21,8 @@ struct LibraryHall
 // Builds the hall in root (which may exist): count libraries, the first two Common\Scribo.dll and
 // MorixFact.dll (named by Morix.ini), copied in turn from fixtureDir's PESample.dll, ResourceOnly.dll,
 // Forwarder.dll and Wide64.dll (those present) and every 32-bit PE file named *.dll in the system
-// folder (the one a 32-bit process sees, syswow64 under a 64-bit prefix). Every tenth library goes into one
-// of the three games' folders.
+// folder (the one a 32-bit process sees, syswow64 under a 64-bit prefix). Every tenth library goes
+// into one of the three games' folders, half of those into a folder inside the game's.
 LibraryHall BuildLibraryHall(const std::wstring& root, const std::wstring& fixtureDir, size_t count = 1000);
 
 } // namespace TestHarness
