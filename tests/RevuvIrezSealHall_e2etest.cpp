@@ -238,7 +238,8 @@ TEST_F(SealHallTest, AWholeHallSealedInOneRunPassesTheHostAndVerifyHallSeesWhatT
 
     SealRun verified = Tool.Run(L"verify --hall " + Quoted(hall.Dir()));
     EXPECT_EQ(0u, verified.ExitCode) << verified.Err;
-    for (const char* line : {"RevuvIrez: OK Common\\Scribo.dll", "Chess: OK Chess.dll",
+    // The host's own libraries are marked: a mismatch of theirs is what the user is told of.
+    for (const char* line : {"RevuvIrez: OK Common\\Scribo.dll <host library>", "Chess: OK Chess.dll",
                              "Chess: OK Extra\\extra.dll", "OUTSIDE: OK Lib\\o.dll"})
         EXPECT_NE(verified.Out.end(), std::find(verified.Out.begin(), verified.Out.end(), line)) << line;
     EXPECT_EQ("Ghost: GAME-NOT-FOUND " + Narrow(hall / L"config.ini"), verified.Out.back());
@@ -299,7 +300,8 @@ TEST_F(SealHallTest, AListedFileWithoutACodeSectionIsUnprotected)
 
     const SealRun verified = Tool.Run(L"verify --hall " + Quoted(HallDir.Path()));
     EXPECT_EQ(0u, verified.ExitCode) << verified.Err;
-    EXPECT_EQ((Lines{"RevuvIrez: OK Common\\Scribo.dll", "RevuvIrez: UNPROTECTED Lang\\ResourceOnly.dll"}),
+    EXPECT_EQ((Lines{"RevuvIrez: OK Common\\Scribo.dll <host library>",
+                     "RevuvIrez: UNPROTECTED Lang\\ResourceOnly.dll"}),
               verified.Out);
     EXPECT_TRUE(Contains(verified.Err, "has no code section")) << verified.Err;
     EXPECT_EQ(1u, Tool.Run(L"verify --hall " + Quoted(HallDir.Path()) + L" --strict").ExitCode);

@@ -277,6 +277,7 @@ TEST_F(RevuvIrezSealTest, BadInputGivesAClearMessageAndWritesNothing)
         "@LIST", "--deterministic", "--strict", "--format json", "UNLISTED", "UNPROTECTED", "MANIFEST-FAILED",
         "MISMATCH", "MISSING", "GAME-NOT-FOUND", "GAME-FOLDER-MISSING", "Exit 1", "Exit 2", "--format text",
         "\"type\":\"summary\"", "DisableSignCheck", "FILE.partial",
+        "CHECK-OFF", "--allow-unsealed-host-library", "<host library>", "\"host\":true",
     };
     // clang-format on
     for (const char* word : words)

@@ -40,29 +40,43 @@ Listing ListedProcesses(ULONG firstBufferBytes)
     return listing;
 }
 
+// The entries of listing whose process ids stand in snapshot, in the listing's order.
+Listing OnlyThoseIn(const Listing& listing, const Listing& snapshot)
+{
+    Listing kept;
+    for (const auto& entry : listing)
+    {
+        if (std::any_of(snapshot.begin(), snapshot.end(),
+                        [&](const auto& s) { return s.first == entry.first; }))
+            kept.push_back(entry);
+    }
+    return kept;
+}
+
 // Lists the processes with a first buffer of firstBufferBytes while the child is running, and checks the
 // list against a process snapshot.
 void ExpectSnapshotsList(const Process& child, ULONG firstBufferBytes)
 {
-    // Other tests start and end processes meanwhile, and one that lives only between two snapshots is
-    // in neither: only a listing equal to two equal snapshots around it counts. A list of other ids,
-    // names or order never is.
+    // Other tests start and end processes meanwhile. Only a listing between two equal snapshots counts,
+    // and of it only the processes that both snapshots hold: one that started after the first and was
+    // gone by the second is in neither (under a loaded run, processes still being made show with no
+    // name). Every process of the snapshots must be listed, with its name and in its order.
     Listing before;
     Listing listed;
-    for (int attempt = 0; attempt < 40; ++attempt)
+    for (int attempt = 0; attempt < 20; ++attempt)
     {
         before = SnapshotProcesses();
         listed = ListedProcesses(firstBufferBytes);
-        if (before != SnapshotProcesses() || before != listed)
+        if (before != SnapshotProcesses())
             continue;
+        EXPECT_EQ(before, OnlyThoseIn(listed, before));
         const std::pair<DWORD, std::wstring> self(GetCurrentProcessId(), L"util_unittest.exe");
         const std::pair<DWORD, std::wstring> named(child.Id(), L"ListedChild.Exe");
         EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), self));
         EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), named));
         return;
     }
-    EXPECT_EQ(before, listed) << "the last of 40 listings against the snapshot before it";
-    FAIL() << "no listing matched two equal process snapshots around it";
+    FAIL() << "the process list did not hold still for two snapshots";
 }
 
 TEST(RunningProcesses, ListsWhatAProcessSnapshotListsInItsOrder)

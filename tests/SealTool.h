@@ -52,8 +52,8 @@ private:
     int Runs = 0;
 };
 
-// The fields of one flat JSON object ({"name":"text" or number,...}), strings decoded (escapes, \uXXXX
-// and surrogate pairs joined as UTF-16 has them) and numbers as their text. Written apart from the
+// The fields of one flat JSON object ({"name":"text", number, true or false,...}), strings decoded (escapes,
+// \uXXXX and surrogate pairs joined as UTF-16 has them) and numbers as their text. Written apart from the
 // tool's code, so that a fault of its escaping shows. Fails the test for text that is no such object.
 inline std::map<std::string, std::wstring> ParseJsonLine(const std::string& line)
 {
@@ -107,6 +107,11 @@ inline std::map<std::string, std::wstring> ParseJsonLine(const std::string& line
         {
             if (!readString(value))
                 return fail("bad string");
+        }
+        else if (line.compare(at, 4, "true") == 0 || line.compare(at, 5, "false") == 0)
+        {
+            value = line[at] == 't' ? L"true" : L"false";
+            at += value.size();
         }
         else
         {

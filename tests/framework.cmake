@@ -12,7 +12,7 @@ target_compile_definitions(MorixPartSafe PRIVATE PARTICIPANT_SETSAFE)
 # The locator in a program of its own, with a trust check that only records its calls.
 revuvirez_console_executable(LocatorProbe programs/LocatorProbe.cpp
     ${PROJECT_SOURCE_DIR}/framework/ComponentLibraryLocator.cpp)
-target_link_libraries(LocatorProbe PRIVATE revuvirez_framework_core revuvirez_util revuvirez_standin_common)
+target_link_libraries(LocatorProbe PRIVATE revuvirez_framework_path revuvirez_util revuvirez_standin_common)
 
 revuvirez_test(framework_unittest SOURCES LocatorText_unittest.cpp ComponentLibraryLocator_unittest.cpp
     FrameworkTeardown_unittest.cpp

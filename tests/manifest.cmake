@@ -26,8 +26,16 @@ revuvirez_test(seal_text_unittest SOURCES SealText_unittest.cpp LIBRARIES revuvi
 revuvirez_test(revuvirez_seal_e2etest SOURCES RevuvIrezSeal_e2etest.cpp RevuvIrezSealHall_e2etest.cpp
     LIBRARIES revuvirez_manifest revuvirez_seal ENVIRONMENT LC_ALL=C.UTF-8)
 add_dependencies(revuvirez_seal_e2etest stage_hall PESample FileHolder)
+# The thousand-library hall in a folder, for measuring the sealing tool on it.
+revuvirez_console_executable(MakeLibraryHall programs/MakeLibraryHall.cpp)
+target_link_libraries(MakeLibraryHall PRIVATE revuvirez_test_harness)
+add_dependencies(MakeLibraryHall PESample)
+# Paths the host reads another way than they are typed, its own libraries, a switched-off check.
+revuvirez_test(seal_hostlibraries_e2etest SOURCES SealHostLibraries_e2etest.cpp ENVIRONMENT LC_ALL=C.UTF-8)
+add_dependencies(seal_hostlibraries_e2etest stage_hall PESample)
 if(TARGET ResourceOnly)
     add_dependencies(revuvirez_seal_e2etest ResourceOnly Forwarder)
+    add_dependencies(seal_hostlibraries_e2etest ResourceOnly)
 endif()
 if(TARGET Wide64)
     add_dependencies(revuvirez_seal_e2etest Wide64)

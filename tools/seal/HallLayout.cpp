@@ -1,6 +1,9 @@
 #include "HallLayout.h"
 
+#include "framework/ComponentLibraryPath.h"
+#include "logging/LogDllHelper.h"   // LogLibraryRelativePath
 #include "manifest/HallDiscovery.h" // LoadGameDirTable
+#include "trust/TrustLookupKey.h"
 #include "trust/TrustSettings.h"
 #include "util/PathHelpers.h" // PathCapacity
 #include "util/TextPass.h"    // LowerAsciiLetters
@@ -67,6 +70,45 @@ bool IsBelow(const std::wstring& path, const std::wstring& folder) noexcept
     return path.size() == folder.size() || path[folder.size()] == L'\\' || folder.back() == L'\\';
 }
 
+namespace
+{
+HostLibrary FindHostLibrary(const std::wstring& file)
+{
+    HostLibrary library;
+    library.File = file;
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    library.Exists = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (library.Exists)
+        library.Key = HostLookupKey(file);
+    return library;
+}
+
+// The host's two checked libraries below the executable's folder root, the hall's root.
+std::vector<HostLibrary> FindHostLibraries(const std::wstring& root)
+{
+    std::vector<HostLibrary> libraries;
+    libraries.push_back(FindHostLibrary(root + L"\\" + LogLibraryRelativePath));
+    // The locator's own rules: the redirect chain from Morix.ini, its "DLL" value, ".dll" where
+    // LoadLibraryW adds it. Where they give no file, the host loads no framework library.
+    const std::wstring start = root + L"\\" + ComponentConfigFile;
+    wchar_t configFile[PathCapacity] = {};
+    wchar_t libraryPath[PathCapacity] = {};
+    if (start.size() < PathCapacity && ResolveConfigFile(start.c_str(), configFile, PathCapacity) &&
+        ResolveLibraryPath(configFile, libraryPath) && MakeLoadedLibraryPath(libraryPath))
+        libraries.push_back(FindHostLibrary(libraryPath));
+    return libraries;
+}
+} // namespace
+
+std::wstring HostLookupKey(const std::wstring& path)
+{
+    // As the trust check takes it: a long form that does not fit, or none, leaves the path empty.
+    wchar_t longPath[PathCapacity] = {};
+    (void)GetLongPathNameW(path.c_str(), longPath, PathCapacity);
+    longPath[PathCapacity - 1] = L'\0';
+    return longPath[0] == L'\0' ? std::wstring() : NormalizeTrustLookupKey(longPath);
+}
+
 HallLayout ReadHallLayout(const std::wstring& root)
 {
     HallLayout layout;
@@ -84,6 +126,9 @@ HallLayout ReadHallLayout(const std::wstring& root)
     layout.CheckSwitchedOff =
         disable == 1 || (disable == 0 && GetPrivateProfileIntW(DebugIniSection, DisableSignCheckKey, 0,
                                                                debugSettings.c_str()) == 1);
+    if (layout.CheckSwitchedOff)
+        layout.SwitchedOffBy = disable == 1 ? settings : debugSettings;
+    layout.HostLibraries = FindHostLibraries(layout.Root);
 
     // As the trust check's game pass reads them: a count, then one name per key into 260 characters.
     const int count =

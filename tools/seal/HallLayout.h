@@ -29,14 +29,29 @@ struct CheckedGame
     bool Exists = false;  // whether the folder exists (the host skips a game whose folder does not)
 };
 
+// A library that the host checks before it loads it, found from the executable's folder as the host
+// finds it: Common\Scribo.dll, and the framework library that Morix.ini names.
+struct HostLibrary
+{
+    std::wstring File;   // the path the host checks, as it builds it
+    std::wstring Key;    // the key the host looks the file up under; empty when the file is missing
+    bool Exists = false; // whether it is a file (the host loads nothing from a missing one)
+};
+
 // What a hall's settings say.
 struct HallLayout
 {
-    std::wstring Root;                  // FullLongPath of the hall's root
-    std::vector<std::wstring> GameDirs; // FullLongPath of every folder that config.ini's lines name
-    std::vector<CheckedGame> Games;     // in the settings' order; a name given twice counts once
-    bool CheckSwitchedOff = false;      // Disable=1, or DisableSignCheck=1: the host checks nothing
+    std::wstring Root;                      // FullLongPath of the hall's root
+    std::vector<std::wstring> GameDirs;     // FullLongPath of every folder that config.ini's lines name
+    std::vector<CheckedGame> Games;         // in the settings' order; a name given twice counts once
+    bool CheckSwitchedOff = false;          // Disable=1, or DisableSignCheck=1: the host checks nothing
+    std::wstring SwitchedOffBy;             // the settings file whose switch turned the check off
+    std::vector<HostLibrary> HostLibraries; // the libraries the host checks, in its order
 };
+
+// The key the host's trust check looks the file at path up under: its long path as the check takes it,
+// lower-cased and with separators collapsed as the lookup does; empty when path has no long form.
+std::wstring HostLookupKey(const std::wstring& path);
 
 // Reads the layout of the hall at root as the host reads it.
 HallLayout ReadHallLayout(const std::wstring& root);

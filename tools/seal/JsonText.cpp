@@ -63,4 +63,11 @@ JsonObject& JsonObject::Add(const wchar_t* name, int64_t value)
     return *this;
 }
 
+JsonObject& JsonObject::AddFlag(const wchar_t* name, bool value)
+{
+    Name(name);
+    Fields += value ? L"true" : L"false";
+    return *this;
+}
+
 } // namespace RevuvIrez

@@ -21,6 +21,8 @@ public:
     JsonObject& Add(const wchar_t* name, const std::wstring& value);
     // Adds a number field.
     JsonObject& Add(const wchar_t* name, int64_t value);
+    // Adds a true or false field (a name of its own: a text literal would take a bool overload).
+    JsonObject& AddFlag(const wchar_t* name, bool value);
     // The object's text.
     std::wstring Text() const { return Fields + L"}"; }
 

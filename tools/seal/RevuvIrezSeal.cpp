@@ -23,11 +23,15 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
 
   RevuvIrezSeal create --dir ROOT --tag TAG [--out FILE] [--key HEX32] [--deterministic] PATH... | @LIST
       Seals the PE files ROOT\PATH into a manifest of version 1 (by default ROOT\RevuvIrezSeal.dat).
-      Each PATH is relative to ROOT and is stored as written, with / turned into \; its record holds
-      the file's entry point and the MD5 of its .text code section. The hall manifest's tag is
-      RevuvIrez; a game's manifest (GameSeal.dat) carries the game's name. The records keep the order
-      of the PATHs. A PATH that is absolute, empty, has an empty, "." or ".." part, or is given twice
-      (ASCII letters without regard to case, as the host's lookup keys) is a bad argument. If any PATH
+      Each PATH is relative to ROOT and is stored as the host will look the file up: with the name of
+      each part as the file system holds it, after Windows has resolved / and \, doubled separators,
+      "." and ".." parts, a last part's trailing blanks and dots, 8.3 short names and letters in
+      another case (so "common\SCRIBO.DLL " is stored as Common\Scribo.dll); the parts of a missing
+      file are kept as given. Its record holds the file's entry point and the MD5 of its .text code
+      section. The hall manifest's tag is RevuvIrez; a game's manifest (GameSeal.dat) carries the
+      game's name. The records keep the order of the PATHs. A PATH that is absolute, empty, leads to
+      ROOT itself or outside it, holds a character no file name holds (* ? " < > | or a control
+      character), or names a file given before under any spelling is a bad argument. If any PATH
       cannot be read or analysed, or has no code section that the host's analyzer finds (so that no
       record could protect it), no file is written. FILE is never a file being sealed, a PE file or a
       folder (as the system resolves the names: another spelling of the same file is the same file);
@@ -45,6 +49,7 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       the run, and nothing is written.
 
   RevuvIrezSeal create --hall ROOT [--exclude PATTERN]... [--key HEX32] [--deterministic]
+                       [--allow-unsealed-host-library]
       Seals a whole hall: ROOT\RevuvIrezSeal.dat as --scan makes it, and for every game that
       config\Dynamic\AuxClientData.ini names ([FileSignCheck] GameNum, Game0, Game1, ...) a
       GameSeal.dat in the game's folder of every PE file below that folder, tagged with the game's name
@@ -58,6 +63,13 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       The hall's policy file ROOT\RevuvIrezSeal.ini (see below) is read first: its patterns and the
       --exclude PATTERNs are united, and when the command line adds a pattern the union is written to
       it, all or none with the manifests.
+      The host checks two libraries before it loads them, found from ROOT (the folder of
+      RevuvIrezHall.exe) as it finds them: Common\Scribo.dll, and the framework library that
+      ROOT\Morix.ini names (through its redirects, its "DLL" value, and ".dll" added to a name
+      without a dot). When one of them exists and no manifest would hold a record the host finds for
+      it (an --exclude pattern or a game's folder left it out, it has no code section, or it lies
+      outside the hall and every game's folder), nothing is written; --allow-unsealed-host-library
+      writes the manifests without it and names it in a warning.
 
   ROOT\RevuvIrezSeal.ini, the hall's policy file, read by create --hall and verify --hall (the host
   never reads it; it is no PE file and no manifest lists it), keeps what the hall leaves out on
@@ -96,9 +108,12 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       no files (said on the standard error).
 
   RevuvIrezSeal verify --hall ROOT [--exclude PATTERN]... [--key HEX32] [--format text|json] [--strict]
-      Checks what the host checks: the hall manifest, and for every game that AuxClientData.ini names
-      its GameSeal.dat in the folder config.ini gives, each line prefixed by the manifest's tag
-      ("Chess: OK Chess.dll"). A game that no ConfPath= line names is GAME-NOT-FOUND, one whose folder
+      Checks every file the manifests list: the hall manifest, and for every game that
+      AuxClientData.ini names its GameSeal.dat in the folder config.ini gives, each line prefixed by
+      the manifest's tag ("Chess: OK Chess.dll"). The host itself checks only the two libraries it
+      loads (Common\Scribo.dll and the framework library Morix.ini names, see create --hall), once per
+      process; their lines end in " <host library>" (in JSON "host":true), so a mismatch the user will
+      be told of stands out. A game that no ConfPath= line names is GAME-NOT-FOUND, one whose folder
       is missing GAME-FOLDER-MISSING, and a GameSeal.dat the host cannot load MANIFEST-FAILED. Then
       every PE file below the hall (and below the games' folders) that no manifest lists, under the tag
       of the manifest that would list it, leaving out (with no line) what a pattern of the policy file
@@ -108,7 +123,8 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       --strict, unless the settings name a game that the host cannot find.
       When the hall's trust check is switched off ([FileSignCheck] Disable=1 in
       config\Dynamic\AuxClientData.ini, or [REVUVIREZ] DisableSignCheck=1 in
-      config\Original\RevuvIrezDebug.ini) a warning on the standard error says so.
+      config\Original\RevuvIrezDebug.ini), the first line is "RevuvIrez: CHECK-OFF FILE" with the
+      settings file that switched it off.
 
   Verdicts of verify, and how each counts:
       OK                   fine     entry point and digest match
@@ -117,7 +133,8 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       ANALYZE-FAILED       failure  the file cannot be read or is no PE file the analyzer accepts
       UNPROTECTED          warning  the record matches, but the file has no code section the host's
                                     analyzer finds, so it would match whatever the file became
-      UNLISTED             warning  a PE file that no manifest lists (--hall only)
+      UNLISTED             warning  a PE file that no manifest lists (--hall only); a failure for
+                                    a host library, which the host checks and finds no record of
       UNPROTECTABLE        fine     a PE file that no manifest lists and no record could protect: no
                                     code section the host's analyzer finds, or a 64-bit PE32+ file;
                                     the detail says which (--hall only)
@@ -126,9 +143,12 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       GAME-FOLDER-MISSING  warning  the game's folder does not exist: the host skips the game
       MANIFEST-FAILED      failure  a GameSeal.dat the host cannot load (missing, not decryptable,
                                     another tag, cut short): the host shows the damaged-files prompt
-  In text, a line is [TAG: ]VERDICT PATH, or for a game's line [TAG: ]VERDICT FILE with the file or
-  folder concerned; where there is more to say (why a file cannot be read, why a game's manifest
-  failed), "RevuvIrezSeal: FILE: DETAIL" follows on the standard error.
+      CHECK-OFF            warning  the settings switch the host's trust check off: it checks nothing
+                                    (--hall only)
+  In text, a line is [TAG: ]VERDICT PATH[ <host library>], or for a game's line and CHECK-OFF
+  [TAG: ]VERDICT FILE with the file or folder concerned; where there is more to say (why a file
+  cannot be read, why a game's manifest failed), "RevuvIrezSeal: FILE: DETAIL" follows on the
+  standard error.
 
   PATTERN (--exclude, repeatable) is matched against a file's path relative to the folder of its
   manifest. / and \ are the same; ASCII letters match without regard to case, as in the host's
@@ -151,12 +171,16 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
                    key always give the same manifest, as a reproducible build needs; without it they
                    are random, so two seals of the same files differ.
   --format json    one JSON object a line, for a program to read:
-                   verify, one a file: {"type":"file","tag","status","path","file"[,"detail"]},
-                     path as the manifest stores it (for UNLISTED and UNPROTECTABLE relative to the manifest's
-                     folder), file the full path checked, detail when there is more to say;
+                   verify, one a file:
+                     {"type":"file","tag","status","path","file"[,"host":true][,"detail"]},
+                     path as the manifest stores it (for UNLISTED and UNPROTECTABLE relative to the
+                     manifest's folder), file the full path checked, host for a library the host checks,
+                     detail when there is more to say;
+                   verify --hall, a switched-off check, first:
+                     {"type":"check","tag","status":"CHECK-OFF","file","detail"};
                    verify, a game or its manifest:
                      {"type":"manifest","tag","status","file","detail"};
-                   verify --hall, first, one a pattern that leaves files out:
+                   verify --hall, next (after a CHECK-OFF line), one a pattern that leaves files out:
                      {"type":"exclude","pattern","source"}, source the policy file's full
                      path or "--exclude";
                    verify, the last line:
@@ -175,6 +199,9 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
                    As the build setting, its first ten bytes must be printable ASCII (0x20-0x7e): no
                    build has another key.
   --strict         verify: warnings count as failures for the exit code.
+  --allow-unsealed-host-library
+                   create --hall: a library the host checks that the manifests would leave out is
+                   named in a warning, and the manifests are written without it.
   --help           shows this text; so do -h, /? and help in place of the command, and --help after
                    it.
   An option's value follows it as the next argument or after "=" (--tag=RevuvIrez); an option other
@@ -189,15 +216,16 @@ constexpr wchar_t HelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
   Exit 0  create: every manifest was written. dump: the body was read to its end. verify: no failure
           (warnings allowed, unless --strict).
   Exit 1  create: nothing was written because of the files: a file cannot be read or analysed, a file
-          given by name cannot be protected, a scan finds two files that differ only in case, two
+          given by name cannot be protected, a library the host checks would be left out (without
+          --allow-unsealed-host-library), a scan finds two files that differ only in case, two
           games share a folder, the system gives no digest or random bytes, or a manifest cannot be
           written or moved into place.
           dump: the body ended early (the records before that are printed).
           verify: a failure (or with --strict a warning), the (hall) manifest's body ended early, or a
           folder cannot be scanned for UNLISTED files.
   Exit 2  bad arguments, for every command: an unknown command or option, a missing or repeated one,
-          options that do not go together, a bad PATH (absolute, "..", or two that differ only in
-          case), an @LIST that cannot be read, a --key that is not 32 hexadecimal digits or that no
+          options that do not go together, a bad PATH (absolute, leading to ROOT or outside it, or
+          naming a file given before under any spelling, as two that differ only in case do), an @LIST that cannot be read, a --key that is not 32 hexadecimal digits or that no
           build can have, a ROOT that is a file, an --out that is a file being sealed, a PE file or a
           folder.
           create: the --scan or --hall folder does not exist, or (--hall) the policy file cannot be
@@ -253,12 +281,18 @@ struct OptionRule
 };
 
 constexpr OptionRule Options[] = {
-    {L"--dir", Create | Verify, OptionKind::Text},  {L"--hall", Create | Verify, OptionKind::Text},
-    {L"--tag", Create | Verify, OptionKind::Text},  {L"--out", Create, OptionKind::Text},
-    {L"--file", Dump | Verify, OptionKind::Text},   {L"--key", Create | Dump | Verify, OptionKind::Text},
-    {L"--format", Dump | Verify, OptionKind::Text}, {L"--exclude", Create | Verify, OptionKind::Repeatable},
-    {L"--deterministic", Create, OptionKind::Flag}, {L"--scan", Create, OptionKind::Flag},
+    {L"--dir", Create | Verify, OptionKind::Text},
+    {L"--hall", Create | Verify, OptionKind::Text},
+    {L"--tag", Create | Verify, OptionKind::Text},
+    {L"--out", Create, OptionKind::Text},
+    {L"--file", Dump | Verify, OptionKind::Text},
+    {L"--key", Create | Dump | Verify, OptionKind::Text},
+    {L"--format", Dump | Verify, OptionKind::Text},
+    {L"--exclude", Create | Verify, OptionKind::Repeatable},
+    {L"--deterministic", Create, OptionKind::Flag},
+    {L"--scan", Create, OptionKind::Flag},
     {L"--strict", Verify, OptionKind::Flag},
+    {L"--allow-unsealed-host-library", Create, OptionKind::Flag},
 };
 
 // The parsed values of the single-valued options and the flags, by name.
@@ -290,6 +324,9 @@ struct ParsedOptions
                 return Usage(L"create --hall takes no PATH: it seals every PE file it finds");
             return SealExitSuccess;
         }
+        if (options.Has(L"--allow-unsealed-host-library"))
+            return Usage(L"--allow-unsealed-host-library goes with create --hall, which seals the host's "
+                         L"libraries");
         if (!options.Has(L"--dir"))
             return Usage(L"create needs --dir ROOT (or --hall ROOT)");
         if (!options.Has(L"--tag"))
@@ -482,6 +519,7 @@ struct ParsedCommand
     arguments.Deterministic = options.Flags.count(L"--deterministic") != 0;
     arguments.Scan = options.Flags.count(L"--scan") != 0;
     arguments.Strict = options.Flags.count(L"--strict") != 0;
+    arguments.AllowUnsealedHostLibrary = options.Flags.count(L"--allow-unsealed-host-library") != 0;
     return SealExitSuccess;
 }
 

@@ -33,10 +33,11 @@ struct SealArguments
     std::optional<std::wstring> Tag;
     std::optional<std::wstring> Out;
     std::optional<std::wstring> File;
-    uint8_t Key[16] = {};       // the build's key unless --key gave another
-    bool Deterministic = false; // create: noise derived from the key and the body, not random
-    bool Scan = false;          // create: every PE file below --dir
-    bool Strict = false;        // verify: warnings count as failures
+    uint8_t Key[16] = {};                  // the build's key unless --key gave another
+    bool Deterministic = false;            // create: noise derived from the key and the body, not random
+    bool Scan = false;                     // create: every PE file below --dir
+    bool Strict = false;                   // verify: warnings count as failures
+    bool AllowUnsealedHostLibrary = false; // create --hall: a host library left out is a warning only
     SealFormat Format = SealFormat::Text;
     std::vector<std::wstring> Excludes;
     std::vector<std::wstring> Paths; // with the lines of every @FILE in its place

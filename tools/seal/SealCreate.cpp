@@ -83,6 +83,60 @@ struct ManifestPlan
     return true;
 }
 
+// Why no record that the host would find covers library, of plans and their measured records; empty
+// when one does.
+std::wstring UncoveredReason(const HostLibrary& library, const std::vector<ManifestPlan>& plans,
+                             const std::vector<std::vector<ManifestRecord>>& records)
+{
+    if (library.Key.empty())
+        return L"the host finds no long form of its path to look it up under";
+    bool planned = false;
+    bool below = false;
+    for (size_t i = 0; i < plans.size(); ++i)
+    {
+        for (const ManifestRecord& record : records[i])
+        {
+            if (MakeTrustKey(plans[i].Root, record.Path) == library.Key)
+                return std::wstring();
+        }
+        for (const std::wstring& path : plans[i].RecordPaths)
+            planned = planned || MakeTrustKey(plans[i].Root, path) == library.Key;
+        below = below || IsBelow(library.File, plans[i].Root);
+    }
+    if (planned)
+        return std::wstring(L"it ") + NoCodeSectionText;
+    if (below)
+        return L"no manifest lists it (an --exclude pattern, a link or a game's folder left it out)";
+    return L"it lies outside the hall and every checked game's folder";
+}
+
+// Whether every host library that exists is covered by a record the host finds. Each one that is not
+// is named: an error, or with --allow-unsealed-host-library a warning.
+[[nodiscard]] bool CoversHostLibraries(const SealArguments& arguments,
+                                       const std::vector<HostLibrary>& libraries,
+                                       const std::vector<ManifestPlan>& plans,
+                                       const std::vector<std::vector<ManifestRecord>>& records)
+{
+    bool covered = true;
+    for (const HostLibrary& library : libraries)
+    {
+        if (!library.Exists)
+            continue; // the host loads nothing from there, so nothing there can be damaged
+        const std::wstring reason = UncoveredReason(library, plans, records);
+        if (reason.empty())
+            continue;
+        const std::wstring text = L"the host checks " + library.File + L" before it loads it, but " + reason;
+        if (arguments.AllowUnsealedHostLibrary)
+            PrintError(L"warning: " + text + L"; sealing without it, so a damaged copy goes unnoticed");
+        else
+        {
+            PrintError(text + L"; nothing was written (--allow-unsealed-host-library seals without it)");
+            covered = false;
+        }
+    }
+    return covered;
+}
+
 // Whether every plan's manifest may be written where it goes: never over a file being sealed, a PE
 // file or a folder (said on the standard error).
 [[nodiscard]] bool CheckTargets(const std::vector<ManifestPlan>& plans)
@@ -105,14 +159,19 @@ struct ManifestPlan
 }
 
 // Measures, seals and writes every plan, or none of them; the files of alongside (the hall's policy) are
-// written with them, all or none.
+// written with them, all or none. With hostLibraries, none unless each is covered (CoversHostLibraries).
 [[nodiscard]] int SealPlans(const SealArguments& arguments, const std::vector<ManifestPlan>& plans,
-                            std::vector<PendingManifest> alongside = {})
+                            std::vector<PendingManifest> alongside = {},
+                            const std::vector<HostLibrary>* hostLibraries = nullptr)
 {
     if (!CheckTargets(plans))
         return SealExitUnusable;
     std::vector<std::vector<ManifestRecord>> records;
     if (!MeasurePlans(plans, records))
+        return SealExitFailed;
+    if (hostLibraries != nullptr && !CoversHostLibraries(arguments, *hostLibraries, plans, records))
+        return SealExitFailed;
+    if (hostLibraries != nullptr && !CoversHostLibraries(arguments, *hostLibraries, plans, records))
         return SealExitFailed;
     std::vector<PendingManifest> manifests;
     for (size_t i = 0; i < plans.size(); ++i)
@@ -151,13 +210,14 @@ struct ManifestPlan
 // Checks the PATH arguments and takes them into plan. SealExitSuccess or SealExitUnusable.
 [[nodiscard]] int PlanGivenPaths(const SealArguments& arguments, ManifestPlan& plan)
 {
-    std::set<std::wstring> keys;
+    std::map<std::wstring, std::wstring> keys; // each key with the argument that gave it first
     for (const std::wstring& argument : arguments.Paths)
     {
-        const std::wstring path = RecordPath(argument);
-        if (path.empty())
+        std::wstring path;
+        std::wstring problem;
+        if (!ResolveRecordPath(plan.Root, argument, path, problem))
         {
-            PrintError(L"\"" + argument + L"\" is not a path of a file below the --dir folder");
+            PrintError(L"\"" + argument + L"\" " + problem);
             return SealExitUnusable;
         }
         if (path.size() > MaxManifestTextUnits)
@@ -165,9 +225,14 @@ struct ManifestPlan
             PrintError(L"\"" + argument + L"\" is too long for a manifest");
             return SealExitUnusable;
         }
-        if (!keys.insert(MakeTrustKey(L"", path)).second)
+        const auto first = keys.emplace(MakeTrustKey(L"", path), argument);
+        if (!first.second)
         {
-            PrintError(L"\"" + argument + L"\" is given twice (the host would only use its first record)");
+            // Spellings that Windows opens as one file are one file, and the host has one key for it.
+            PrintError(L"\"" + argument + L"\" is given twice (the host would only use its first record)" +
+                       (first.first->second == argument
+                            ? std::wstring()
+                            : L": it names " + path + L", as \"" + first.first->second + L"\" does"));
             return SealExitUnusable;
         }
         plan.RecordPaths.push_back(path);
@@ -319,7 +384,7 @@ struct ManifestPlan
             return SealExitFailed;
     }
     WarnOfUnusedPatterns(hallLimits.Excludes);
-    return SealPlans(arguments, plans, std::move(policyFile));
+    return SealPlans(arguments, plans, std::move(policyFile), &layout.HostLibraries);
 }
 } // namespace
 

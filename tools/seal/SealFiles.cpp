@@ -1,12 +1,15 @@
 #include "SealFiles.h"
 
 #include "ConsoleText.h"
+#include "HallLayout.h" // FullLongPath, IsBelow
 
 #include "manifest/ManifestLoader.h"
 #include "util/BoundedText.h" // IsRelativePath
 #include "util/UniqueHandle.h"
 
 #include <windows.h>
+
+#include <cwchar>
 
 namespace RevuvIrez
 {
@@ -114,26 +117,80 @@ void RemovePrevious(const std::vector<MovedManifest>& moved)
 }
 } // namespace
 
-std::wstring RecordPath(const std::wstring& argument)
+namespace
 {
-    std::wstring path = argument;
-    for (wchar_t& unit : path)
+// Whether a part of a path holds a character that no Windows file name holds. The wildcards among
+// them would make the look-up below find some other file.
+[[nodiscard]] bool HoldsForbiddenCharacter(const std::wstring& path) noexcept
+{
+    for (const wchar_t unit : path)
+    {
+        if (unit < 0x20 || wcschr(L"*?\"<>|", unit) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+// The name the file system holds the last part of path by; empty when there is no such file or folder.
+std::wstring NameOnDisk(const std::wstring& path)
+{
+    WIN32_FIND_DATAW found = {};
+    const HANDLE search = FindFirstFileW(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return std::wstring();
+    (void)FindClose(search);
+    return found.cFileName;
+}
+} // namespace
+
+bool ResolveRecordPath(const std::wstring& root, const std::wstring& argument, std::wstring& path,
+                       std::wstring& problem)
+{
+    path.clear();
+    std::wstring given = argument;
+    for (wchar_t& unit : given)
     {
         if (unit == L'/')
             unit = L'\\';
     }
-    if (path.empty() || !IsRelativePath(path.c_str()))
-        return std::wstring();
-    size_t start = 0;
+    if (given.empty() || !IsRelativePath(given.c_str()))
+    {
+        problem = L"is not a path of a file below the --dir folder";
+        return false;
+    }
+    if (HoldsForbiddenCharacter(given))
+    {
+        problem = L"holds a character that no file name holds (a control character or one of * ? \" < > |)";
+        return false;
+    }
+    // Windows resolves "." and "..", doubled separators and a last part's trailing blanks and dots
+    // before it opens a file; the record must hold the path it opens.
+    const std::wstring base = FullLongPath(root);
+    const std::wstring full = FullLongPath(base + L"\\" + given);
+    if (!IsBelow(full, base) || full.size() <= base.size() + 1)
+    {
+        problem = L"is not a path of a file below the --dir folder (it resolves to " + full + L")";
+        return false;
+    }
+    std::wstring resolved = base;
+    size_t start = base.size() + (base.back() == L'\\' ? 0 : 1);
     for (;;)
     {
-        const size_t end = path.find(L'\\', start);
+        const size_t end = full.find(L'\\', start);
         const std::wstring part =
-            path.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-        if (part.empty() || part == L"." || part == L"..")
-            return std::wstring();
+            full.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        const std::wstring onDisk = NameOnDisk(resolved + L"\\" + part);
+        if (onDisk.empty())
+        {
+            // Missing: kept as resolved so far, for the analysis to name the missing file.
+            path += full.substr(start);
+            return true;
+        }
+        path += onDisk;
+        resolved += L"\\" + onDisk;
         if (end == std::wstring::npos)
-            return path;
+            return true;
+        path += L'\\';
         start = end + 1;
     }
 }

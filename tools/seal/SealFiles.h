@@ -12,10 +12,14 @@
 namespace RevuvIrez
 {
 
-// The record path for a PATH argument: forward slashes become backslashes, nothing else changes.
-// Empty when the path cannot name a file below the root the way the host looks files up (absolute,
-// empty, or with an empty, "." or ".." part, which the host's lookup key never holds).
-std::wstring RecordPath(const std::wstring& argument);
+// The record path for a PATH argument below root, as the host will look the file up: every part that
+// exists under the name the file system holds it by (so trailing blanks and dots, 8.3 short names,
+// "." and "..", doubled separators and letters in another case, ASCII or not, all give the name on
+// disk), and the parts below the last one that exists as Windows resolved them. false, with why in
+// problem, for an argument that is absolute, empty, holds a character no file name holds, or resolves
+// to root itself or outside it.
+[[nodiscard]] bool ResolveRecordPath(const std::wstring& root, const std::wstring& argument,
+                                     std::wstring& path, std::wstring& problem);
 
 // Why the file at path cannot be read the way the host's analyzer reads it: "no such file", held open
 // by another process, access denied; or, when it can be opened, that it is no PE file the analyzer reads.

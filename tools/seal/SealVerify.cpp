@@ -14,6 +14,7 @@
 #include "manifest/HallDiscovery.h" // HallManifestName, HallManifestTag, GameManifestName
 #include "manifest/ManifestReader.h"
 #include "trust/TrustLookupKey.h"
+#include "util/TextPass.h" // LowerAsciiLetters
 
 #include <algorithm>
 #include <iterator> // std::size
@@ -53,6 +54,7 @@ enum class VerifyStatus
     GameNotFound,
     GameFolderMissing,
     ManifestFailed,
+    CheckSwitchedOff,
 };
 
 // The one table of verdicts: the name verify prints for each and its weight.
@@ -73,6 +75,7 @@ constexpr struct
     {VerifyStatus::GameNotFound, L"GAME-NOT-FOUND", Weight::Warning},
     {VerifyStatus::GameFolderMissing, L"GAME-FOLDER-MISSING", Weight::Warning},
     {VerifyStatus::ManifestFailed, L"MANIFEST-FAILED", Weight::Failure},
+    {VerifyStatus::CheckSwitchedOff, L"CHECK-OFF", Weight::Warning},
 };
 
 // The table is looked up by a verdict's value, so its rows must be in the enumeration's order.
@@ -83,7 +86,7 @@ constexpr bool StatusTableInOrder()
         if (static_cast<size_t>(VerifyStatuses[i].Status) != i)
             return false;
     }
-    return static_cast<size_t>(VerifyStatus::ManifestFailed) + 1 == std::size(VerifyStatuses);
+    return static_cast<size_t>(VerifyStatus::CheckSwitchedOff) + 1 == std::size(VerifyStatuses);
 }
 static_assert(StatusTableInOrder(), "one row of VerifyStatuses per VerifyStatus, in its order");
 
@@ -103,13 +106,30 @@ class VerdictReport
 public:
     VerdictReport(SealFormat format, bool prefixTag) : Format(format), PrefixTag(prefixTag) {}
 
+    // The lookup keys of the libraries the host checks: their lines are marked, and one that no
+    // manifest lists is a failure, since the host checks it and finds no record.
+    void MarkHostLibraries(const std::vector<HostLibrary>& libraries)
+    {
+        for (const HostLibrary& library : libraries)
+        {
+            if (!library.Key.empty())
+                HostKeys.insert(library.Key);
+        }
+    }
+
     // One line about one file. path is as its manifest stores it (or relative to the manifest's
     // folder), file the full path that was checked; detail says why, when there is more to say.
     void File(const std::wstring& tag, VerifyStatus status, const std::wstring& path,
               const std::wstring& file, const std::wstring& detail = std::wstring())
     {
         ++Files;
-        Line(L"file", tag, status, path, file, detail);
+        Line(L"file", tag, status, path, file, detail, HostKeys.count(LowerAsciiLetters(file)) != 0);
+    }
+
+    // The line that says the host's trust check is switched off by the settings file.
+    void SwitchedOff(const std::wstring& tag, const std::wstring& file, const std::wstring& detail)
+    {
+        Line(L"check", tag, VerifyStatus::CheckSwitchedOff, std::wstring(), file, detail);
     }
 
     // One line about a manifest that cannot be used as the host would use it, or a game it cannot find.
@@ -151,9 +171,9 @@ public:
 
 private:
     void Line(const wchar_t* type, const std::wstring& tag, VerifyStatus status, const std::wstring& path,
-              const std::wstring& file, const std::wstring& detail)
+              const std::wstring& file, const std::wstring& detail, bool host = false)
     {
-        switch (WeightOf(status))
+        switch (host && status == VerifyStatus::Unlisted ? Weight::Failure : WeightOf(status))
         {
         case Weight::Fine:
             ++Fine;
@@ -172,13 +192,16 @@ private:
             if (!path.empty())
                 object.Add(L"path", path);
             object.Add(L"file", file);
+            if (host)
+                object.AddFlag(L"host", true);
             if (!detail.empty())
                 object.Add(L"detail", detail);
             PrintLine(object.Text());
             return;
         }
+        // No file name holds "<" or ">", so the marker cannot be read as part of the path.
         PrintLine((PrefixTag ? tag + L": " : std::wstring()) + StatusName(status) + L" " +
-                  (path.empty() ? file : path));
+                  (path.empty() ? file : path) + (host ? L" <host library>" : L""));
         if (!detail.empty())
             PrintError(file + L": " + detail);
     }
@@ -189,6 +212,7 @@ private:
     int64_t Fine = 0;
     int64_t Warnings = 0;
     int64_t Failures = 0;
+    std::set<std::wstring> HostKeys;
 };
 
 // The verdict on one record, checked as the host checks it: the file is read under its lower-cased key.
@@ -424,10 +448,6 @@ int VerifyHall(const SealArguments& arguments)
         return SealExitUnusable;
     }
     const std::vector<PolicyPattern> patterns = UnitePatterns(policy, arguments.Excludes);
-    if (layout.CheckSwitchedOff)
-        PrintError(
-            L"warning: the hall's trust check is switched off (Disable=1 or DisableSignCheck=1): the host "
-            L"checks none of these files");
 
     // Every manifest first, as the host loads them all before it checks a file.
     const std::vector<GameManifest> games = LoadGameManifests(layout, arguments.Key);
@@ -436,6 +456,11 @@ int VerifyHall(const SealArguments& arguments)
         total += game.Loaded.List.Records.size();
 
     VerdictReport report(arguments.Format, /* prefixTag */ true);
+    report.MarkHostLibraries(layout.HostLibraries);
+    if (layout.CheckSwitchedOff)
+        report.SwitchedOff(HallManifestTag, layout.SwitchedOffBy,
+                           L"the host's trust check is switched off here (Disable=1 or DisableSignCheck=1): "
+                           L"the host checks none of these files");
     const std::wstring policyFile = layout.Root + SealPolicyName;
     for (const PolicyPattern& pattern : patterns)
         report.Exclusion(pattern, policyFile);
