@@ -300,6 +300,70 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
     return SealExitSuccess;
 }
 
+// Adds to plans and limits a plan for each game whose folder the host finds, with the hall's exclusions
+// and the folders of other games inside it left out. false, said on the standard error, when two games
+// share a folder.
+[[nodiscard]] bool PlanGames(const HallLayout& layout, const ScanLimits& hallLimits,
+                             std::vector<ManifestPlan>& plans, std::vector<ScanLimits>& limits)
+{
+    for (const CheckedGame& game : layout.Games)
+    {
+        if (game.Dir.empty())
+        {
+            PrintError(L"warning: no ConfPath= line of config.ini names the folder of game \"" + game.Name +
+                       L"\", so the host checks none of its files; no GameSeal.dat made for it");
+            continue;
+        }
+        if (!game.Exists)
+        {
+            PrintError(L"warning: the folder " + game.Dir + L" of game \"" + game.Name +
+                       L"\" does not exist; the host skips the game");
+            continue;
+        }
+        for (const ManifestPlan& plan : plans)
+        {
+            if (SamePath(plan.Root, game.FullDir))
+            {
+                PrintError(L"games \"" + plan.Tag + L"\" and \"" + game.Name + L"\" share the folder " +
+                           game.FullDir +
+                           L", and one GameSeal.dat cannot carry both names; nothing was written");
+                return false;
+            }
+        }
+        ManifestPlan plan;
+        plan.Root = game.FullDir;
+        plan.Tag = game.Name;
+        plan.Out = game.FullDir + GameManifestName;
+        ScanLimits gameLimits;
+        gameLimits.Excludes = hallLimits.Excludes;
+        for (const std::wstring& dir : layout.GameDirs)
+        {
+            if (!SamePath(dir, game.FullDir) && IsBelow(dir, game.FullDir))
+                gameLimits.SkippedDirs.push_back(dir);
+        }
+        plans.push_back(plan);
+        limits.push_back(gameLimits);
+    }
+    return true;
+}
+
+// Warns of each game folder below the hall that config.ini names but no game key does: neither manifest
+// lists its files.
+void WarnOfUncheckedGameDirs(const HallLayout& layout)
+{
+    for (const std::wstring& dir : layout.GameDirs)
+    {
+        const bool checked =
+            std::any_of(layout.Games.begin(), layout.Games.end(), [&dir](const CheckedGame& game) {
+                return !game.FullDir.empty() && SamePath(game.FullDir, dir);
+            });
+        if (!checked && IsBelow(dir, layout.Root))
+            PrintError(L"warning: config.ini names the game folder " + dir + L", but no Game key of " +
+                       L"AuxClientData.ini names its game: the host checks none of its files, and neither "
+                       L"manifest lists them");
+    }
+}
+
 [[nodiscard]] int CreateHall(const SealArguments& arguments)
 {
     const HallLayout layout = ReadHallLayout(*arguments.Hall);
@@ -327,56 +391,9 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
     for (const PolicyPattern& pattern : patterns)
         hallLimits.Excludes.emplace_back(pattern.Text);
     std::vector<ScanLimits> limits = {hallLimits};
-
-    for (const CheckedGame& game : layout.Games)
-    {
-        if (game.Dir.empty())
-        {
-            PrintError(L"warning: no ConfPath= line of config.ini names the folder of game \"" + game.Name +
-                       L"\", so the host checks none of its files; no GameSeal.dat made for it");
-            continue;
-        }
-        if (!game.Exists)
-        {
-            PrintError(L"warning: the folder " + game.Dir + L" of game \"" + game.Name +
-                       L"\" does not exist; the host skips the game");
-            continue;
-        }
-        for (const ManifestPlan& plan : plans)
-        {
-            if (SamePath(plan.Root, game.FullDir))
-            {
-                PrintError(L"games \"" + plan.Tag + L"\" and \"" + game.Name + L"\" share the folder " +
-                           game.FullDir +
-                           L", and one GameSeal.dat cannot carry both names; nothing was written");
-                return SealExitFailed;
-            }
-        }
-        ManifestPlan plan;
-        plan.Root = game.FullDir;
-        plan.Tag = game.Name;
-        plan.Out = game.FullDir + GameManifestName;
-        ScanLimits gameLimits;
-        gameLimits.Excludes = hallLimits.Excludes;
-        for (const std::wstring& dir : layout.GameDirs)
-        {
-            if (!SamePath(dir, game.FullDir) && IsBelow(dir, game.FullDir))
-                gameLimits.SkippedDirs.push_back(dir);
-        }
-        plans.push_back(plan);
-        limits.push_back(gameLimits);
-    }
-    for (const std::wstring& dir : layout.GameDirs)
-    {
-        const bool checked =
-            std::any_of(layout.Games.begin(), layout.Games.end(), [&dir](const CheckedGame& game) {
-                return !game.FullDir.empty() && SamePath(game.FullDir, dir);
-            });
-        if (!checked && IsBelow(dir, layout.Root))
-            PrintError(L"warning: config.ini names the game folder " + dir + L", but no Game key of " +
-                       L"AuxClientData.ini names its game: the host checks none of its files, and neither "
-                       L"manifest lists them");
-    }
+    if (!PlanGames(layout, hallLimits, plans, limits))
+        return SealExitFailed;
+    WarnOfUncheckedGameDirs(layout);
 
     for (size_t i = 0; i < plans.size(); ++i)
     {
