@@ -24,6 +24,8 @@ command -v git >/dev/null 2>&1 || need+=(git)
 # The signing test: a throwaway certificate, and Authenticode signatures made and checked with it.
 command -v openssl >/dev/null 2>&1 || need+=(openssl)
 command -v osslsigncode >/dev/null 2>&1 || need+=(osslsigncode)
+# The application-manifest test checks the manifests the programs carry for well-formed XML.
+command -v xmllint >/dev/null 2>&1 || need+=(libxml2-utils)
 
 chinese_locale=0
 if [ "${1:-}" = screenshots ]; then
