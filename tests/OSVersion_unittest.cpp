@@ -71,6 +71,45 @@ TEST(OSVersion, ClassifiesEveryRowOfTheReleaseTable)
     }
 }
 
+// What GetVersionExW reports from Windows 7 on, to a program whose manifest lists every release up to
+// Windows 10 and 11 and to one without a manifest, which is told 6.2 from Windows 8.1 on. The host's
+// manifest must not change its classification on any release: the same code either way.
+TEST(OSVersion, TheManifestsReportedVersionsClassifyAsTheLegacyOnes)
+{
+    struct Reported
+    {
+        const char* Release;
+        unsigned long ManifestMajor, ManifestMinor; // with the host's supportedOS entries
+        unsigned long LegacyMajor, LegacyMinor;     // without a manifest
+        int Expected;
+    };
+    const Reported releases[] = {
+        {"Windows 7", 6, 1, 6, 1, RevuvIrez::OSVersionWindows7},
+        {"Windows 8", 6, 2, 6, 2, RevuvIrez::OSVersionNewer},
+        {"Windows 8.1", 6, 3, 6, 2, RevuvIrez::OSVersionNewer},
+        {"Windows 10", 10, 0, 6, 2, RevuvIrez::OSVersionNewer},
+        {"Windows 11 (10.0, build 22000 on)", 10, 0, 6, 2, RevuvIrez::OSVersionNewer},
+    };
+    for (const Reported& r : releases)
+    {
+        for (const unsigned short architecture : {0, 9}) // x86, and a 32-bit process under WOW64 on x64
+        {
+            OSVersionFields fields;
+            fields.PlatformId = 2;
+            fields.ProductType = 1;
+            fields.ProcessorArchitecture = architecture;
+            fields.Major = r.ManifestMajor;
+            fields.Minor = r.ManifestMinor;
+            const int withManifest = ClassifyOSVersion(fields);
+            fields.Major = r.LegacyMajor;
+            fields.Minor = r.LegacyMinor;
+            const int withoutManifest = ClassifyOSVersion(fields);
+            EXPECT_EQ(r.Expected, withManifest) << r.Release << ", architecture " << architecture;
+            EXPECT_EQ(withoutManifest, withManifest) << r.Release << ", architecture " << architecture;
+        }
+    }
+}
+
 TEST(OSVersion, TheRunningSystemIsRecognised)
 {
     // The tests run on Windows 7 or later (Wine presents itself as 6.1): a failed query would give 0.

@@ -2,8 +2,10 @@
 # Checks the application manifest (RT_MANIFEST, resource 1) of an installed program: the platform's
 # activation-context parser takes it, xmllint finds it well-formed, and it holds the entries the
 # programs rely on. With "broken" it checks the check itself on BrokenManifest.exe, whose manifest
-# has an element left open: both the parser and xmllint must refuse that one.
-#   tests/app_manifest_check.sh BUILD_DIR PROGRAM.exe|broken
+# has an element left open: both the parser and xmllint must refuse that one. With "versions" it has
+# Wine present itself as Windows 7, 8, 8.1 and 10 to OSVersionProbe.exe, which carries the host's
+# manifest, and checks the version reported and the host's classification of it.
+#   tests/app_manifest_check.sh BUILD_DIR PROGRAM.exe|broken|versions
 #
 # Windows' loader checks a manifest more strictly than Wine's parser does; that stricter check is not
 # made here.
@@ -29,6 +31,26 @@ if [ "$program" = broken ]; then
         exit 1
     fi
     exit 0
+fi
+
+if [ "$program" = versions ]; then
+    # Wine's per-program setting, so that the other tests in the prefix keep their version. Windows 11
+    # reports 10.0 as Windows 10 does (Wine has no setting of its own for it). Without the manifest's
+    # supportedOS entries, 8.1 and 10 would both report 6.2.
+    key='HKCU\Software\Wine\AppDefaults\OSVersionProbe.exe'
+    failures=0
+    for row in win7:6.1:11 win8:6.2:20 win81:6.3:20 win10:10.0:20; do
+        IFS=: read -r setting version code <<<"$row"
+        "$run" reg add "$key" /v Version /d "$setting" /f >/dev/null 2>&1 || { echo "app_manifest_check: reg add" >&2; exit 1; }
+        got=$("$run" "$build/bin/OSVersionProbe.exe" | tr -d '\r')
+        if [ "$got" != "$version $code" ]; then
+            echo "app_manifest_check: as $setting: \"$got\", expected \"$version $code\"" >&2
+            failures=$((failures + 1))
+        fi
+    done
+    "$run" reg delete "$key" /f >/dev/null 2>&1
+    [ "$failures" -eq 0 ]
+    exit
 fi
 
 must() { "$@" || { echo "app_manifest_check: failed: $*" >&2; exit 1; }; }
