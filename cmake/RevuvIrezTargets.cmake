@@ -1,9 +1,32 @@
 # Small helpers shared by the folders' CMakeLists.
 
+# The image settings of every program and library the hall installs (kind: EXECUTABLE or LIBRARY).
+# - OS and subsystem version 6.1: the programs need Windows 7 SP1 (the import list the tests keep says
+#   why), and an older Windows then refuses them with its own message instead of failing on a missing
+#   import. GNU ld's default is 4.0.
+# - Executables are terminal-server aware: Remote Desktop sessions then give them no per-user copies of
+#   the system's INI files and registry keys. (A DLL's flag is ignored.)
+# - NO_SEH: no code in these images registers a frame-based exception handler (i686 GCC unwinds with
+#   DWARF tables, and the run-time libraries linked in use vectored handlers and the top-level filter
+#   only; docs/security.md gives the evidence, which the Release.NoFrameHandlers test checks).
+# GNU ld keeps DYNAMIC_BASE, NX_COMPAT and the relocations by default.
+function(revuvirez_image_options target kind)
+    if(NOT MINGW)
+        return()
+    endif()
+    target_link_options(${target} PRIVATE
+        "LINKER:--major-os-version=6,--minor-os-version=1,--major-subsystem-version=6,--minor-subsystem-version=1"
+        "LINKER:--no-seh")
+    if(kind STREQUAL "EXECUTABLE")
+        target_link_options(${target} PRIVATE "LINKER:--tsaware")
+    endif()
+endfunction()
+
 # A GUI-subsystem program with the wide entry point wWinMain. (MSVC finds the wide entry points by
 # itself; mingw needs -municode.)
 function(revuvirez_gui_executable target)
     add_executable(${target} WIN32 ${ARGN})
+    revuvirez_image_options(${target} EXECUTABLE)
     if(MINGW)
         target_link_options(${target} PRIVATE -municode)
     endif()
@@ -12,6 +35,7 @@ endfunction()
 # A console program with the wide entry point wmain.
 function(revuvirez_console_executable target)
     add_executable(${target} ${ARGN})
+    revuvirez_image_options(${target} EXECUTABLE)
     if(MINGW)
         target_link_options(${target} PRIVATE -municode)
     endif()
@@ -20,6 +44,7 @@ endfunction()
 # A DLL named exactly as given (no "lib" prefix), exporting its functions under their bare names.
 function(revuvirez_component target output_name)
     add_library(${target} SHARED ${ARGN})
+    revuvirez_image_options(${target} LIBRARY)
     set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${output_name})
     if(MINGW)
         # cdecl exports already carry bare names; this keeps stdcall ones from gaining an @N suffix.

@@ -1,0 +1,255 @@
+// The installed programs and libraries, stand-ins and the demo game included, as the loader sees them:
+// each declares Windows 7 (6.1) as its OS and subsystem version, keeps the platform's hardening
+// (relocatable, no-execute data, no frame-based exception handlers, terminal-server aware programs),
+// and imports nothing that is not on the list of known imports or that needs more than Windows 7 SP1.
+#include "KnownImports.h"
+#include "TestHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace TestHarness;
+
+namespace
+{
+
+// The binaries that every installed hall holds, relative to its root; others may join them.
+const wchar_t* const ExpectedBinaries[] = {
+    L"RevuvIrezHall.exe", L"RevuvIrezSeal.exe",  L"Kickoff.dll",      L"MorixFact.dll",
+    L"fabrik2.dll",       L"Common\\Scribo.dll", L"Chess\\Chess.dll",
+};
+
+bool EndsWithNoCase(const std::wstring& text, const wchar_t* suffix)
+{
+    const size_t length = wcslen(suffix);
+    return text.size() >= length && _wcsicmp(text.c_str() + text.size() - length, suffix) == 0;
+}
+
+// The .exe and .dll files under dir, relative to root, found through every subfolder.
+void CollectBinaries(const std::wstring& root, const std::wstring& relative, std::vector<std::wstring>& found)
+{
+    const std::wstring dir = relative.empty() ? root : root + L"\\" + relative;
+    (void)ForEachEntry(dir + L"\\*", [&](const WIN32_FIND_DATAW& entry) {
+        const std::wstring name = relative.empty() ? entry.cFileName : relative + L"\\" + entry.cFileName;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            CollectBinaries(root, name, found);
+        else if (EndsWithNoCase(name, L".exe") || EndsWithNoCase(name, L".dll"))
+            found.push_back(name);
+    });
+}
+
+std::vector<std::wstring> InstalledBinaries()
+{
+    std::vector<std::wstring> found;
+    CollectBinaries(StagedHallDir(), L"", found);
+    for (const wchar_t* expected : ExpectedBinaries)
+    {
+        bool present = false;
+        for (const std::wstring& name : found)
+            present = present || _wcsicmp(name.c_str(), expected) == 0;
+        EXPECT_TRUE(present) << Narrow(expected) << " is not in the installed hall";
+    }
+    return found;
+}
+
+// One imported function: its library as the import table spells it, and its name (or "#N" for an
+// import by ordinal).
+struct Import
+{
+    std::string Dll;
+    std::string Function;
+};
+
+// A 32-bit PE file read whole, every read bounded by the file's size.
+class PEImage
+{
+public:
+    explicit PEImage(std::vector<unsigned char> bytes) : Bytes(std::move(bytes))
+    {
+        uint32_t ntHeaders = 0;
+        uint32_t signature = 0;
+        Valid = Read(0x3C, ntHeaders) && Read(ntHeaders, signature) && signature == IMAGE_NT_SIGNATURE &&
+                Read(ntHeaders, Headers) && Headers.OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC;
+        SectionTable = uint64_t{ntHeaders} + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
+                       Headers.FileHeader.SizeOfOptionalHeader;
+    }
+
+    // True for a 32-bit PE file whose headers lie within it.
+    bool IsValid() const { return Valid; }
+    const IMAGE_FILE_HEADER& File() const { return Headers.FileHeader; }
+    const IMAGE_OPTIONAL_HEADER32& Optional() const { return Headers.OptionalHeader; }
+
+    // The functions of the import directory; a malformed table is reported and ends the list.
+    std::vector<Import> Imports() const
+    {
+        std::vector<Import> imports;
+        const IMAGE_DATA_DIRECTORY& directory = Optional().DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        if (Optional().NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_IMPORT || directory.VirtualAddress == 0)
+            return imports;
+        for (uint32_t descriptor = directory.VirtualAddress;; descriptor += sizeof(IMAGE_IMPORT_DESCRIPTOR))
+        {
+            IMAGE_IMPORT_DESCRIPTOR entry = {};
+            if (!ReadRva(descriptor, entry))
+            {
+                ADD_FAILURE() << "the import directory runs past the end of the file";
+                return imports;
+            }
+            if (entry.Name == 0)
+                return imports; // the all-zero descriptor ends the table
+            std::string dll;
+            // The lookup table names the functions; old linkers left it out and the address table held
+            // the names instead.
+            const uint32_t lookup =
+                entry.OriginalFirstThunk != 0 ? entry.OriginalFirstThunk : entry.FirstThunk;
+            if (!ReadText(entry.Name, dll))
+            {
+                ADD_FAILURE() << "an import names its library outside the file";
+                return imports;
+            }
+            for (uint32_t thunk = lookup;; thunk += sizeof(uint32_t))
+            {
+                uint32_t value = 0;
+                if (!ReadRva(thunk, value))
+                {
+                    ADD_FAILURE() << "the import lookup table of " << dll << " runs past the end of the file";
+                    return imports;
+                }
+                if (value == 0)
+                    break;
+                std::string function;
+                if (value & IMAGE_ORDINAL_FLAG32)
+                    function = "#" + std::to_string(value & 0xFFFF);
+                else if (!ReadText(value + offsetof(IMAGE_IMPORT_BY_NAME, Name), function))
+                {
+                    ADD_FAILURE() << "an import of " << dll << " is named outside the file";
+                    return imports;
+                }
+                imports.push_back({dll, function});
+            }
+        }
+    }
+
+private:
+    template <typename Value> bool Read(uint64_t offset, Value& value) const
+    {
+        if (offset > Bytes.size() || Bytes.size() - offset < sizeof(Value))
+            return false;
+        std::memcpy(&value, Bytes.data() + offset, sizeof(Value));
+        return true;
+    }
+
+    // The file offset of an address relative to the image, through the section that holds it.
+    bool FileOffset(uint32_t rva, uint64_t& offset) const
+    {
+        for (uint16_t i = 0; i < File().NumberOfSections; ++i)
+        {
+            IMAGE_SECTION_HEADER section = {};
+            if (!Read(SectionTable + uint64_t{i} * sizeof(section), section))
+                return false;
+            if (rva >= section.VirtualAddress && rva - section.VirtualAddress < section.SizeOfRawData)
+            {
+                offset = uint64_t{section.PointerToRawData} + (rva - section.VirtualAddress);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    template <typename Value> bool ReadRva(uint32_t rva, Value& value) const
+    {
+        uint64_t offset = 0;
+        return FileOffset(rva, offset) && Read(offset, value);
+    }
+
+    // A NUL-terminated name that ends within the file.
+    bool ReadText(uint32_t rva, std::string& text) const
+    {
+        uint64_t offset = 0;
+        if (!FileOffset(rva, offset) || offset >= Bytes.size())
+            return false;
+        const char* start = reinterpret_cast<const char*>(Bytes.data()) + offset;
+        const size_t length = strnlen(start, Bytes.size() - offset);
+        if (length == Bytes.size() - offset)
+            return false;
+        text.assign(start, length);
+        return true;
+    }
+
+    std::vector<unsigned char> Bytes;
+    IMAGE_NT_HEADERS32 Headers = {};
+    uint64_t SectionTable = 0;
+    bool Valid = false;
+};
+
+PEImage ReadImage(const std::wstring& relative)
+{
+    return PEImage(ReadBytes(StagedHallDir() + L"\\" + relative));
+}
+
+TEST(ImageHeaders, EveryBinaryDeclaresWindows7AndKeepsTheHardening)
+{
+    for (const std::wstring& name : InstalledBinaries())
+    {
+        SCOPED_TRACE(Narrow(name));
+        const PEImage image = ReadImage(name);
+        ASSERT_TRUE(image.IsValid()) << "not a 32-bit PE file";
+        const IMAGE_OPTIONAL_HEADER32& optional = image.Optional();
+        const bool executable = EndsWithNoCase(name, L".exe");
+        EXPECT_EQ(IMAGE_FILE_MACHINE_I386, image.File().Machine);
+        EXPECT_EQ(!executable, (image.File().Characteristics & IMAGE_FILE_DLL) != 0);
+
+        // An older Windows refuses an image that declares a newer one, with its own message.
+        EXPECT_EQ(6, optional.MajorOperatingSystemVersion);
+        EXPECT_EQ(1, optional.MinorOperatingSystemVersion);
+        EXPECT_EQ(6, optional.MajorSubsystemVersion);
+        EXPECT_EQ(1, optional.MinorSubsystemVersion);
+
+        const WORD characteristics = optional.DllCharacteristics;
+        EXPECT_NE(0, characteristics & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE) << "not relocatable (ASLR)";
+        EXPECT_NE(0, characteristics & IMAGE_DLLCHARACTERISTICS_NX_COMPAT)
+            << "not marked for no-execute data";
+        EXPECT_NE(0, characteristics & IMAGE_DLLCHARACTERISTICS_NO_SEH) << "not marked NO_SEH";
+        // Meaningful for executables only: a DLL's flag is ignored, and the linker sets none.
+        EXPECT_EQ(executable, (characteristics & IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE) != 0);
+        // DYNAMIC_BASE does nothing for an image the loader cannot move: the relocations must be there.
+        EXPECT_EQ(0, image.File().Characteristics & IMAGE_FILE_RELOCS_STRIPPED);
+        ASSERT_GT(optional.NumberOfRvaAndSizes, static_cast<DWORD>(IMAGE_DIRECTORY_ENTRY_BASERELOC));
+        EXPECT_NE(0u, optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_BASERELOC].Size) << "no relocations";
+        EXPECT_NE(0u, optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_BASERELOC].VirtualAddress);
+    }
+}
+
+TEST(KnownImports, EveryImportIsListedAndNeedsNoMoreThanWindows7)
+{
+    const WindowsClient supported = Windows7;
+    for (const std::wstring& name : InstalledBinaries())
+    {
+        SCOPED_TRACE(Narrow(name));
+        const PEImage image = ReadImage(name);
+        ASSERT_TRUE(image.IsValid()) << "not a 32-bit PE file";
+        const std::vector<Import> imports = image.Imports();
+        // Every binary imports the kernel at least; an empty list would mean the reader saw nothing.
+        EXPECT_FALSE(imports.empty());
+        std::string unknown, tooNew;
+        for (const Import& import : imports)
+        {
+            const KnownImport* known = FindKnownImport(import.Dll, import.Function);
+            if (known == nullptr)
+                unknown += " " + import.Dll + "!" + import.Function;
+            else if (known->Minimum.Major > supported.Major ||
+                     (known->Minimum.Major == supported.Major && known->Minimum.Minor > supported.Minor))
+                tooNew += " " + import.Dll + "!" + import.Function + " (" + known->Minimum.Name + ")";
+        }
+        EXPECT_EQ("", unknown) << "imported, but not on the list of known imports (tests/KnownImports.cpp): "
+                                  "add each with its minimum supported client";
+        EXPECT_EQ("", tooNew) << "imported, but newer than " << supported.Name
+                              << ": look these up at run time, with a fallback";
+    }
+}
+
+} // namespace
