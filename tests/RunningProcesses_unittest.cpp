@@ -40,43 +40,34 @@ Listing ListedProcesses(ULONG firstBufferBytes)
     return listing;
 }
 
-// The entries of listing whose process ids stand in snapshot, in the listing's order.
+// The entries of listing that snapshot holds too, id and name alike, in the listing's order.
 Listing OnlyThoseIn(const Listing& listing, const Listing& snapshot)
 {
     Listing kept;
     for (const auto& entry : listing)
     {
-        if (std::any_of(snapshot.begin(), snapshot.end(),
-                        [&](const auto& s) { return s.first == entry.first; }))
+        if (std::find(snapshot.begin(), snapshot.end(), entry) != snapshot.end())
             kept.push_back(entry);
     }
     return kept;
 }
 
 // Lists the processes with a first buffer of firstBufferBytes while the child is running, and checks the
-// list against a process snapshot.
+// list against the process snapshots taken just before and just after it.
 void ExpectSnapshotsList(const Process& child, ULONG firstBufferBytes)
 {
-    // Other tests start and end processes meanwhile. Only a listing between two equal snapshots counts,
-    // and of it only the processes that both snapshots hold: one that started after the first and was
-    // gone by the second is in neither (under a loaded run, processes still being made show with no
-    // name). Every process of the snapshots must be listed, with its name and in its order.
-    Listing before;
-    Listing listed;
-    for (int attempt = 0; attempt < 20; ++attempt)
-    {
-        before = SnapshotProcesses();
-        listed = ListedProcesses(firstBufferBytes);
-        if (before != SnapshotProcesses())
-            continue;
-        EXPECT_EQ(before, OnlyThoseIn(listed, before));
-        const std::pair<DWORD, std::wstring> self(GetCurrentProcessId(), L"util_unittest.exe");
-        const std::pair<DWORD, std::wstring> named(child.Id(), L"ListedChild.Exe");
-        EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), self));
-        EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), named));
-        return;
-    }
-    FAIL() << "the process list did not hold still for two snapshots";
+    // Other tests start and end processes meanwhile, and one still being made shows with no name. What
+    // counts are the processes that both snapshots hold, with the same name: the listing must hold every
+    // one of them, with that name and in the snapshots' order.
+    const Listing before = SnapshotProcesses();
+    const Listing listed = ListedProcesses(firstBufferBytes);
+    const Listing stable = OnlyThoseIn(before, SnapshotProcesses());
+    EXPECT_EQ(stable, OnlyThoseIn(listed, stable));
+    const std::pair<DWORD, std::wstring> self(GetCurrentProcessId(), L"util_unittest.exe");
+    const std::pair<DWORD, std::wstring> named(child.Id(), L"ListedChild.Exe");
+    EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), self));
+    EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), named));
+    EXPECT_NE(stable.end(), std::find(stable.begin(), stable.end(), named));
 }
 
 TEST(RunningProcesses, ListsWhatAProcessSnapshotListsInItsOrder)
