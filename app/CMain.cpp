@@ -3,9 +3,9 @@
 #include "FactoryLibrary.h"
 #include "LeftoverProcess.h"
 #include "framework/FrameworkTeardown.h"
+#include "util/GdiplusFunctions.h"
 
 #include <objbase.h> // CoInitialize
-#include <gdiplus.h> // GdiplusStartup
 
 #include <memory>
 
@@ -19,15 +19,20 @@ int CMain::Run(HINSTANCE instance, const wchar_t* commandLine, int showCommand, 
 
     LogHelper.SetupLogging();
 
+    // Without GDI+ in the system folder it is simply not started; the components that draw find out.
+    const GdiplusFunctions* const gdiplus = GdiplusLibrary();
     Gdiplus::GdiplusStartupInput gdiplusInput; // version 1, no debug callback, own thread, external codecs
-    (void)Gdiplus::GdiplusStartup(&GdiplusToken, &gdiplusInput, nullptr); // the status is not examined
+    const bool gdiplusStarted =
+        gdiplus != nullptr && gdiplus->Startup(&GdiplusToken, &gdiplusInput, nullptr) == Gdiplus::Ok;
 
     RunStartComponent(commandLine);
 
     TeardownFramework();
 
     CoUninitialize();
-    Gdiplus::GdiplusShutdown(GdiplusToken);
+    // Only a start that succeeded is shut down: a failed one leaves no token to give back.
+    if (gdiplusStarted)
+        gdiplus->Shutdown(GdiplusToken);
     LogHelper.UninitLog();
     return 0;
 }

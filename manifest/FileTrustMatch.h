@@ -27,7 +27,8 @@ enum class TrustMatch
 {
     Matched,       // entry point and digest both equal the record's
     Mismatched,    // the file was analysed, but the entry point or the digest differs
-    AnalyzeFailed, // the file could not be read or is not a PE file the analyzer accepts
+    AnalyzeFailed, // the file could not be read, is not a PE file the analyzer accepts, or no digest
+                   // could be computed
 };
 
 // Measures the file at path and compares it with the record's ExpectedEntryPoint and ExpectedDigest.

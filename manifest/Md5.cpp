@@ -1,10 +1,9 @@
 #include "Md5.h"
 
+#include "util/BcryptFunctions.h"
 #include "util/UniqueHandle.h"
 
 #include <windows.h>
-
-#include <bcrypt.h> // BCryptOpenAlgorithmProvider, BCryptCreateHash, BCryptHashData, BCryptFinishHash
 
 #include <cstring>
 
@@ -20,7 +19,7 @@ struct AlgorithmTraits
     using Handle = BCRYPT_ALG_HANDLE;
     static Handle Invalid() noexcept { return nullptr; }
     static bool IsValid(Handle h) noexcept { return h != nullptr; }
-    static void Close(Handle h) noexcept { BCryptCloseAlgorithmProvider(h, 0); }
+    static void Close(Handle h) noexcept { BcryptLibrary()->CloseAlgorithmProvider(h, 0); }
 };
 
 struct HashTraits
@@ -28,7 +27,7 @@ struct HashTraits
     using Handle = BCRYPT_HASH_HANDLE;
     static Handle Invalid() noexcept { return nullptr; }
     static bool IsValid(Handle h) noexcept { return h != nullptr; }
-    static void Close(Handle h) noexcept { BCryptDestroyHash(h); }
+    static void Close(Handle h) noexcept { BcryptLibrary()->DestroyHash(h); }
 };
 
 bool Succeeded(NTSTATUS status) noexcept
@@ -40,17 +39,22 @@ bool Succeeded(NTSTATUS status) noexcept
 Md5Result ComputeMd5(uint8_t digest[16], IMd5Source& source) noexcept
 {
     std::memset(digest, 0, Md5Length);
+    // Handles exist only once the table is bound, so their owners' Close always finds it.
+    const BcryptFunctions* const bcrypt = BcryptLibrary();
+    if (bcrypt == nullptr)
+        return Md5Result::PlatformFailed;
     BCRYPT_ALG_HANDLE algorithm = nullptr;
-    if (!Succeeded(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_MD5_ALGORITHM,
-                                               /* pszImplementation */ nullptr,
-                                               /* dwFlags */ 0)))
+    if (!Succeeded(bcrypt->OpenAlgorithmProvider(&algorithm, BCRYPT_MD5_ALGORITHM,
+                                                 /* pszImplementation */ nullptr,
+                                                 /* dwFlags */ 0)))
         return Md5Result::PlatformFailed;
     UniqueAny<AlgorithmTraits> algorithmOwner(algorithm);
     // Create, one update per piece, finish: BCryptHash would do a single piece in one call, but it only
-    // exists from Windows 10 on, and importing it would keep the host from starting on Windows 7 and 8.
+    // exists from Windows 10 on, and
+    // the programs run on Windows 7.
     BCRYPT_HASH_HANDLE hash = nullptr;
-    if (!Succeeded(BCryptCreateHash(algorithm, &hash, /* pbHashObject */ nullptr, /* cbHashObject */ 0,
-                                    /* pbSecret */ nullptr, /* cbSecret */ 0, /* dwFlags */ 0)))
+    if (!Succeeded(bcrypt->CreateHash(algorithm, &hash, /* pbHashObject */ nullptr, /* cbHashObject */ 0,
+                                      /* pbSecret */ nullptr, /* cbSecret */ 0, /* dwFlags */ 0)))
         return Md5Result::PlatformFailed;
     UniqueAny<HashTraits> hashOwner(hash);
     for (;;)
@@ -62,11 +66,12 @@ Md5Result ComputeMd5(uint8_t digest[16], IMd5Source& source) noexcept
             break;
         if (piece == Md5Piece::Failed || (length > 0 && data == nullptr))
             return Md5Result::SourceFailed;
-        if (length > 0 && !Succeeded(BCryptHashData(hash, const_cast<PUCHAR>(data), length, /* dwFlags */ 0)))
+        if (length > 0 &&
+            !Succeeded(bcrypt->HashData(hash, const_cast<PUCHAR>(data), length, /* dwFlags */ 0)))
             return Md5Result::PlatformFailed;
     }
     uint8_t result[Md5Length];
-    if (!Succeeded(BCryptFinishHash(hash, result, Md5Length, /* dwFlags */ 0)))
+    if (!Succeeded(bcrypt->FinishHash(hash, result, Md5Length, /* dwFlags */ 0)))
         return Md5Result::PlatformFailed;
     std::memcpy(digest, result, Md5Length);
     return Md5Result::Computed;

@@ -1,4 +1,5 @@
-// MD5 (RFC 1321) from the platform's cryptography (CNG).
+// MD5 (RFC 1321) from the platform's cryptography (CNG), bound from the system folder's bcrypt.dll; where
+// that is missing, every digest fails as one the platform cannot compute.
 #pragma once
 
 #include <cstdint>

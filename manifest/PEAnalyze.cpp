@@ -146,9 +146,9 @@ bool CPEAnalyze::DigestCodeSection(uint8_t digest[16])
     if (!buffer)
         return false;
     CodeSectionPieces pieces(File.get(), buffer.get(), bufferSize, length);
-    // A platform that cannot digest leaves the digest all zeros, which no record holds: the bytes were
-    // still read whole.
-    return ComputeMd5(digest, pieces) != Md5Result::SourceFailed;
+    // A platform that cannot digest fails the digest as unreadable bytes do: a file that could not be
+    // verified is never taken for one that was.
+    return ComputeMd5(digest, pieces) == Md5Result::Computed;
 }
 
 } // namespace RevuvIrez

@@ -32,9 +32,9 @@ public:
     // count in length; 0 when there is none, leaving both as they were.
     [[nodiscard]] int FindCodeSection(uint32_t& offset, int& length) const;
     // The MD5 of the code section's raw bytes as the file holds them, read in large pieces into one
-    // buffer; the digest of empty input when there is none. true when the bytes were read whole (the
-    // digest is all zeros when the platform cannot compute it, as with ComputeMd5); false when the
-    // analysis failed or the bytes could not be read, with the digest all zeros.
+    // buffer; the digest of empty input when there is none. true when the bytes were read whole and
+    // digested; false when the analysis failed, the bytes could not be read or the platform cannot
+    // compute a digest, with the digest all zeros.
     [[nodiscard]] bool DigestCodeSection(uint8_t digest[16]);
 
 private:

@@ -26,11 +26,9 @@ std::string LowerAscii(std::string text)
 const std::vector<KnownImport>& KnownImports()
 {
     static const std::vector<KnownImport> imports = {
-        // kernel32.dll. CompareStringOrdinal and GetTickCount64 (the latter from the static winpthreads) came
-        // with Vista; the K32 forms of the process-status functions, which psapi.h gives for Windows 7 on,
-        // with
-        // Windows 7. The delay-load helper of bcrypt, gdiplus and version imports FreeLibrary, GetLastError,
-        // GetProcAddress, LoadLibraryA, LocalAlloc, LocalFree and RaiseException (each used elsewhere too).
+        // kernel32.dll. CompareStringOrdinal and GetTickCount64 (the latter from the static winpthreads)
+        // came with Vista; the K32 forms of the process-status functions, which psapi.h gives for Windows 7
+        // on, with Windows 7.
         {"kernel32.dll", "AddVectoredExceptionHandler", WindowsXP},
         {"kernel32.dll", "CloseHandle", WindowsXP},
         {"kernel32.dll", "CompareFileTime", WindowsXP},

@@ -5,10 +5,10 @@
 #include "util/ModuleFileName.h"
 #include "util/PathHelpers.h"
 #include "util/TextPass.h"
+#include "util/VersionFunctions.h"
 
 #include <windows.h>
 #include <shellapi.h> // ShellExecuteW
-#include <winver.h>   // GetFileVersionInfoW
 
 #include <cstdio>
 #include <vector>
@@ -30,14 +30,18 @@ constexpr UINT PromptStyle = MB_OKCANCEL | MB_ICONEXCLAMATION; // 0x31
 
 std::wstring QueryOriginalFilename(const wchar_t* path) noexcept
 {
+    // Without the system's version library no file has a version resource to read.
+    const VersionFunctions* const version = VersionLibrary();
+    if (version == nullptr)
+        return std::wstring();
     try
     {
         DWORD ignored = 0;
-        const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+        const DWORD size = version->GetFileVersionInfoSize(path, &ignored);
         if (size == 0)
             return std::wstring();
         std::vector<unsigned char> block(size, 0);
-        if (!GetFileVersionInfoW(path, 0, size, block.data()))
+        if (!version->GetFileVersionInfo(path, 0, size, block.data()))
             return std::wstring();
 
         struct Translation
@@ -47,8 +51,8 @@ std::wstring QueryOriginalFilename(const wchar_t* path) noexcept
         };
         Translation* translations = nullptr;
         UINT translationBytes = 0;
-        if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation",
-                            reinterpret_cast<void**>(&translations), &translationBytes) ||
+        if (!version->VerQueryValue(block.data(), L"\\VarFileInfo\\Translation",
+                                    reinterpret_cast<void**>(&translations), &translationBytes) ||
             translations == nullptr || translationBytes < sizeof(Translation))
         {
             return std::wstring();
@@ -60,7 +64,7 @@ std::wstring QueryOriginalFilename(const wchar_t* path) noexcept
                            translations[0].Language, translations[0].CodePage);
         wchar_t* value = nullptr;
         UINT valueLength = 0;
-        if (!VerQueryValueW(block.data(), query, reinterpret_cast<void**>(&value), &valueLength) ||
+        if (!version->VerQueryValue(block.data(), query, reinterpret_cast<void**>(&value), &valueLength) ||
             value == nullptr)
             return std::wstring();
         return std::wstring(value);

@@ -3,8 +3,6 @@
 #include "BoundedText.h" // AppendIfFits, PathCapacity
 #include "ModuleExport.h"
 
-#include <delayimp.h> // PfnDliHook, DelayLoadInfo, dliNotePreLoadLibrary
-
 namespace RevuvIrez
 {
 
@@ -43,44 +41,4 @@ HMODULE LoadSystemLibrary(const wchar_t* fileName) noexcept
     return LoadLibraryExW(path, /* hFile */ nullptr, dependencySearch);
 }
 
-namespace
-{
-// The delay-load helper's hook: it loads every delay-loaded library (all of them platform libraries)
-// from the system folder. The helper would otherwise load it by its bare name with the default search,
-// which starts in the program's folder.
-FARPROC WINAPI LoadDelayedLibrary(unsigned notification, PDelayLoadInfo info) noexcept
-{
-    if (notification != dliNotePreLoadLibrary || info == nullptr || info->szDll == nullptr)
-        return nullptr; // everything else as the helper does it
-
-    // Names in import tables are ASCII.
-    wchar_t fileName[PathCapacity] = {};
-    int i = 0;
-    for (; info->szDll[i] != '\0' && i < PathCapacity - 1; ++i)
-        fileName[i] = static_cast<unsigned char>(info->szDll[i]);
-    const HMODULE library = info->szDll[i] == '\0' ? LoadSystemLibrary(fileName) : nullptr;
-    if (library == nullptr)
-    {
-        // Null would have the helper try the default search after all: fail the load here instead, with
-        // the exception the helper raises for a library it cannot load.
-        info->dwLastError = GetLastError();
-        ULONG_PTR arguments[1] = {reinterpret_cast<ULONG_PTR>(info)};
-        RaiseException(VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND), 0, 1, arguments);
-        return nullptr;
-    }
-    return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(library));
-}
-} // namespace
-
 } // namespace RevuvIrez
-
-// The helper reads its notification hook from this name, which delayimp.h declares (const in MSVC's
-// header, not in mingw-w64's).
-extern "C"
-{
-#if defined(_MSC_VER)
-    const PfnDliHook __pfnDliNotifyHook2 = RevuvIrez::LoadDelayedLibrary;
-#else
-    PfnDliHook __pfnDliNotifyHook2 = RevuvIrez::LoadDelayedLibrary;
-#endif
-}

@@ -1,6 +1,9 @@
 // Platform libraries taken from the system folder only, whatever lies beside the program.
 #pragma once
 
+#include "ModuleExport.h"
+#include "UniqueHandle.h"
+
 #include <windows.h> // HMODULE
 
 namespace RevuvIrez
@@ -11,10 +14,43 @@ namespace RevuvIrez
 // supports that: the program's own folder, the current folder and PATH are never searched, so a file of
 // that name planted beside the program is not loaded. Null when the system folder has no such library.
 // The process-wide search order is left as it is.
-//
-// The programs' delay-loaded platform libraries (bcrypt, gdiplus, version) are loaded through here too:
-// this file also holds the delay-load hook, which the build's delay-load libraries make every program
-// that uses them link.
 [[nodiscard]] HMODULE LoadSystemLibrary(const wchar_t* fileName) noexcept;
+
+// Fills a table of typed function pointers from one platform library that LoadSystemLibrary loads, all or
+// nothing: the programs bind bcrypt, gdiplus and version this way rather than import them, so that a
+// library the system lacks fails only the step that needs it, and nothing ever loads it by bare name.
+class SystemLibraryBinder
+{
+public:
+    // Loads fileName from the system folder; a failure shows in Complete.
+    explicit SystemLibraryBinder(const wchar_t* fileName) noexcept : Module(LoadSystemLibrary(fileName)) {}
+    SystemLibraryBinder(const SystemLibraryBinder&) = delete;
+    SystemLibraryBinder& operator=(const SystemLibraryBinder&) = delete;
+
+    // Sets slot to the library's export name, or to null when the library or the export is missing.
+    template <typename Function> void Bind(Function& slot, const char* name) noexcept
+    {
+        slot = GetModuleExport<Function>(Module.get(), name);
+        Missing = Missing || slot == nullptr;
+    }
+
+    // true when the library was loaded and every Bind found its export: the library then stays loaded to
+    // the end of the process, as the bound pointers need. false otherwise, and the library is unloaded,
+    // so the caller must throw away whatever the table holds.
+    [[nodiscard]] bool Complete() noexcept
+    {
+        if (!Module || Missing)
+        {
+            Module.reset();
+            return false;
+        }
+        (void)Module.release();
+        return true;
+    }
+
+private:
+    UniqueModule Module;
+    bool Missing = false;
+};
 
 } // namespace RevuvIrez

@@ -6,6 +6,7 @@
 #include "SealCommands.h"
 
 #include "manifest/ManifestKey.h"
+#include "util/BcryptFunctions.h"
 
 #include <cstring>
 #include <exception>
@@ -535,6 +536,14 @@ struct ParsedCommand
         status != SealExitSuccess)
         return status;
     WarnOfPatternForms(parsed.Arguments.Excludes);
+    // Creating and verifying digest code sections, and creating also draws random bytes: without the
+    // system's cryptography library neither can be done at all, which is not a finding about the files.
+    if (parsed.Command != Dump && BcryptLibrary() == nullptr)
+    {
+        PrintError(L"the system's MD5 and random source is missing: bcrypt.dll cannot be loaded from the "
+                   L"system folder");
+        return SealExitUnusable;
+    }
 
     if (parsed.Command == Create)
         return RunCreate(parsed.Arguments);

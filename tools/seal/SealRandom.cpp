@@ -2,10 +2,9 @@
 
 #include "manifest/ManifestKey.h" // ManifestKeySize
 #include "manifest/Md5.h"
+#include "util/BcryptFunctions.h"
 
 #include <windows.h>
-
-#include <bcrypt.h> // BCryptGenRandom
 
 #include <algorithm>
 #include <new>
@@ -28,8 +27,10 @@ void SpreadNoise(const uint8_t* bytes, SealNoise& noise) noexcept
 
 int MakeSealNoise(SealNoise& noise) noexcept
 {
+    const BcryptFunctions* const bcrypt = BcryptLibrary();
     uint8_t bytes[NoiseSize];
-    if (BCryptGenRandom(/* hAlgorithm */ nullptr, bytes, sizeof(bytes), BCRYPT_USE_SYSTEM_PREFERRED_RNG) < 0)
+    if (bcrypt == nullptr || bcrypt->GenRandom(/* hAlgorithm */ nullptr, bytes, sizeof(bytes),
+                                               BCRYPT_USE_SYSTEM_PREFERRED_RNG) < 0)
         return 0;
     SpreadNoise(bytes, noise);
     return 1;
