@@ -1,5 +1,6 @@
 // Entry point of RevuvIrezHall.exe.
 #include "CMain.h"
+#include "CrashReport.h"
 #include "TaskbarIdentity.h"
 
 #include <windows.h>
@@ -7,6 +8,8 @@
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /* previousInstance */, PWSTR commandLine, int showCommand)
 {
     OutputDebugStringW(L"ZeltoHall timestamp WinMain");
+    // First of all, so that a fault anywhere after it is reported; a hall without it runs as before.
+    (void)RevuvIrez::InstallCrashReporter();
     RevuvIrez::SetTaskbarIdentity();
     int result = 0;
     {

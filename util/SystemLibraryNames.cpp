@@ -24,4 +24,6 @@ const wchar_t* const VersionLibraryName = L"nosuchversion.dll";
 const wchar_t* const VersionLibraryName = L"version.dll";
 #endif
 
+const wchar_t* const DbghelpLibraryName = L"dbghelp.dll";
+
 } // namespace RevuvIrez

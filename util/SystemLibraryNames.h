@@ -11,4 +11,7 @@ extern const wchar_t* const GdiplusLibraryName;
 // L"version.dll": the damaged-files prompt's reading of the program's version resource.
 extern const wchar_t* const VersionLibraryName;
 
+// L"dbghelp.dll": the crash report's minidump.
+extern const wchar_t* const DbghelpLibraryName;
+
 } // namespace RevuvIrez

@@ -1,0 +1,12 @@
+// The host's crash report: a minidump and a text summary written when an exception goes unhandled.
+#pragma once
+
+namespace RevuvIrez
+{
+
+// Installs the process's top-level exception filter and a SIGABRT handler, and starts the thread that
+// writes the report into %LOCALAPPDATA%\Brannick\RevuvIrez\Crashes. false when the reporter could not be
+// set up (no LOCALAPPDATA, no thread); the process then runs without it.
+[[nodiscard]] bool InstallCrashReporter() noexcept;
+
+} // namespace RevuvIrez
