@@ -360,8 +360,8 @@ void WriteReport() noexcept
         }
     }
     (void)wcscpy_s(path + length - 4, 5, L".txt");
-    HANDLE summary =
-        CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE summary = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (summary != INVALID_HANDLE_VALUE)
     {
         WriteSummary(summary, time);
