@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Makes the staged hall fault in each way the stand-in start-up component knows, symbolises each crash
+# report with scripts/symbolize.sh and the build's debug files, and checks that the stack names the
+# stand-in's function that faulted.
+#   tests/crash_symbolize_check.sh BUILD_DIR SOURCE_DIR
+set -uo pipefail
+build=$(cd "$1" && pwd) || exit 2
+source_dir=$(cd "$2" && pwd) || exit 2
+# wine-run.sh finds the build's own prefix from the current folder.
+cd "$build" || exit 2
+work=$(mktemp -d "$build/crash-symbolize.XXXXXX") || exit 2
+trap 'rm -rf "$work"' EXIT
+cmake --install "$build" --component debug --prefix "$work/symbols" >/dev/null || exit 2
+# An unhandled exception would otherwise wait on winedbg's box.
+bash "$source_dir/cmake/wine-run.sh" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+    >/dev/null 2>&1 || exit 2
+
+failures=0
+# fault, then the function the symbolised stack must name
+for entry in read:KickoffFaultRead write:KickoffFaultWrite thread:KickoffFaultThread abort:KickoffFaultAbort \
+    throw:KickoffFaultThrow; do
+    fault=${entry%%:*}
+    function=${entry#*:}
+    local_app_data=$work/$fault
+    mkdir -p "$local_app_data"
+    # Wine sets LOCALAPPDATA itself from the prefix's profile, so the folder goes in through cmd.
+    (cd "$build/hall" && REVUVIREZ_CRASH_DIR="Z:${local_app_data//\//\\}" REVUVIREZ_KICKOFF_FAULT=$fault \
+        timeout 120 bash "$source_dir/cmake/wine-run.sh" cmd /c 'set LOCALAPPDATA=%REVUVIREZ_CRASH_DIR%&& RevuvIrezHall.exe' \
+        >/dev/null 2>&1)
+    mapfile -t reports < <(find "$local_app_data" -name '*_RevuvIrezHall.txt')
+    if [ "${#reports[@]}" -ne 1 ]; then
+        echo "crash_symbolize_check: $fault: expected one report, found ${#reports[@]}" >&2
+        failures=$((failures + 1))
+        continue
+    fi
+    symbolised=$(bash "$source_dir/scripts/symbolize.sh" "${reports[0]}" "$work/symbols")
+    if ! grep -q "^  #[0-9]* Kickoff\.dll+0x[0-9a-f]*.* $function\(@[0-9]*\)\? at .*Kickoff\.cpp:[0-9]" <<<"$symbolised"; then
+        echo "crash_symbolize_check: $fault: the stack does not name $function:" >&2
+        sed -n '/^Stack:/,/^Modules:/p' <<<"$symbolised" >&2
+        failures=$((failures + 1))
+    fi
+done
+[ "$failures" -eq 0 ] && echo "crash_symbolize_check: every fault's stack names its function"
+exit $((failures != 0))
