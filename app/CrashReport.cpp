@@ -424,8 +424,15 @@ void HandOver(EXCEPTION_POINTERS* pointers) noexcept
     (void)WaitForSingleObject(State.Finished, HandOverLimitMs);
 }
 
+// The filter that was in place before, the run time's, which maps some exceptions to signals.
+LPTOP_LEVEL_EXCEPTION_FILTER PreviousFilter = nullptr;
+
 LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers) noexcept
 {
+    // The run time's filter goes first, as it did before: an exception it handles is no crash.
+    const LONG previous = PreviousFilter != nullptr ? PreviousFilter(pointers) : EXCEPTION_CONTINUE_SEARCH;
+    if (previous != EXCEPTION_CONTINUE_SEARCH)
+        return previous;
     HandOver(pointers);
     return EXCEPTION_CONTINUE_SEARCH;
 }
@@ -464,7 +471,7 @@ bool InstallCrashReporter() noexcept
     if (writer == nullptr)
         return false;
     (void)CloseHandle(writer);
-    (void)SetUnhandledExceptionFilter(CrashFilter);
+    PreviousFilter = SetUnhandledExceptionFilter(CrashFilter);
     (void)signal(SIGABRT, AbortHandler);
     return true;
 }
