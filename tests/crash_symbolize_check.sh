@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the staged hall fault in each way the stand-in start-up component knows, symbolises each crash
+# Makes a freshly installed hall fault in each way the stand-in start-up component knows, symbolises each crash
 # report with scripts/symbolize.sh and the build's debug files, and checks that the stack names the
 # stand-in's function that faulted.
 #   tests/crash_symbolize_check.sh BUILD_DIR SOURCE_DIR
@@ -10,6 +10,8 @@ source_dir=$(cd "$2" && pwd) || exit 2
 cd "$build" || exit 2
 work=$(mktemp -d "$build/crash-symbolize.XXXXXX") || exit 2
 trap 'rm -rf "$work"' EXIT
+# A hall of its own: the runs write logs into the hall's folder, which the staged hall must not collect.
+cmake --install "$build" --prefix "$work/hall" >/dev/null || exit 2
 cmake --install "$build" --component debug --prefix "$work/symbols" >/dev/null || exit 2
 # An unhandled exception would otherwise wait on winedbg's box.
 bash "$source_dir/cmake/wine-run.sh" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
@@ -24,7 +26,7 @@ for entry in read:KickoffFaultRead write:KickoffFaultWrite thread:KickoffFaultTh
     local_app_data=$work/$fault
     mkdir -p "$local_app_data"
     # Wine sets LOCALAPPDATA itself from the prefix's profile, so the folder goes in through cmd.
-    (cd "$build/hall" && REVUVIREZ_CRASH_DIR="Z:${local_app_data//\//\\}" REVUVIREZ_KICKOFF_FAULT=$fault \
+    (cd "$work/hall" && REVUVIREZ_CRASH_DIR="Z:${local_app_data//\//\\}" REVUVIREZ_KICKOFF_FAULT=$fault \
         timeout 120 bash "$source_dir/cmake/wine-run.sh" cmd /c 'set LOCALAPPDATA=%REVUVIREZ_CRASH_DIR%&& RevuvIrezHall.exe' \
         >/dev/null 2>&1)
     mapfile -t reports < <(find "$local_app_data" -name '*_RevuvIrezHall.txt')
