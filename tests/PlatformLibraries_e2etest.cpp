@@ -34,90 +34,6 @@ constexpr char MappedIntoEveryProcess[] = "ntdll.dll";
 // The platform libraries the programs load by name that are not known DLLs on every release.
 const wchar_t* const PlatformLibraries[] = {L"version", L"bcrypt", L"gdiplus"};
 
-// A bounded view of a PE file's bytes: every read checks its span first.
-class PEFile
-{
-public:
-    explicit PEFile(std::vector<unsigned char> bytes) : Bytes(std::move(bytes)) {}
-
-    // The libraries the import directory names, in its order; a failure is reported and ends the list.
-    std::vector<std::string> ImportedLibraries() const
-    {
-        std::vector<std::string> libraries;
-        uint32_t ntHeaders = 0;
-        uint16_t magic = 0;
-        if (!Read(0x3C, ntHeaders) || !Read(ntHeaders + 0x18, magic) ||
-            magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
-        {
-            ADD_FAILURE() << "not a 32-bit PE file";
-            return libraries;
-        }
-        // The import directory is the second data directory of the 32-bit optional header (offset 0x60).
-        uint32_t importRva = 0;
-        if (!Read(ntHeaders + 0x18 + 0x60 + 8, importRva) || importRva == 0)
-            return libraries;
-        uint32_t descriptor = 0;
-        if (!FileOffset(ntHeaders, importRva, descriptor))
-        {
-            ADD_FAILURE() << "the import directory lies in no section";
-            return libraries;
-        }
-        for (;; descriptor += sizeof(IMAGE_IMPORT_DESCRIPTOR))
-        {
-            IMAGE_IMPORT_DESCRIPTOR entry = {};
-            if (!Read(descriptor, entry))
-            {
-                ADD_FAILURE() << "the import directory runs past the end of the file";
-                break;
-            }
-            if (entry.Name == 0)
-                break; // the all-zero descriptor ends the table
-            uint32_t name = 0;
-            if (!FileOffset(ntHeaders, entry.Name, name) || name >= Bytes.size())
-            {
-                ADD_FAILURE() << "an import names its library outside the file";
-                break;
-            }
-            const char* text = reinterpret_cast<const char*>(Bytes.data()) + name;
-            libraries.emplace_back(text, strnlen(text, Bytes.size() - name));
-        }
-        return libraries;
-    }
-
-private:
-    template <typename Value> bool Read(uint64_t offset, Value& value) const
-    {
-        if (offset > Bytes.size() || Bytes.size() - offset < sizeof(Value))
-            return false;
-        std::memcpy(&value, Bytes.data() + offset, sizeof(Value));
-        return true;
-    }
-
-    // The file offset of an address relative to the image, through the section that holds it.
-    bool FileOffset(uint32_t ntHeaders, uint32_t rva, uint32_t& offset) const
-    {
-        uint16_t sectionCount = 0, optionalSize = 0;
-        if (!Read(ntHeaders + 6, sectionCount) || !Read(ntHeaders + 0x14, optionalSize))
-            return false;
-        const uint64_t table = uint64_t{ntHeaders} + 0x18 + optionalSize;
-        for (uint16_t i = 0; i < sectionCount; ++i)
-        {
-            IMAGE_SECTION_HEADER section = {};
-            if (!Read(table + i * sizeof(IMAGE_SECTION_HEADER), section))
-                return false;
-            const uint32_t span = std::max(section.Misc.VirtualSize, section.SizeOfRawData);
-            if (rva >= section.VirtualAddress && rva - section.VirtualAddress < span)
-            {
-                offset = section.PointerToRawData + (rva - section.VirtualAddress);
-                return true;
-            }
-        }
-        return false;
-    }
-
-    std::vector<unsigned char> Bytes;
-};
-
 std::string LowerAscii(std::string text)
 {
     for (char& c : text)
@@ -133,8 +49,9 @@ TEST(PlatformLibraries, ImportTablesNameOnlyKnownDlls)
     for (const wchar_t* program : {L"RevuvIrezHall.exe", L"RevuvIrezSeal.exe"})
     {
         SCOPED_TRACE(Narrow(program));
-        const std::vector<std::string> libraries =
-            PEFile(ReadBytes(StagedHallDir() + L"\\" + program)).ImportedLibraries();
+        const PEFileView image(ReadBytes(StagedHallDir() + L"\\" + program));
+        ASSERT_TRUE(image.IsValid()) << "not a 32-bit PE file";
+        const std::vector<std::string> libraries = image.ImportedLibraries();
         // Every program imports the kernel at least; an empty list would mean the reader saw nothing.
         EXPECT_FALSE(libraries.empty());
         std::string unknown;

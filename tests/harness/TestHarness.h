@@ -20,5 +20,6 @@
 #include "InstalledHall.h"
 #include "Journal.h"
 #include "PEDamage.h"
+#include "PEFileView.h"
 #include "Processes.h"
 #include "Utf8Text.h"

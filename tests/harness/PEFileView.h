@@ -1,0 +1,176 @@
+// A test's own bounded reader of a 32-bit PE file's headers and import table, apart from the product's
+// PE code so that the tests check that code against a reading of their own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace TestHarness
+{
+
+// One imported function: its library as the import table spells it, and its name (or "#N" for an
+// import by ordinal).
+struct Import
+{
+    std::string Dll;
+    std::string Function;
+};
+
+// A 32-bit PE file read whole, every read bounded by the file's size.
+class PEFileView
+{
+public:
+    explicit PEFileView(std::vector<unsigned char> bytes) : Bytes(std::move(bytes))
+    {
+        uint32_t ntHeaders = 0;
+        uint32_t signature = 0;
+        Valid = Read(0x3C, ntHeaders) && Read(ntHeaders, signature) && signature == IMAGE_NT_SIGNATURE &&
+                Read(ntHeaders, Headers) && Headers.OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC;
+        SectionTable = uint64_t{ntHeaders} + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
+                       Headers.FileHeader.SizeOfOptionalHeader;
+    }
+
+    // True for a 32-bit PE file whose headers lie within it.
+    bool IsValid() const { return Valid; }
+    const IMAGE_FILE_HEADER& File() const { return Headers.FileHeader; }
+    const IMAGE_OPTIONAL_HEADER32& Optional() const { return Headers.OptionalHeader; }
+
+    // The libraries the import directory names, in its order; a malformed table is reported and ends
+    // the list.
+    std::vector<std::string> ImportedLibraries() const
+    {
+        std::vector<std::string> libraries;
+        const IMAGE_DATA_DIRECTORY& directory = Optional().DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        if (Optional().NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_IMPORT || directory.VirtualAddress == 0)
+            return libraries;
+        for (uint32_t descriptor = directory.VirtualAddress;; descriptor += sizeof(IMAGE_IMPORT_DESCRIPTOR))
+        {
+            IMAGE_IMPORT_DESCRIPTOR entry = {};
+            if (!ReadRva(descriptor, entry))
+            {
+                ADD_FAILURE() << "the import directory runs past the end of the file";
+                return libraries;
+            }
+            if (entry.Name == 0)
+                return libraries; // the all-zero descriptor ends the table
+            std::string dll;
+            if (!ReadText(entry.Name, dll))
+            {
+                ADD_FAILURE() << "an import names its library outside the file";
+                return libraries;
+            }
+            libraries.push_back(dll);
+        }
+    }
+
+    // The functions of the import directory; a malformed table is reported and ends the list.
+    std::vector<Import> Imports() const
+    {
+        std::vector<Import> imports;
+        const IMAGE_DATA_DIRECTORY& directory = Optional().DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        if (Optional().NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_IMPORT || directory.VirtualAddress == 0)
+            return imports;
+        for (uint32_t descriptor = directory.VirtualAddress;; descriptor += sizeof(IMAGE_IMPORT_DESCRIPTOR))
+        {
+            IMAGE_IMPORT_DESCRIPTOR entry = {};
+            if (!ReadRva(descriptor, entry))
+            {
+                ADD_FAILURE() << "the import directory runs past the end of the file";
+                return imports;
+            }
+            if (entry.Name == 0)
+                return imports; // the all-zero descriptor ends the table
+            std::string dll;
+            // The lookup table names the functions; old linkers left it out and the address table held
+            // the names instead.
+            const uint32_t lookup =
+                entry.OriginalFirstThunk != 0 ? entry.OriginalFirstThunk : entry.FirstThunk;
+            if (!ReadText(entry.Name, dll))
+            {
+                ADD_FAILURE() << "an import names its library outside the file";
+                return imports;
+            }
+            for (uint32_t thunk = lookup;; thunk += sizeof(uint32_t))
+            {
+                uint32_t value = 0;
+                if (!ReadRva(thunk, value))
+                {
+                    ADD_FAILURE() << "the import lookup table of " << dll << " runs past the end of the file";
+                    return imports;
+                }
+                if (value == 0)
+                    break;
+                std::string function;
+                if (value & IMAGE_ORDINAL_FLAG32)
+                    function = "#" + std::to_string(value & 0xFFFF);
+                else if (!ReadText(value + offsetof(IMAGE_IMPORT_BY_NAME, Name), function))
+                {
+                    ADD_FAILURE() << "an import of " << dll << " is named outside the file";
+                    return imports;
+                }
+                imports.push_back({dll, function});
+            }
+        }
+    }
+
+private:
+    template <typename Value> bool Read(uint64_t offset, Value& value) const
+    {
+        if (offset > Bytes.size() || Bytes.size() - offset < sizeof(Value))
+            return false;
+        std::memcpy(&value, Bytes.data() + offset, sizeof(Value));
+        return true;
+    }
+
+    // The file offset of an address relative to the image, through the section that holds it.
+    bool FileOffset(uint32_t rva, uint64_t& offset) const
+    {
+        for (uint16_t i = 0; i < File().NumberOfSections; ++i)
+        {
+            IMAGE_SECTION_HEADER section = {};
+            if (!Read(SectionTable + uint64_t{i} * sizeof(section), section))
+                return false;
+            if (rva >= section.VirtualAddress && rva - section.VirtualAddress < section.SizeOfRawData)
+            {
+                offset = uint64_t{section.PointerToRawData} + (rva - section.VirtualAddress);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    template <typename Value> bool ReadRva(uint32_t rva, Value& value) const
+    {
+        uint64_t offset = 0;
+        return FileOffset(rva, offset) && Read(offset, value);
+    }
+
+    // A NUL-terminated name that ends within the file.
+    bool ReadText(uint32_t rva, std::string& text) const
+    {
+        uint64_t offset = 0;
+        if (!FileOffset(rva, offset) || offset >= Bytes.size())
+            return false;
+        const char* start = reinterpret_cast<const char*>(Bytes.data()) + offset;
+        const size_t length = strnlen(start, Bytes.size() - offset);
+        if (length == Bytes.size() - offset)
+            return false;
+        text.assign(start, length);
+        return true;
+    }
+
+    std::vector<unsigned char> Bytes;
+    IMAGE_NT_HEADERS32 Headers = {};
+    uint64_t SectionTable = 0;
+    bool Valid = false;
+};
+
+} // namespace TestHarness
