@@ -340,6 +340,7 @@ void AppendStack(const CONTEXT& context, int moduleCount) noexcept
     }
     at &= ~static_cast<ULONG_PTR>(3);
     const bool bounded = State.StackBase != 0 && at >= State.StackLimit && at < State.StackBase;
+    bool scanned = false;
     for (; bounded && at + sizeof(ULONG_PTR) <= State.StackBase && frame < MaxFrames; at += sizeof(ULONG_PTR))
     {
         const ULONG_PTR value = *reinterpret_cast<const ULONG_PTR*>(at);
@@ -348,7 +349,11 @@ void AppendStack(const CONTEXT& context, int moduleCount) noexcept
         Append("  #%d ", frame++);
         AppendLocation(value, moduleCount);
         Append(" (scanned)\n");
+        scanned = true;
     }
+    if (scanned)
+        Append("  (frames without a mark were walked; those marked scanned are code addresses found on the "
+               "stack where the walk ended, and may be stale)\n");
 }
 
 // Writes the summary for the exception in State into file.
