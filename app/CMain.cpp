@@ -1,5 +1,6 @@
 #include "CMain.h"
 
+#include "CrashReport.h"
 #include "FactoryLibrary.h"
 #include "LeftoverProcess.h"
 #include "framework/FrameworkTeardown.h"
@@ -54,6 +55,9 @@ void CMain::RunStartComponent(const wchar_t* commandLine) noexcept
     if (component->Init() != 0)
     {
         StopLeftoverProcess();
+        // The host's own start-up ends here; the component's, which the hall's user waits for as well,
+        // takes longer and spreads its loads over the run, so dbghelp is bound now rather than after it.
+        CrashReporterStartupDone();
         (void)component->Run(commandLine); // returns when the hall closes
     }
     factory->ReleaseObject(component, 0);

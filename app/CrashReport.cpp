@@ -15,8 +15,10 @@
 #include <psapi.h> // K32EnumProcessModules, in kernel32 from Windows 7 on
 
 #include <csignal>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 namespace RevuvIrez
@@ -37,8 +39,9 @@ constexpr DWORD AbortExceptionCode = 0x40000015; // STATUS_FATAL_APP_EXIT
 struct ReporterState
 {
     wchar_t Folder[MAX_PATH] = {};
-    HANDLE Request = nullptr;  // auto-reset: the filter's hand-over
-    HANDLE Finished = nullptr; // manual-reset: the report is written
+    HANDLE Request = nullptr;     // auto-reset: the filter's hand-over
+    HANDLE StartupDone = nullptr; // manual-reset: the host's own start-up is over
+    HANDLE Finished = nullptr;    // manual-reset: the report is written
     DWORD WriterThreadId = 0;
     volatile LONG Claimed = 0; // the first fault of the process claims the report
     EXCEPTION_POINTERS* Pointers = nullptr;
@@ -52,6 +55,12 @@ struct ReporterState
     char HostVersion[32] = "unknown";
     char Windows[128] = "unknown";
     HMODULE Modules[MaxModules] = {};
+    // Each module's image and the span of its executable sections, copied from its headers.
+    ULONG_PTR ModuleSizes[MaxModules] = {};
+    ULONG_PTR CodeStarts[MaxModules] = {};
+    ULONG_PTR CodeEnds[MaxModules] = {};
+    DWORD TimeStamps[MaxModules] = {};
+    CONTEXT WalkContext = {}; // the walk changes the context it is given
     wchar_t WideText[MAX_PATH * 2] = {};
     char Summary[SummarySize] = {};
     size_t SummaryLength = 0;
@@ -82,11 +91,13 @@ const char* Utf8(const wchar_t* text) noexcept
     return buffer;
 }
 
-// The NT headers of a module mapped in this process.
-const IMAGE_NT_HEADERS* NtHeaders(HMODULE module) noexcept
+// Copies size bytes at address of this process into out; false, rather than a fault, where they are not
+// all readable. The writer reads the modules' headers and resources this way: a module that broke its
+// own image must not bring the writer down.
+bool ReadOwnMemory(const void* address, void* out, size_t size) noexcept
 {
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
-    return reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const BYTE*>(module) + dos->e_lfanew);
+    SIZE_T read = 0;
+    return ReadProcessMemory(GetCurrentProcess(), address, out, size, &read) && read == size;
 }
 
 // The file version of a mapped module from its version resource, as "a.b.c.d"; false when it has none.
@@ -94,18 +105,22 @@ bool FileVersion(HMODULE module, char* out, size_t size) noexcept
 {
     HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(VS_VERSION_INFO), MAKEINTRESOURCEW(16));
     HGLOBAL loaded = resource != nullptr ? LoadResource(module, resource) : nullptr;
-    const BYTE* data = loaded != nullptr ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
-    if (data == nullptr)
+    const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
+    // The fixed part comes after the header and its key, well within the first bytes.
+    BYTE head[256] = {};
+    const DWORD length = data != nullptr ? SizeofResource(module, resource) : 0;
+    const DWORD copied = length < sizeof head ? length : static_cast<DWORD>(sizeof head);
+    if (copied == 0 || !ReadOwnMemory(data, head, copied))
         return false;
-    const DWORD length = SizeofResource(module, resource);
-    for (DWORD at = 0; at + sizeof(VS_FIXEDFILEINFO) <= length; at += 4)
+    for (DWORD at = 0; at + sizeof(VS_FIXEDFILEINFO) <= copied; at += 4)
     {
-        const auto* info = reinterpret_cast<const VS_FIXEDFILEINFO*>(data + at);
-        if (info->dwSignature == 0xFEEF04BD)
+        VS_FIXEDFILEINFO info = {};
+        memcpy(&info, head + at, sizeof info);
+        if (info.dwSignature == 0xFEEF04BD)
         {
-            (void)_snprintf(out, size, "%u.%u.%u.%u", HIWORD(info->dwFileVersionMS),
-                            LOWORD(info->dwFileVersionMS), HIWORD(info->dwFileVersionLS),
-                            LOWORD(info->dwFileVersionLS));
+            (void)_snprintf(out, size, "%u.%u.%u.%u", HIWORD(info.dwFileVersionMS),
+                            LOWORD(info.dwFileVersionMS), HIWORD(info.dwFileVersionLS),
+                            LOWORD(info.dwFileVersionLS));
             out[size - 1] = '\0';
             return true;
         }
@@ -113,55 +128,83 @@ bool FileVersion(HMODULE module, char* out, size_t size) noexcept
     return false;
 }
 
-// The loaded modules into State.Modules; their number.
+// Copies what the report needs of a module's headers into slot i of the state; a module whose headers
+// cannot be read keeps a size of 0 and holds no address.
+void ReadModuleHeaders(int i) noexcept
+{
+    State.ModuleSizes[i] = State.CodeStarts[i] = State.CodeEnds[i] = 0;
+    State.TimeStamps[i] = 0;
+    const auto* base = reinterpret_cast<const BYTE*>(State.Modules[i]);
+    IMAGE_DOS_HEADER dos = {};
+    IMAGE_NT_HEADERS headers = {};
+    if (!ReadOwnMemory(base, &dos, sizeof dos) ||
+        !ReadOwnMemory(base + dos.e_lfanew, &headers, sizeof headers))
+        return;
+    const BYTE* sections = base + dos.e_lfanew + offsetof(IMAGE_NT_HEADERS, OptionalHeader) +
+                           headers.FileHeader.SizeOfOptionalHeader;
+    ULONG_PTR start = ~static_cast<ULONG_PTR>(0);
+    ULONG_PTR end = 0;
+    for (WORD n = 0; n < headers.FileHeader.NumberOfSections; ++n)
+    {
+        IMAGE_SECTION_HEADER section = {};
+        if (!ReadOwnMemory(sections + n * sizeof section, &section, sizeof section))
+            return;
+        if ((section.Characteristics & IMAGE_SCN_MEM_EXECUTE) == 0)
+            continue;
+        start = section.VirtualAddress < start ? section.VirtualAddress : start;
+        const ULONG_PTR sectionEnd = section.VirtualAddress + section.Misc.VirtualSize;
+        end = sectionEnd > end ? sectionEnd : end;
+    }
+    State.ModuleSizes[i] = headers.OptionalHeader.SizeOfImage;
+    State.TimeStamps[i] = headers.FileHeader.TimeDateStamp;
+    State.CodeStarts[i] = end > start ? start : 0;
+    State.CodeEnds[i] = end > start ? end : 0;
+}
+
+// The loaded modules into State.Modules, with their headers; their number.
 int ListModules() noexcept
 {
     DWORD needed = 0;
     if (!K32EnumProcessModules(GetCurrentProcess(), State.Modules, sizeof State.Modules, &needed))
         return 0;
-    const DWORD count = needed / sizeof(HMODULE);
-    return static_cast<int>(count < MaxModules ? count : MaxModules);
+    const DWORD count = needed / sizeof(HMODULE) < MaxModules ? needed / sizeof(HMODULE) : MaxModules;
+    for (DWORD i = 0; i < count; ++i)
+        ReadModuleHeaders(static_cast<int>(i));
+    return static_cast<int>(count);
 }
 
-// The module that holds address, or null.
-HMODULE ModuleAt(ULONG_PTR address, int moduleCount) noexcept
+// The slot of the module that holds address, or -1.
+int ModuleAt(ULONG_PTR address, int moduleCount) noexcept
 {
     for (int i = 0; i < moduleCount; ++i)
     {
         const auto base = reinterpret_cast<ULONG_PTR>(State.Modules[i]);
-        if (address >= base && address - base < NtHeaders(State.Modules[i])->OptionalHeader.SizeOfImage)
-            return State.Modules[i];
+        if (address >= base && address - base < State.ModuleSizes[i])
+            return i;
     }
-    return nullptr;
+    return -1;
 }
 
-// Whether address lies in an executable section of a loaded module: a possible return address.
+// Whether address lies among the executable sections of a loaded module: a possible return address.
 bool InCode(ULONG_PTR address, int moduleCount) noexcept
 {
-    const HMODULE module = ModuleAt(address, moduleCount);
-    if (module == nullptr)
+    const int i = ModuleAt(address, moduleCount);
+    if (i < 0)
         return false;
-    const IMAGE_NT_HEADERS* headers = NtHeaders(module);
-    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(headers);
-    const ULONG_PTR rva = address - reinterpret_cast<ULONG_PTR>(module);
-    for (WORD i = 0; i < headers->FileHeader.NumberOfSections; ++i, ++section)
-    {
-        if ((section->Characteristics & IMAGE_SCN_MEM_EXECUTE) != 0 && rva >= section->VirtualAddress &&
-            rva - section->VirtualAddress < section->Misc.VirtualSize)
-            return true;
-    }
-    return false;
+    const ULONG_PTR rva = address - reinterpret_cast<ULONG_PTR>(State.Modules[i]);
+    return rva >= State.CodeStarts[i] && rva < State.CodeEnds[i];
 }
 
 // "module+0xoffset" for an address, or the bare address outside every module.
 void AppendLocation(ULONG_PTR address, int moduleCount) noexcept
 {
-    const HMODULE module = ModuleAt(address, moduleCount);
-    if (module == nullptr)
+    const int i = ModuleAt(address, moduleCount);
+    if (i < 0)
     {
         Append("0x%08lx", static_cast<unsigned long>(address));
         return;
     }
+    const HMODULE module = State.Modules[i];
     wchar_t path[MAX_PATH] = {};
     (void)K32GetModuleFileNameExW(GetCurrentProcess(), module, path, MAX_PATH);
     const wchar_t* name = wcsrchr(path, L'\\');
@@ -201,16 +244,103 @@ const char* ExceptionName(DWORD code) noexcept
     return nullptr;
 }
 
-// The faulting thread's stack from the exception's context: the faulting address, then the return
-// addresses found on the stack from the stack pointer up (a scan, since the code keeps no frame pointer).
+// GCC leaves the frame pointer out of a leaf function even under -fno-omit-frame-pointer, and a walk from
+// a fault in one takes its caller's return address from the frame pointer, losing the caller. Such a
+// leaf shows in the return address on top of the stack: it follows a direct call (E8 rel32) to a
+// function that begins at most LeafLimit bytes before the faulting address and pushes no frame pointer.
+// Then the context is moved to that return address, as the leaf's ret would move it, and true returned.
+bool StepOutOfFramelessLeaf(CONTEXT& context, int moduleCount) noexcept
+{
+    constexpr ULONG_PTR LeafLimit = 4096;
+    ULONG_PTR returnAddress = 0;
+    BYTE call[5] = {};
+    if (!ReadOwnMemory(reinterpret_cast<const void*>(context.Esp), &returnAddress, sizeof returnAddress) ||
+        !InCode(returnAddress, moduleCount) ||
+        !ReadOwnMemory(reinterpret_cast<const void*>(returnAddress - sizeof call), call, sizeof call) ||
+        call[0] != 0xE8)
+        return false;
+    LONG displacement = 0;
+    memcpy(&displacement, call + 1, sizeof displacement);
+    const ULONG_PTR callee = returnAddress + static_cast<ULONG_PTR>(displacement);
+    BYTE prologue[3] = {};
+    if (callee > context.Eip || context.Eip - callee > LeafLimit ||
+        !ReadOwnMemory(reinterpret_cast<const void*>(callee), prologue, sizeof prologue))
+        return false;
+    // push ebp, then mov ebp, esp in either encoding: the function keeps a frame, which the walk follows.
+    if (prologue[0] == 0x55 &&
+        ((prologue[1] == 0x89 && prologue[2] == 0xE5) || (prologue[1] == 0x8B && prologue[2] == 0xEC)))
+        return false;
+    context.Eip = returnAddress;
+    context.Esp += sizeof(ULONG_PTR);
+    return true;
+}
+
+// Walks the faulting thread's stack with dbghelp from a copy of the exception's context, from the
+// faulting address on (#0): dbghelp follows each module's unwind tables where it finds them and the frame
+// pointer chain elsewhere. The number of frames written; scanFrom is where on the stack the walk ended,
+// or 0 when it reached the thread's outermost frame.
+int AppendWalkedFrames(int moduleCount, ULONG_PTR& scanFrom) noexcept
+{
+    const DbghelpFunctions* dbghelp = DbghelpLibrary();
+    if (dbghelp == nullptr)
+        return 0;
+    const HANDLE process = GetCurrentProcess();
+    State.WalkContext = *State.Pointers->ContextRecord;
+    int frames = 0;
+    if (StepOutOfFramelessLeaf(State.WalkContext, moduleCount))
+    {
+        Append("  #%d ", frames++);
+        AppendLocation(State.Pointers->ContextRecord->Eip, moduleCount);
+        Append("\n");
+    }
+    STACKFRAME64 frame = {};
+    frame.AddrPC.Offset = State.WalkContext.Eip;
+    frame.AddrFrame.Offset = State.WalkContext.Ebp;
+    frame.AddrStack.Offset = State.WalkContext.Esp;
+    frame.AddrPC.Mode = frame.AddrFrame.Mode = frame.AddrStack.Mode = AddrModeFlat;
+    // Without a handle of its own the walk is made with the writer's, which it uses for nothing on x86.
+    const HANDLE opened =
+        OpenThread(THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE, State.FaultThreadId);
+    const HANDLE thread = opened != nullptr ? opened : GetCurrentThread();
+    (void)dbghelp->SetOptions(SYMOPT_DEFERRED_LOADS | SYMOPT_FAIL_CRITICAL_ERRORS | SYMOPT_NO_PROMPTS);
+    const bool initialised = dbghelp->Initialize(process, nullptr, TRUE) != FALSE;
+    while (frames < MaxFrames &&
+           dbghelp->WalkStack(IMAGE_FILE_MACHINE_I386, process, thread, &frame, &State.WalkContext,
+                              /* ReadMemoryRoutine */ nullptr, dbghelp->FunctionTableAccess,
+                              dbghelp->ModuleBase,
+                              /* TranslateAddress */ nullptr) &&
+           frame.AddrPC.Offset != 0)
+    {
+        Append("  #%d ", frames++);
+        AppendLocation(static_cast<ULONG_PTR>(frame.AddrPC.Offset), moduleCount);
+        Append("\n");
+        scanFrom = frame.AddrReturn.Offset != 0 ? static_cast<ULONG_PTR>(frame.AddrStack.Offset) : 0;
+    }
+    if (initialised)
+        (void)dbghelp->Cleanup(process);
+    if (opened != nullptr)
+        (void)CloseHandle(opened);
+    return frames;
+}
+
+// The faulting thread's stack: the frames the walk finds, then, where the walk ended before the thread's
+// outermost frame, the return addresses found on the stack above that point, marked as scanned (a scan
+// can list a stale address too). Without dbghelp the whole stack is scanned from the faulting address on.
 void AppendStack(const CONTEXT& context, int moduleCount) noexcept
 {
-    Append("Stack:\n  #0 ");
-    AppendLocation(context.Eip, moduleCount);
-    Append("\n");
-    int frame = 1;
-    ULONG_PTR at = context.Esp & ~static_cast<ULONG_PTR>(3);
+    Append("Stack:\n");
+    ULONG_PTR at = context.Esp;
+    int frame = AppendWalkedFrames(moduleCount, at);
+    if (frame == 0)
+    {
+        Append("  #0 ");
+        AppendLocation(context.Eip, moduleCount);
+        Append("\n");
+        frame = 1;
+    }
+    at &= ~static_cast<ULONG_PTR>(3);
     const bool bounded = State.StackBase != 0 && at >= State.StackLimit && at < State.StackBase;
+    bool scanned = false;
     for (; bounded && at + sizeof(ULONG_PTR) <= State.StackBase && frame < MaxFrames; at += sizeof(ULONG_PTR))
     {
         const ULONG_PTR value = *reinterpret_cast<const ULONG_PTR*>(at);
@@ -219,7 +349,11 @@ void AppendStack(const CONTEXT& context, int moduleCount) noexcept
         Append("  #%d ", frame++);
         AppendLocation(value, moduleCount);
         Append(" (scanned)\n");
+        scanned = true;
     }
+    if (scanned)
+        Append("  (frames without a mark were walked; those marked scanned are code addresses found on the "
+               "stack where the walk ended, and may be stale)\n");
 }
 
 // Writes the summary for the exception in State into file.
@@ -264,13 +398,12 @@ void WriteSummary(HANDLE file, const SYSTEMTIME& time) noexcept
     Append("Modules:\n");
     for (int i = 0; i < moduleCount; ++i)
     {
-        const IMAGE_NT_HEADERS* headers = NtHeaders(State.Modules[i]);
         char version[32] = "-";
         (void)FileVersion(State.Modules[i], version, sizeof version);
         (void)K32GetModuleFileNameExW(GetCurrentProcess(), State.Modules[i], State.WideText, MAX_PATH);
         Append("  0x%08lx 0x%08lx %08lx %s %s\n",
                static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(State.Modules[i])),
-               headers->OptionalHeader.SizeOfImage, headers->FileHeader.TimeDateStamp, version,
+               static_cast<unsigned long>(State.ModuleSizes[i]), State.TimeStamps[i], version,
                Utf8(State.WideText));
     }
     DWORD written = 0;
@@ -342,6 +475,16 @@ void WriteReport() noexcept
                        State.Folder, time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute,
                        time.wSecond, time.wMilliseconds, GetCurrentProcessId());
     const size_t length = wcslen(path);
+    // The summary first: it needs no tool to read, and a dump that faults part-way leaves it whole.
+    (void)wcscpy_s(path + length - 4, 5, L".txt");
+    HANDLE summary = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (summary != INVALID_HANDLE_VALUE)
+    {
+        WriteSummary(summary, time);
+        (void)CloseHandle(summary);
+    }
+    (void)wcscpy_s(path + length - 4, 5, L".dmp");
     if (const DbghelpFunctions* dbghelp = DbghelpLibrary())
     {
         HANDLE dump =
@@ -358,14 +501,6 @@ void WriteReport() noexcept
                                      nullptr, nullptr);
             (void)CloseHandle(dump);
         }
-    }
-    (void)wcscpy_s(path + length - 4, 5, L".txt");
-    HANDLE summary = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (summary != INVALID_HANDLE_VALUE)
-    {
-        WriteSummary(summary, time);
-        (void)CloseHandle(summary);
     }
 }
 
@@ -394,21 +529,33 @@ void PrepareDescriptions() noexcept
 
 DWORD WINAPI WriterThread(void*) noexcept
 {
-    // Bound here rather than at start-up: loading dbghelp costs more than start-up can spare.
+    // dbghelp is bound once the host's start-up is over, or at a fault that comes first: loading it
+    // while the host starts would hold the loader lock that the host's own loads wait for.
+    const HANDLE events[] = {State.Request, State.StartupDone};
+    DWORD woken = WaitForMultipleObjects(2, events, FALSE, INFINITE);
     (void)DbghelpLibrary();
     PrepareDescriptions();
-    if (WaitForSingleObject(State.Request, INFINITE) == WAIT_OBJECT_0)
+    if (woken == WAIT_OBJECT_0 + 1)
+        woken = WaitForSingleObject(State.Request, INFINITE);
+    if (woken == WAIT_OBJECT_0)
         WriteReport();
     (void)SetEvent(State.Finished);
     return 0;
 }
 
 // Hands the exception to the writer and waits for the report, with a time limit. Takes no lock and
-// allocates nothing. A fault of the writer itself, or any fault after the first, writes no second report.
+// allocates nothing. Any fault after the first writes no second report. A fault of the writer itself
+// (a module so broken that reading it faults, in the writer's code or in dbghelp's) ends the report as it
+// stands and parks the writer for good: the first fault then goes on to the platform's handling, with its
+// own code, rather than the writer's.
 void HandOver(EXCEPTION_POINTERS* pointers) noexcept
 {
     if (GetCurrentThreadId() == State.WriterThreadId)
-        return;
+    {
+        (void)SetEvent(State.Finished);
+        for (;;)
+            Sleep(INFINITE);
+    }
     if (InterlockedCompareExchange(&State.Claimed, 1, 0) == 0)
     {
         // The thread block's stack bounds, read through FS as the compiler's intrinsic would.
@@ -453,6 +600,12 @@ void AbortHandler(int) noexcept
 
 } // namespace
 
+void CrashReporterStartupDone() noexcept
+{
+    if (State.StartupDone != nullptr)
+        (void)SetEvent(State.StartupDone);
+}
+
 bool InstallCrashReporter() noexcept
 {
     wchar_t localAppData[MAX_PATH] = {};
@@ -464,9 +617,10 @@ bool InstallCrashReporter() noexcept
         return false;
     State.Request = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     State.Finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (State.Request == nullptr || State.Finished == nullptr)
+    State.StartupDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (State.Request == nullptr || State.Finished == nullptr || State.StartupDone == nullptr)
         return false;
-    // The thread and both events live as long as the process.
+    // The thread and the events live as long as the process.
     HANDLE writer = CreateThread(nullptr, 0, WriterThread, nullptr, 0, &State.WriterThreadId);
     if (writer == nullptr)
         return false;

@@ -9,4 +9,8 @@ namespace RevuvIrez
 // set up (no LOCALAPPDATA, no thread); the process then runs without it.
 [[nodiscard]] bool InstallCrashReporter() noexcept;
 
+// Tells the reporter that the host's own start-up is over: its thread then binds dbghelp, which start-up
+// cannot spare the time for. A fault before that binds it when the fault comes.
+void CrashReporterStartupDone() noexcept;
+
 } // namespace RevuvIrez

@@ -5,7 +5,11 @@
 //   host's own, so host / floor is the price of the host's own work;
 // - MinimalHost.exe only loads fabrik2.dll and runs the same component.
 //
-//   StartupBench.exe HALL_DIR [REPETITIONS]
+//   StartupBench.exe HALL_DIR [REPETITIONS [BASELINE_HALL_DIR]]
+//
+// With BASELINE_HALL_DIR, the host of a second installed hall (another build of it) runs in the same
+// rounds, and its ratio to the floor is printed beside the host's, so that a change is measured against
+// the build before it in one run.
 //
 // The yardsticks are taken from beside this program and copied into HALL_DIR. The three programs run in
 // turn, each measured from CreateProcess to the end of the process; the medians and both ratios come
@@ -16,7 +20,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -65,20 +68,23 @@ struct Contestant
     std::vector<double> Times;
 };
 
-// The host first: the ratios are taken against its median.
-using Contestants = std::array<Contestant, 3>;
+// The host first, then the floor and the minimal program: the ratios are taken against their medians. A
+// baseline host comes last.
+using Contestants = std::vector<Contestant>;
 
 // What the command line asks for; false, with the usage or the fault on the standard error, when it is
 // not a valid one.
-[[nodiscard]] bool ReadArguments(int argc, wchar_t** argv, std::wstring& hall, int& repetitions)
+[[nodiscard]] bool ReadArguments(int argc, wchar_t** argv, std::wstring& hall, int& repetitions,
+                                 std::wstring& baselineHall)
 {
-    if (argc < 2)
+    if (argc < 2 || argc > 4)
     {
-        fwprintf(stderr, L"usage: StartupBench HALL_DIR [REPETITIONS]\n");
+        fwprintf(stderr, L"usage: StartupBench HALL_DIR [REPETITIONS [BASELINE_HALL_DIR]]\n");
         return false;
     }
     hall = argv[1];
     repetitions = argc > 2 ? _wtoi(argv[2]) : 40;
+    baselineHall = argc > 3 ? argv[3] : L"";
     if (repetitions < 1)
     {
         fwprintf(stderr, L"StartupBench: REPETITIONS must be a whole number from 1\n");
@@ -103,7 +109,8 @@ std::wstring BenchDir()
     const std::wstring benchDir = BenchDir();
     for (Contestant& contestant : contestants)
     {
-        contestant.Path = hall + L"\\" + contestant.File;
+        if (contestant.Path.empty())
+            contestant.Path = hall + L"\\" + contestant.File;
         if (contestant.Yardstick &&
             !CopyFileW((benchDir + contestant.File).c_str(), contestant.Path.c_str(), FALSE))
         {
@@ -129,7 +136,7 @@ std::wstring BenchDir()
     return true;
 }
 
-// Runs the contestants in turn, one round to warm the file cache for all three and then repetitions
+// Runs the contestants in turn, one round to warm the file cache for all and then repetitions
 // rounds that are timed; false when a run fails, which ends the measurement that its time of -1 would
 // only distort.
 [[nodiscard]] bool Measure(Contestants& contestants, int repetitions)
@@ -155,7 +162,7 @@ std::wstring BenchDir()
 void PrintResults(const Contestants& contestants, int repetitions)
 {
     wprintf(L"start-up, %d runs each in turn, component returning at once\n", repetitions);
-    double medians[std::tuple_size_v<Contestants>] = {};
+    std::vector<double> medians(contestants.size());
     for (size_t i = 0; i < contestants.size(); ++i)
     {
         const std::vector<double>& times = contestants[i].Times;
@@ -168,6 +175,9 @@ void PrintResults(const Contestants& contestants, int repetitions)
             host / minimal);
     wprintf(L"  the host's own work         %6.1f ms per start (%.0f%% of its start)\n", host - floor,
             100.0 * (host - floor) / host);
+    if (medians.size() > 3)
+        wprintf(L"  ratio baseline / platform floor %6.2f     ratio host / baseline %6.2f\n",
+                medians[3] / floor, host / medians[3]);
 }
 
 // Removes the yardsticks' copies from the hall.
@@ -187,13 +197,20 @@ int wmain(int argc, wchar_t** argv)
 {
     std::wstring hall;
     int repetitions = 0;
-    if (!ReadArguments(argc, argv, hall, repetitions))
+    std::wstring baselineHall;
+    if (!ReadArguments(argc, argv, hall, repetitions, baselineHall))
         return 2;
-    Contestants contestants = {{
+    Contestants contestants = {
         {L"RevuvIrezHall.exe", L"RevuvIrezHall.exe (whole host)", false, {}, {}},
         {L"PlatformFloor.exe", L"PlatformFloor.exe (platform floor)", true, {}, {}},
         {L"MinimalHost.exe", L"MinimalHost.exe (fabrik2 only)", true, {}, {}},
-    }};
+    };
+    if (!baselineHall.empty())
+        contestants.push_back({L"RevuvIrezHall.exe",
+                               L"baseline RevuvIrezHall.exe",
+                               false,
+                               baselineHall + L"\\RevuvIrezHall.exe",
+                               {}});
     if (!PlaceInHall(contestants, hall) || !SetStandInEnvironment())
         return 2;
     if (!Measure(contestants, repetitions))

@@ -1,4 +1,5 @@
-// The host's crash report, from the installed hall made to fault by the stand-in start-up component.
+// The host's crash report, from the installed hall made to fault by a stand-in: the start-up component
+// in its Run, after the host's start-up, or the log library in CreateLogObjects, during it.
 #include "TestHarness.h"
 #include "util/DbghelpFunctions.h"
 
@@ -6,6 +7,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,33 +109,35 @@ protected:
         return summaries;
     }
 
-    // Runs the hall with the fault; its exit code. A stack overflow leaves Wine's process hanging after
-    // the platform's handling, with or without the reporter, so that run is ended once its report is there.
-    DWORD RunFault(const std::wstring& fault)
+    // Whether the one summary in the folder is complete: it is written at once and ends with the modules.
+    bool SummaryComplete() const
+    {
+        bool done = false;
+        (void)ForEachEntry(Crashes() + L"\\*.txt", [&](const WIN32_FIND_DATAW& entry) {
+            done = ReadText(Crashes() + L"\\" + entry.cFileName).find("Modules:") != std::string::npos;
+        });
+        return done;
+    }
+
+    // Runs the hall with the fault, set through the variable; its exit code, or none when it was still
+    // running 10 s after its report was complete. Such a run is then ended.
+    std::optional<DWORD> RunFault(const wchar_t* variable, const std::wstring& fault)
     {
         Hall.Reseal();
-        Hall.Options.Environment[L"REVUVIREZ_KICKOFF_FAULT"] = fault;
+        Hall.Options.Environment[L"REVUVIREZ_KICKOFF_FAULT"] = L"";
+        Hall.Options.Environment[L"REVUVIREZ_SCRIBO_FAULT"] = L"";
+        Hall.Options.Environment[variable] = fault;
         Process host(Hall.Host(), Hall.Options);
         if (!host.Started())
-            return 0;
-        if (fault == L"stack")
         {
-            // The summary is written after the dump and ends with the module list.
-            EXPECT_TRUE(WaitUntil(
-                [&] {
-                    bool done = false;
-                    (void)ForEachEntry(Crashes() + L"\\*.txt", [&](const WIN32_FIND_DATAW& entry) {
-                        done = ReadText(Crashes() + L"\\" + entry.cFileName).find("Modules:") !=
-                               std::string::npos;
-                    });
-                    return done;
-                },
-                60000));
-            Sleep(1000); // the module list's last lines
-            return EXCEPTION_STACK_OVERFLOW;
+            ADD_FAILURE() << "the hall did not start";
+            return std::nullopt;
         }
-        EXPECT_TRUE(host.Wait(60000)) << "the faulting hall did not end";
-        return host.ExitCode();
+        if (host.Wait(fault == L"stack" ? 0 : 60000) ||
+            (WaitUntil([&] { return SummaryComplete(); }, 60000) && host.Wait(10000)))
+            return host.ExitCode();
+        host.Kill();
+        return std::nullopt;
     }
 
     Report ReadReport(const std::wstring& baseName) const
@@ -147,68 +152,148 @@ protected:
     InstalledHall Hall;
 };
 
+// A stand-in that faults on request, and where.
+struct FaultingComponent
+{
+    const wchar_t* Variable;
+    const char* Module;
+    const wchar_t* ModuleFile;
+};
+
+const FaultingComponent FaultingComponents[] = {
+    {L"REVUVIREZ_KICKOFF_FAULT", "Kickoff.dll", L"Kickoff.dll"},
+    {L"REVUVIREZ_SCRIBO_FAULT", "Scribo.dll", L"Scribo.dll"},
+};
+
 struct FaultCase
 {
     const wchar_t* Fault;
     DWORD ExitCode;
     DWORD DumpCode;
     const char* ExceptionLine; // what the summary's exception line holds
-    const char* ModuleLine;    // the summary's faulting module, or null where it is the runtime's abort
+    bool InComponent;          // the exception's address is in the component (not in the run time's abort)
     const char* AccessLine;    // for an access violation, or null
+    // A stack overflow: Wine 8 ends its process with exit code 0 (seen in the log library, during the
+    // host's start-up) or leaves it running (in the start-up component), with the reporter or without it,
+    // so only its report is checked.
+    bool ExitUnchecked;
+    bool WalkedInComponent; // the component's frame is walked, not only found by the scan
+    bool DumpWhole = true;  // false where dbghelp itself faults on the broken module part-way
 };
 
+constexpr char AccessViolation[] = "Exception: 0xc0000005 EXCEPTION_ACCESS_VIOLATION";
 const FaultCase FaultCases[] = {
-    {L"read", EXCEPTION_ACCESS_VIOLATION, EXCEPTION_ACCESS_VIOLATION,
-     "Exception: 0xc0000005 EXCEPTION_ACCESS_VIOLATION", "Module: Kickoff.dll+0x",
-     "Access: read of address 0x00000000"},
-    {L"write", EXCEPTION_ACCESS_VIOLATION, EXCEPTION_ACCESS_VIOLATION,
-     "Exception: 0xc0000005 EXCEPTION_ACCESS_VIOLATION", "Module: Kickoff.dll+0x",
-     "Access: write of address 0x00000000"},
-    {L"thread", EXCEPTION_ACCESS_VIOLATION, EXCEPTION_ACCESS_VIOLATION,
-     "Exception: 0xc0000005 EXCEPTION_ACCESS_VIOLATION", "Module: Kickoff.dll+0x",
-     "Access: write of address 0x00000000"},
+    {L"read", EXCEPTION_ACCESS_VIOLATION, EXCEPTION_ACCESS_VIOLATION, AccessViolation, true,
+     "Access: read of address 0x00000000", false, true},
+    {L"write", EXCEPTION_ACCESS_VIOLATION, EXCEPTION_ACCESS_VIOLATION, AccessViolation, true,
+     "Access: write of address 0x00000000", false, true},
+    {L"thread", EXCEPTION_ACCESS_VIOLATION, EXCEPTION_ACCESS_VIOLATION, AccessViolation, true,
+     "Access: write of address 0x00000000", false, true},
+    // Two threads fault at once: the second waits for the first one's report and writes none.
+    {L"twice", EXCEPTION_ACCESS_VIOLATION, EXCEPTION_ACCESS_VIOLATION, AccessViolation, true,
+     "Access: write of address 0x00000000", false, true},
+    // The executable's version resource points outside its image: the writer reads it for the summary,
+    // and dbghelp for the dump, where the writer faults. The summary, written first, is whole, and the
+    // process ends with the first fault's code.
+    {L"version", EXCEPTION_ACCESS_VIOLATION, EXCEPTION_ACCESS_VIOLATION, AccessViolation, true,
+     "Access: read of address 0x00000000", false, true, false},
     {L"stack", EXCEPTION_STACK_OVERFLOW, EXCEPTION_STACK_OVERFLOW,
-     "Exception: 0xc00000fd EXCEPTION_STACK_OVERFLOW", "Module: Kickoff.dll+0x", nullptr},
-    {L"throw", AbortExitCode, AbortReportCode, "Exception: SIGABRT", nullptr, nullptr},
-    {L"abort", AbortExitCode, AbortReportCode, "Exception: SIGABRT", nullptr, nullptr},
+     "Exception: 0xc00000fd EXCEPTION_STACK_OVERFLOW", true, nullptr, true, true},
+    // The run time's terminate code, between the throw and abort(), keeps no frame pointer: the walk ends
+    // there, and the component's frames come from the scan.
+    {L"throw", AbortExitCode, AbortReportCode, "Exception: SIGABRT", false, nullptr, false, false},
+    {L"abort", AbortExitCode, AbortReportCode, "Exception: SIGABRT", false, nullptr, false, true},
 };
 
-TEST_F(CrashReport, EachFaultWritesOneReportNamingTheExceptionAndTheModule)
+// The lines of the summary's stack, "  #N ..." each.
+std::vector<std::string> StackLines(const std::string& summary)
 {
-    for (const FaultCase& fault : FaultCases)
+    std::vector<std::string> lines;
+    std::istringstream text(summary.substr(summary.find("Stack:\n") + 7));
+    std::string line;
+    while (std::getline(text, line) && line.rfind("  #", 0) == 0)
+        lines.push_back(line);
+    return lines;
+}
+
+// Whether the line is a frame in the module, and one the walk found (not the scan after it) if walked.
+bool FrameIn(const std::string& line, const std::string& module, bool walked)
+{
+    return line.find(" " + module + "+0x") != std::string::npos &&
+           (!walked || line.find("(scanned)") == std::string::npos);
+}
+
+// Checks the stack of a summary: an exception raised in the component has its first two frames there,
+// the faulting function and its caller, both walked; an abort has a frame of the component below the
+// run time's frames.
+void ExpectComponentStack(const std::string& summary, const FaultingComponent& component,
+                          const FaultCase& fault)
+{
+    const std::vector<std::string> frames = StackLines(summary);
+    ASSERT_GE(frames.size(), 2u) << summary;
+    if (fault.InComponent)
     {
-        SCOPED_TRACE(std::string(fault.Fault, fault.Fault + wcslen(fault.Fault)));
-        RemoveTree(Crashes());
-        EXPECT_EQ(RunFault(fault.Fault), fault.ExitCode);
-        const std::vector<std::wstring> reports = Reports();
-        ASSERT_EQ(reports.size(), 1u);
-        const Report report = ReadReport(reports[0]);
-        EXPECT_NE(report.Summary.find(fault.ExceptionLine), std::string::npos) << report.Summary;
-        if (fault.ModuleLine != nullptr)
+        EXPECT_EQ(frames[0].rfind("  #0 ", 0), 0u) << summary;
+        EXPECT_TRUE(FrameIn(frames[0], component.Module, true)) << summary;
+        EXPECT_TRUE(FrameIn(frames[1], component.Module, true)) << summary;
+        return;
+    }
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [&](const std::string& line) {
+        return FrameIn(line, component.Module, fault.WalkedInComponent);
+    })) << summary;
+}
+
+TEST_F(CrashReport, EachFaultOfEachComponentWritesOneReportNamingTheExceptionAndTheModule)
+{
+    for (const FaultingComponent& component : FaultingComponents)
+    {
+        for (const FaultCase& fault : FaultCases)
         {
-            EXPECT_NE(report.Summary.find(fault.ModuleLine), std::string::npos) << report.Summary;
+            SCOPED_TRACE(std::string(component.Module) + " " +
+                         std::string(fault.Fault, fault.Fault + wcslen(fault.Fault)));
+            RemoveTree(Crashes());
+            const std::optional<DWORD> exitCode = RunFault(component.Variable, fault.Fault);
+            if (!fault.ExitUnchecked)
+            {
+                EXPECT_EQ(exitCode, fault.ExitCode);
+            }
+            const std::vector<std::wstring> reports = Reports();
+            ASSERT_EQ(reports.size(), 1u);
+            const Report report = ReadReport(reports[0]);
+            EXPECT_NE(report.Summary.find(fault.ExceptionLine), std::string::npos) << report.Summary;
+            if (fault.InComponent)
+            {
+                EXPECT_NE(report.Summary.find(std::string("Module: ") + component.Module + "+0x"),
+                          std::string::npos)
+                    << report.Summary;
+            }
+            if (fault.AccessLine != nullptr)
+            {
+                EXPECT_NE(report.Summary.find(fault.AccessLine), std::string::npos) << report.Summary;
+            }
+            ExpectComponentStack(report.Summary, component, fault);
+            // The summary is whole: its module list, the last part, names the host.
+            const size_t modules = report.Summary.find("Modules:\n");
+            EXPECT_NE(report.Summary.find("\\RevuvIrezHall.exe\n", modules), std::string::npos)
+                << report.Summary;
+            EXPECT_NE(report.Summary.find("Host version: "), std::string::npos);
+            EXPECT_NE(report.Summary.find("Windows: 6.1"), std::string::npos);
+            if (!fault.DumpWhole)
+                continue;
+            EXPECT_TRUE(report.DumpHasException);
+            EXPECT_EQ(report.DumpExceptionCode, fault.DumpCode);
+            EXPECT_NE(std::find(report.DumpModules.begin(), report.DumpModules.end(), component.ModuleFile),
+                      report.DumpModules.end());
+            EXPECT_NE(std::find(report.DumpModules.begin(), report.DumpModules.end(), L"RevuvIrezHall.exe"),
+                      report.DumpModules.end());
         }
-        if (fault.AccessLine != nullptr)
-        {
-            EXPECT_NE(report.Summary.find(fault.AccessLine), std::string::npos) << report.Summary;
-        }
-        // The component's own frame is on the stack, whoever raised it.
-        EXPECT_NE(report.Summary.find("  #1 Kickoff.dll+0x"), std::string::npos) << report.Summary;
-        EXPECT_NE(report.Summary.find("RevuvIrezHall.exe"), std::string::npos) << report.Summary;
-        EXPECT_NE(report.Summary.find("Host version: "), std::string::npos);
-        EXPECT_NE(report.Summary.find("Windows: 6.1"), std::string::npos);
-        EXPECT_TRUE(report.DumpHasException);
-        EXPECT_EQ(report.DumpExceptionCode, fault.DumpCode);
-        EXPECT_NE(std::find(report.DumpModules.begin(), report.DumpModules.end(), L"Kickoff.dll"),
-                  report.DumpModules.end());
-        EXPECT_NE(std::find(report.DumpModules.begin(), report.DumpModules.end(), L"RevuvIrezHall.exe"),
-                  report.DumpModules.end());
     }
 }
 
 TEST_F(CrashReport, AnIntactRunWritesNone)
 {
     Hall.Options.Environment[L"REVUVIREZ_KICKOFF_FAULT"] = L"";
+    Hall.Options.Environment[L"REVUVIREZ_SCRIBO_FAULT"] = L"";
     EXPECT_EQ(Hall.Run().ExitCode, 0u);
     EXPECT_EQ(GetFileAttributesW(Crashes().c_str()), INVALID_FILE_ATTRIBUTES);
 }
@@ -225,7 +310,7 @@ TEST_F(CrashReport, KeepsTheTenNewestReports)
         WriteText(Crashes() + L"\\" + name + L".dmp", "old\n");
         older.push_back(name);
     }
-    EXPECT_EQ(RunFault(L"read"), EXCEPTION_ACCESS_VIOLATION);
+    EXPECT_EQ(RunFault(L"REVUVIREZ_KICKOFF_FAULT", L"read"), EXCEPTION_ACCESS_VIOLATION);
     const std::vector<std::wstring> reports = Reports();
     ASSERT_EQ(reports.size(), 10u);
     EXPECT_EQ(reports.front(), older[1]) << "the oldest pair should have gone, and only it";

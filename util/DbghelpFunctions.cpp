@@ -14,6 +14,12 @@ DbghelpFunctions BindDbghelp() noexcept
     SystemLibraryBinder library(DbghelpLibraryName);
     library.Bind(functions.WriteDump, "MiniDumpWriteDump");
     library.Bind(functions.ReadDumpStream, "MiniDumpReadDumpStream");
+    library.Bind(functions.SetOptions, "SymSetOptions");
+    library.Bind(functions.Initialize, "SymInitializeW");
+    library.Bind(functions.Cleanup, "SymCleanup");
+    library.Bind(functions.WalkStack, "StackWalk64");
+    library.Bind(functions.FunctionTableAccess, "SymFunctionTableAccess64");
+    library.Bind(functions.ModuleBase, "SymGetModuleBase64");
     return library.Complete() ? functions : DbghelpFunctions();
 }
 } // namespace

@@ -1,4 +1,4 @@
-// The functions of the platform's debug-help library that write and read minidumps.
+// The functions of the platform's debug-help library that write and read minidumps and walk stacks.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +13,12 @@ struct DbghelpFunctions
 {
     decltype(&MiniDumpWriteDump) WriteDump = nullptr;
     decltype(&MiniDumpReadDumpStream) ReadDumpStream = nullptr;
+    decltype(&SymSetOptions) SetOptions = nullptr;
+    decltype(&SymInitializeW) Initialize = nullptr;
+    decltype(&SymCleanup) Cleanup = nullptr;
+    decltype(&StackWalk64) WalkStack = nullptr;
+    decltype(&SymFunctionTableAccess64) FunctionTableAccess = nullptr;
+    decltype(&SymGetModuleBase64) ModuleBase = nullptr;
 };
 
 // The table, bound at the first call for the whole process; null when the system folder has no

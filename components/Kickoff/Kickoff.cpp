@@ -8,14 +8,14 @@
 // beside this DLL) and keep them loaded, as a hall loads the framework's modules while it runs. A loaded
 // module that exports CreateLogObjects (a log library) has its log objects created.
 //
-// REVUVIREZ_KICKOFF_FAULT=read|write|stack|throw|abort|thread makes Run fault first, for the crash
-// report's tests: an access violation reading or writing, a stack overflow, a C++ exception that escapes
-// the exported call, abort(), or an access violation on a second thread.
+// REVUVIREZ_KICKOFF_FAULT=read|write|stack|throw|abort|thread|twice|version makes Run fault first, for
+// the crash report's tests, in one of the ways of common/StandInFault.h.
 //
 // While the window is open, the component writes a round of records of the switch "Kickoff", one at
 // each level, through the log object of the Scribo.dll in the process: when the window appears and
 // then every second. The debug INI's levels decide which of them reach the log outputs.
 #include "common/KickoffExports.h"
+#include "common/StandInFault.h"
 #include "common/StandInJournal.h"
 #include "util/ModuleExport.h"
 #include "util/UniqueHandle.h"
@@ -27,7 +27,6 @@
 #include <cwchar>
 #include <cwctype>
 #include <new>
-#include <stdexcept>
 #include <string>
 
 namespace
@@ -151,77 +150,6 @@ WNDCLASSW HallWindowClass() noexcept
     return windowClass;
 }
 
-// The ways to fault, each a function of its own that the crash report's stack names. Kept out of line
-// and away from the optimiser, which would otherwise fold the faults away.
-volatile int* volatile FaultAddress = nullptr;
-volatile int RecursionEnd = -1;
-
-extern "C" __attribute__((noinline)) int KickoffFaultRead() noexcept
-{
-    return *FaultAddress;
-}
-
-extern "C" __attribute__((noinline)) void KickoffFaultWrite() noexcept
-{
-    *FaultAddress = 1;
-}
-
-extern "C" __attribute__((noinline)) int KickoffFaultRecurse(int depth) noexcept
-{
-    volatile char frame[256];
-    frame[0] = static_cast<char>(depth);
-    if (depth == RecursionEnd) // never: the stack runs out first
-        return 0;
-    return KickoffFaultRecurse(depth + 1) + frame[0];
-}
-
-extern "C" __attribute__((noinline)) void KickoffFaultThrow()
-{
-    throw std::runtime_error("Kickoff fault");
-}
-
-// An exception that leaves a noexcept call ends in std::terminate, as one that leaves the component would.
-extern "C" __attribute__((noinline)) void KickoffFaultThrowOut() noexcept
-{
-    KickoffFaultThrow();
-}
-
-extern "C" __attribute__((noinline)) void KickoffFaultAbort() noexcept
-{
-    abort();
-}
-
-extern "C" __attribute__((noinline)) DWORD WINAPI KickoffFaultThread(void*) noexcept
-{
-    KickoffFaultWrite();
-    return 0;
-}
-
-// Faults as REVUVIREZ_KICKOFF_FAULT says; returns when it names no fault.
-void FaultIfAsked() noexcept
-{
-    const std::wstring fault = StandIn::Environment(L"REVUVIREZ_KICKOFF_FAULT");
-    if (fault.empty())
-        return;
-    StandIn::Journal(L"Kickoff Fault %ls", fault.c_str());
-    if (fault == L"read")
-        (void)KickoffFaultRead();
-    else if (fault == L"write")
-        KickoffFaultWrite();
-    else if (fault == L"stack")
-        (void)KickoffFaultRecurse(0);
-    else if (fault == L"throw")
-        KickoffFaultThrowOut();
-    else if (fault == L"abort")
-        KickoffFaultAbort();
-    else if (fault == L"thread")
-    {
-        RevuvIrez::UniqueHandle thread(CreateThread(nullptr, 0, KickoffFaultThread, nullptr, 0, nullptr));
-        if (thread)
-            (void)WaitForSingleObject(thread.get(), INFINITE); // the process ends in the thread's fault
-    }
-}
-
 class StartComponent final : public IStartComponent
 {
 public:
@@ -233,7 +161,7 @@ public:
 
     int __stdcall Run(const wchar_t* commandLine) noexcept override
     {
-        FaultIfAsked();
+        StandIn::FaultIfAsked(L"REVUVIREZ_KICKOFF_FAULT");
         try
         {
             return RunHall(commandLine);

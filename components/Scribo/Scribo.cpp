@@ -4,11 +4,14 @@
 // Journal lines begin with "Scribo" for calls from the process's executable (the host) and with
 // "Scribo[<module>]" for calls from any other module, so that tests can tell the host's calls apart.
 // REVUVIREZ_STANDIN=GetLog=null makes GetLog give no object.
+// REVUVIREZ_SCRIBO_FAULT=read|write|stack|throw|abort|thread|twice|version makes CreateLogObjects fault
+// first, for the crash report's tests, in one of the ways of common/StandInFault.h.
 //
 // Every entry point is noexcept: what cannot be allocated or locked makes the call fail with 0 (or null)
 // rather than let an exception reach the caller's module. Each journals through JournalHead in its own
 // body, since the caller is known by the entry point's return address.
 #include "abi/ComponentAbi.h"
+#include "common/StandInFault.h"
 #include "common/StandInJournal.h"
 #include "util/UniqueHandle.h"
 #include "util/Utf8Conversion.h" // ToUtf8
@@ -335,6 +338,7 @@ extern "C"
     // Creates the log object unless it exists already.
     __declspec(dllexport) int CreateLogObjects() noexcept
     {
+        StandIn::FaultIfAsked(L"REVUVIREZ_SCRIBO_FAULT");
         try
         {
             StandIn::Journal(L"%ls CreateLogObjects", JournalHead(SCRIBO_CALLER()).c_str());
