@@ -343,7 +343,8 @@ TEST(SealPolicyInstalled, TheInstalledHallPassesStrictVerifyAndStaysSoWhenSealed
     std::vector<std::wstring> left;
     for (const Fields& fields : LinesOfType(verified, L"exclude"))
         left.push_back(fields.at("pattern"));
-    EXPECT_EQ((std::vector<std::wstring>{L"RevuvIrezHall.exe", L"RevuvIrezSeal.exe", L"Uninstall.exe"}), left);
+    EXPECT_EQ((std::vector<std::wstring>{L"RevuvIrezHall.exe", L"RevuvIrezSeal.exe", L"Uninstall.exe"}),
+              left);
     for (const std::string& verdict : FileVerdicts(verified))
         EXPECT_TRUE(Contains(verdict, ": OK ")) << verdict;
 

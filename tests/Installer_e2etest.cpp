@@ -1,0 +1,353 @@
+// The hall as a user gets it, through the build's installer: installed silently, run, damaged, installed
+// again (a repair), upgraded by an installer of another version, and uninstalled. Each installer and the
+// uninstaller run as real processes, started with CreateProcessW and a command line passed as written,
+// as a user's shell or a deployment tool starts them.
+#include "TestHarness.h"
+
+#include <windows.h>
+#include <objbase.h> // CoInitializeEx, CoCreateInstance
+#include <shlobj.h>  // SHGetFolderPathW, IShellLinkW
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace TestHarness;
+
+namespace
+{
+
+constexpr wchar_t UninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\RevuvIrez";
+constexpr wchar_t UninstallKeys[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr wchar_t ProductName[] = L"RevuvIrez Hall";
+
+// The build folder: the test programs lie in its bin folder.
+std::wstring BuildDir()
+{
+    const std::wstring exeDir = ExeDir();
+    return exeDir.substr(0, exeDir.rfind(L'\\'));
+}
+std::wstring HallInstaller()
+{
+    return BuildDir() + L"\\" REVUVIREZ_INSTALLER_NAME;
+}
+std::wstring UpgradeInstaller()
+{
+    return BuildDir() + L"\\installer-upgrade\\" REVUVIREZ_UPGRADE_INSTALLER_NAME;
+}
+// The tree that the installer was made from, as "cmake --install" laid it out.
+std::wstring InstallTree()
+{
+    return BuildDir() + L"\\installer\\hall";
+}
+
+// Runs a program with arguments as written (after its quoted path) inside a job, and waits until every
+// process of the job has ended: the uninstaller hands its work to a copy of itself in %TEMP% and returns
+// at once. Gives the program's own exit code, or -1 when it could not be started.
+DWORD RunAllToEnd(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs = 120000)
+{
+    RevuvIrez::UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+    EXPECT_TRUE(job) << "error " << GetLastError();
+    std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started = {};
+    if (!job || !CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                                nullptr, nullptr, &startup, &started))
+    {
+        ADD_FAILURE() << "cannot start " << Narrow(program) << ": error " << GetLastError();
+        return static_cast<DWORD>(-1);
+    }
+    RevuvIrez::UniqueHandle process(started.hProcess);
+    RevuvIrez::UniqueHandle thread(started.hThread);
+    EXPECT_TRUE(AssignProcessToJobObject(job.get(), process.get())) << "error " << GetLastError();
+    ResumeThread(thread.get());
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.get(), timeoutMs)) << Narrow(commandLine);
+    const bool allEnded = WaitUntil(
+        [&] {
+            JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+            return QueryInformationJobObject(job.get(), JobObjectBasicAccountingInformation, &accounting,
+                                             sizeof(accounting), nullptr) &&
+                   accounting.ActiveProcesses == 0;
+        },
+        timeoutMs);
+    if (!allEnded)
+    {
+        ADD_FAILURE() << "processes of " << Narrow(commandLine) << " still run";
+        TerminateJobObject(job.get(), 99);
+    }
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.get(), &exitCode);
+    return exitCode;
+}
+
+// A value of the hall's Uninstall entry as text (a number in decimal); nothing when there is none.
+std::wstring UninstallValue(const wchar_t* name)
+{
+    union
+    {
+        wchar_t Text[1024];
+        DWORD Number;
+    } value = {};
+    DWORD type = 0;
+    DWORD bytes = sizeof(value) - sizeof(wchar_t); // room for the terminator
+    if (RegGetValueW(HKEY_CURRENT_USER, UninstallKey, name, RRF_RT_REG_SZ | RRF_RT_REG_DWORD, &type, &value,
+                     &bytes) != ERROR_SUCCESS)
+        return std::wstring();
+    return type == REG_DWORD ? std::to_wstring(value.Number) : std::wstring(value.Text);
+}
+
+// How many entries below the user's Uninstall key are the hall's (by display name).
+int HallUninstallEntries()
+{
+    HKEY keys = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, UninstallKeys, 0, KEY_READ, &keys) != ERROR_SUCCESS)
+        return 0;
+    int count = 0;
+    wchar_t name[256];
+    for (DWORD index = 0;; ++index)
+    {
+        DWORD length = ARRAYSIZE(name);
+        if (RegEnumKeyExW(keys, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        wchar_t display[256] = {};
+        DWORD bytes = sizeof(display);
+        if (RegGetValueW(keys, name, L"DisplayName", RRF_RT_REG_SZ, nullptr, display, &bytes) == ERROR_SUCCESS &&
+            std::wstring(display) == ProductName)
+            ++count;
+    }
+    RegCloseKey(keys);
+    return count;
+}
+
+// The user's Start-menu shortcut to the hall.
+std::wstring ShortcutPath()
+{
+    wchar_t programs[MAX_PATH] = {};
+    EXPECT_EQ(S_OK, SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs));
+    return std::wstring(programs) + L"\\" + ProductName + L".lnk";
+}
+
+// The target and working folder that a shortcut holds, read through the shell's link object.
+struct ShortcutTarget
+{
+    std::wstring Path;
+    std::wstring WorkingDir;
+};
+ShortcutTarget ReadShortcut(const std::wstring& path)
+{
+    ShortcutTarget target;
+    IShellLinkW* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&link))))
+    {
+        ADD_FAILURE() << "no shell link object";
+        return target;
+    }
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))))
+    {
+        if (SUCCEEDED(file->Load(path.c_str(), STGM_READ)))
+        {
+            // The target as its item list holds it: Wine's GetPath gives the path in the ANSI code page,
+            // with '?' for each character outside it.
+            wchar_t text[MAX_PATH] = {};
+            PIDLIST_ABSOLUTE item = nullptr;
+            if (SUCCEEDED(link->GetIDList(&item)) && SHGetPathFromIDListW(item, text))
+                target.Path = text;
+            CoTaskMemFree(item);
+            if (SUCCEEDED(link->GetWorkingDirectory(text, MAX_PATH)))
+                target.WorkingDir = text;
+        }
+        else
+        {
+            ADD_FAILURE() << "cannot load the shortcut " << Narrow(path);
+        }
+        file->Release();
+    }
+    link->Release();
+    return target;
+}
+
+// One string of a file's version resource, in its first translation.
+std::wstring VersionString(const std::wstring& path, const wchar_t* name)
+{
+    DWORD ignored = 0;
+    std::vector<unsigned char> block(GetFileVersionInfoSizeW(path.c_str(), &ignored));
+    if (block.empty() || !GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(block.size()), block.data()))
+        return std::wstring();
+    WORD* translation = nullptr;
+    UINT bytes = 0;
+    if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+                        &bytes) ||
+        bytes < 2 * sizeof(WORD))
+        return std::wstring();
+    wchar_t query[128] = {};
+    _snwprintf_s(query, ARRAYSIZE(query), _TRUNCATE, L"\\StringFileInfo\\%04x%04x\\%ls", translation[0],
+                 translation[1], name);
+    wchar_t* value = nullptr;
+    if (!VerQueryValueW(block.data(), query, reinterpret_cast<void**>(&value), &bytes) || value == nullptr)
+        return std::wstring();
+    return value;
+}
+
+// The installed hall's files: the install tree's, and the uninstaller.
+FileTree InstalledFiles(const std::wstring& dir, const std::vector<std::wstring>& leftOut)
+{
+    std::vector<std::wstring> ignored = leftOut;
+    ignored.push_back(L"\\Uninstall.exe");
+    return SnapshotTree(dir, ignored);
+}
+
+// What the user changes in the installed hall: an edited log setting, a game added with its folder, its
+// entries in both settings files and a manifest of its own.
+struct UserChanges
+{
+    std::string DebugIni;
+    std::string ConfigIni;
+    std::string AuxClientData;
+};
+UserChanges ChangeAsTheUser(const InstalledHall& hall)
+{
+    UserChanges changes;
+    changes.DebugIni = ReadText(hall / L"Config\\Original\\RevuvIrezDebug.ini") + "[SwitchLevels]\r\nMine=Error\r\n";
+    WriteText(hall / L"Config\\Original\\RevuvIrezDebug.ini", changes.DebugIni);
+    changes.ConfigIni = ReadText(hall / L"config.ini") + "ConfPath=My Game\\\\Game.ini\n";
+    WriteText(hall / L"config.ini", changes.ConfigIni);
+    changes.AuxClientData = "[FileSignCheck]\r\nDisable=0\r\nGameNum=2\r\nGame0=Chess\r\nGame1=My Game\r\n";
+    WriteText(hall / L"Config\\Dynamic\\AuxClientData.ini", changes.AuxClientData);
+    WriteText(hall / L"My Game\\Game.ini", "[Game]\r\nName=Mine\r\n");
+    CopyFileTo(hall / L"Chess\\Chess.dll", hall / L"My Game\\Mine.dll");
+    ProcessOptions seal;
+    seal.Arguments = L"create --dir \"" + hall / L"My Game" + L"\" --tag \"My Game\" --out \"" +
+                     hall / L"My Game\\GameSeal.dat" + L"\" Mine.dll";
+    EXPECT_EQ(0u, RunToEnd(hall / L"RevuvIrezSeal.exe", seal)) << "sealing the user's game";
+    return changes;
+}
+
+void ExpectUserChangesKept(const InstalledHall& hall, const UserChanges& changes, const std::string& step)
+{
+    EXPECT_EQ(changes.DebugIni, ReadText(hall / L"Config\\Original\\RevuvIrezDebug.ini")) << step;
+    EXPECT_EQ(changes.ConfigIni, ReadText(hall / L"config.ini")) << step;
+    EXPECT_EQ(changes.AuxClientData, ReadText(hall / L"Config\\Dynamic\\AuxClientData.ini")) << step;
+    EXPECT_TRUE(FileExists(hall / L"My Game\\GameSeal.dat")) << step;
+    EXPECT_FALSE(FolderEntries(hall / L"Config\\Log").empty()) << step << ": the hall's logs are gone";
+}
+
+// The files an installer of the hall writes anew each time, from the install tree.
+void ExpectProgramFilesAsBuilt(const InstalledHall& hall, const std::string& step)
+{
+    const std::vector<std::wstring> userFiles = {L"\\config.ini", L"\\Config\\Dynamic\\AuxClientData.ini",
+                                                 L"\\Config\\Original\\RevuvIrezDebug.ini"};
+    std::vector<std::wstring> leftOut = userFiles;
+    leftOut.push_back(L"\\Config\\Log");
+    leftOut.push_back(L"\\My Game");
+    ExpectSameFiles(SnapshotTree(InstallTree(), userFiles), InstalledFiles(hall.Dir(), leftOut), step);
+    EXPECT_TRUE(FileExists(hall / L"Uninstall.exe")) << step;
+}
+
+// verify --hall --strict over the installed hall: its exit code.
+DWORD VerifyHall(const InstalledHall& hall)
+{
+    ProcessOptions verify;
+    verify.Arguments = L"verify --hall \"" + hall.Dir() + L"\" --strict";
+    verify.StandardOutput = hall.JournalPath() + L".verify.txt";
+    return RunToEnd(hall / L"RevuvIrezSeal.exe", verify);
+}
+
+void ExpectCleanRun(InstalledHall& hall, const std::string& step)
+{
+    EXPECT_EQ(0u, VerifyHall(hall)) << step << ": " << ReadText(hall.JournalPath() + L".verify.txt");
+    const InstalledHall::Result run = hall.Run();
+    EXPECT_EQ(0u, run.ExitCode) << step;
+    EXPECT_TRUE(run.Prompts.empty()) << step;
+    EXPECT_TRUE(Contains(run.Journal, L"Kickoff Run []")) << step << ": the start-up component did not run";
+    EXPECT_FALSE(FileExists(hall.TrustLogPath())) << step;
+}
+
+class Installer : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))); }
+    void TearDown() override { CoUninitialize(); }
+
+    // A folder with blanks, Chinese and Cyrillic in its name.
+    TempDir Temp;
+    const std::wstring HallDir = Temp / L"Revuv Hall 游戏大厅 Игровой зал";
+};
+
+TEST_F(Installer, InstallRunDamageRepairUpgradeAndUninstall)
+{
+    ASSERT_TRUE(FileExists(HallInstaller())) << Narrow(HallInstaller());
+    ASSERT_TRUE(FileExists(UpgradeInstaller())) << Narrow(UpgradeInstaller());
+
+    // /D= comes last and unquoted, blanks and all.
+    ASSERT_EQ(0u, RunAllToEnd(HallInstaller(), L"/S /D=" + HallDir));
+    InstalledHall hall(InstalledHall::InPlace{HallDir});
+    ExpectSameFiles(SnapshotTree(InstallTree()), InstalledFiles(HallDir, {}), "installed");
+    EXPECT_EQ(1, HallUninstallEntries());
+    EXPECT_EQ(REVUVIREZ_VERSION, UninstallValue(L"DisplayVersion"));
+    EXPECT_EQ(L"Brannick", UninstallValue(L"Publisher"));
+    EXPECT_EQ(L"\"" + HallDir + L"\\Uninstall.exe\"", UninstallValue(L"UninstallString"));
+    EXPECT_EQ(HallDir, UninstallValue(L"InstallLocation"));
+    EXPECT_LT(1000, std::stoi(L"0" + UninstallValue(L"EstimatedSize"))) << "the size in KB";
+    const ShortcutTarget shortcut = ReadShortcut(ShortcutPath());
+    EXPECT_EQ(hall.Host(), shortcut.Path);
+    EXPECT_EQ(HallDir, shortcut.WorkingDir);
+
+    MakeDirs(hall.TrustLogDir()); // so that a damaged file would leave a line in the trust log
+    ExpectCleanRun(hall, "installed");
+    const UserChanges changes = ChangeAsTheUser(hall);
+    ExpectCleanRun(hall, "with the user's game");
+
+    DamageCode(hall / L"Common\\Scribo.dll");
+    DeleteIfPresent(hall / L"Kickoff.dll");
+    EXPECT_NE(0u, VerifyHall(hall));
+    const InstalledHall::Result damaged = hall.Run();
+    ASSERT_EQ(1u, damaged.Prompts.size());
+    EXPECT_EQ(DamagedFilesCaption, damaged.Prompts[0].Caption);
+    DeleteIfPresent(hall.TrustLogPath());
+
+    ASSERT_EQ(0u, RunAllToEnd(HallInstaller(), L"/S /D=" + HallDir)) << "installing again";
+    ExpectProgramFilesAsBuilt(hall, "repaired");
+    ExpectUserChangesKept(hall, changes, "repaired");
+    ExpectCleanRun(hall, "repaired");
+
+    // The other version finds the installed hall's folder by itself.
+    ASSERT_EQ(0u, RunAllToEnd(UpgradeInstaller(), L"/S")) << "upgrading";
+    EXPECT_EQ(1, HallUninstallEntries());
+    EXPECT_EQ(REVUVIREZ_UPGRADE_VERSION, UninstallValue(L"DisplayVersion"));
+    ExpectProgramFilesAsBuilt(hall, "upgraded");
+    ExpectUserChangesKept(hall, changes, "upgraded");
+    ExpectCleanRun(hall, "upgraded");
+
+    // The silent uninstall keeps the user's game, and only that.
+    const FileTree game = SnapshotTree(hall / L"My Game");
+    ASSERT_EQ(0u, RunAllToEnd(hall / L"Uninstall.exe", L"/S")) << "uninstalling";
+    EXPECT_EQ(std::vector<std::wstring>{L"My Game"}, FolderEntries(HallDir));
+    ExpectSameFiles(game, SnapshotTree(hall / L"My Game"), "uninstalled");
+    EXPECT_EQ(0, HallUninstallEntries());
+    EXPECT_FALSE(FileExists(ShortcutPath()));
+}
+
+// The version resources of what the installer ships and of the installer itself name the product and
+// the configured version.
+TEST_F(Installer, VersionResourcesNameTheProductAndVersion)
+{
+    ASSERT_EQ(0u, RunAllToEnd(HallInstaller(), L"/S /D=" + HallDir));
+    const std::wstring files[] = {HallInstaller(), HallDir + L"\\Uninstall.exe", HallDir + L"\\RevuvIrezHall.exe",
+                                  HallDir + L"\\RevuvIrezSeal.exe"};
+    for (const std::wstring& file : files)
+    {
+        SCOPED_TRACE(Narrow(file));
+        EXPECT_EQ(L"RevuvIrez", VersionString(file, L"ProductName"));
+        EXPECT_EQ(L"Brannick", VersionString(file, L"CompanyName"));
+        EXPECT_EQ(REVUVIREZ_VERSION_TEXT, VersionString(file, L"FileVersion"));
+        EXPECT_EQ(REVUVIREZ_VERSION_TEXT, VersionString(file, L"ProductVersion"));
+    }
+    EXPECT_EQ(0u, RunAllToEnd(HallDir + L"\\Uninstall.exe", L"/S"));
+    EXPECT_FALSE(FileExists(HallDir));
+}
+
+} // namespace
