@@ -112,8 +112,16 @@ FunctionEnd
 Section "Hall"
     SetShellVarContext current
     ; Program files: always written, so that installing again repairs the hall byte for byte.
+    ClearErrors
     SetOverwrite on
     !insertmacro RevuvIrezProgramFiles
+    ; A program file that could not be written (one in use, as in a hall that runs) is skipped, in a
+    ; silent install without a question: the hall would stay damaged, so the installer stops and fails.
+    ${If} ${Errors}
+        MessageBox MB_OK|MB_ICONSTOP "$(ProgramFileFailed)" /SD IDOK
+        SetErrorLevel 2
+        Abort
+    ${EndIf}
     ; The user's files: written only where there is none, so that the user's settings and games stay.
     SetOverwrite off
     !insertmacro RevuvIrezUserFiles

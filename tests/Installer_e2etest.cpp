@@ -53,8 +53,8 @@ DWORD RunAllToEnd(const std::wstring& program, const std::wstring& arguments, DW
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION started = {};
-    if (!job || !CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                                nullptr, nullptr, &startup, &started))
+    if (!job || !CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                                CREATE_SUSPENDED, nullptr, nullptr, &startup, &started))
     {
         ADD_FAILURE() << "cannot start " << Narrow(program) << ": error " << GetLastError();
         return static_cast<DWORD>(-1);
@@ -85,8 +85,7 @@ DWORD RunAllToEnd(const std::wstring& program, const std::wstring& arguments, DW
 // A value of the hall's Uninstall entry as text (a number in decimal); nothing when there is none.
 std::wstring UninstallValue(const wchar_t* name)
 {
-    union
-    {
+    union {
         wchar_t Text[1024];
         DWORD Number;
     } value = {};
@@ -113,7 +112,8 @@ int HallUninstallEntries()
             break;
         wchar_t display[256] = {};
         DWORD bytes = sizeof(display);
-        if (RegGetValueW(keys, name, L"DisplayName", RRF_RT_REG_SZ, nullptr, display, &bytes) == ERROR_SUCCESS &&
+        if (RegGetValueW(keys, name, L"DisplayName", RRF_RT_REG_SZ, nullptr, display, &bytes) ==
+                ERROR_SUCCESS &&
             std::wstring(display) == ProductName)
             ++count;
     }
@@ -175,7 +175,8 @@ std::wstring VersionString(const std::wstring& path, const wchar_t* name)
 {
     DWORD ignored = 0;
     std::vector<unsigned char> block(GetFileVersionInfoSizeW(path.c_str(), &ignored));
-    if (block.empty() || !GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(block.size()), block.data()))
+    if (block.empty() ||
+        !GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(block.size()), block.data()))
         return std::wstring();
     WORD* translation = nullptr;
     UINT bytes = 0;
@@ -211,7 +212,8 @@ struct UserChanges
 UserChanges ChangeAsTheUser(const InstalledHall& hall)
 {
     UserChanges changes;
-    changes.DebugIni = ReadText(hall / L"Config\\Original\\RevuvIrezDebug.ini") + "[SwitchLevels]\r\nMine=Error\r\n";
+    changes.DebugIni =
+        ReadText(hall / L"Config\\Original\\RevuvIrezDebug.ini") + "[SwitchLevels]\r\nMine=Error\r\n";
     WriteText(hall / L"Config\\Original\\RevuvIrezDebug.ini", changes.DebugIni);
     changes.ConfigIni = ReadText(hall / L"config.ini") + "ConfPath=My Game\\\\Game.ini\n";
     WriteText(hall / L"config.ini", changes.ConfigIni);
@@ -309,6 +311,13 @@ TEST_F(Installer, InstallRunDamageRepairUpgradeAndUninstall)
     EXPECT_EQ(DamagedFilesCaption, damaged.Prompts[0].Caption);
     DeleteIfPresent(hall.TrustLogPath());
 
+    {
+        // A program file in use cannot be written: the installer must say it failed, not leave it as it is.
+        const RevuvIrez::UniqueHandle held(CreateFileW((hall / L"Common\\Scribo.dll").c_str(), GENERIC_READ,
+                                                       FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(2u, RunAllToEnd(HallInstaller(), L"/S /D=" + HallDir)) << "installing over a file in use";
+    }
     ASSERT_EQ(0u, RunAllToEnd(HallInstaller(), L"/S /D=" + HallDir)) << "installing again";
     ExpectProgramFilesAsBuilt(hall, "repaired");
     ExpectUserChangesKept(hall, changes, "repaired");
@@ -336,8 +345,8 @@ TEST_F(Installer, InstallRunDamageRepairUpgradeAndUninstall)
 TEST_F(Installer, VersionResourcesNameTheProductAndVersion)
 {
     ASSERT_EQ(0u, RunAllToEnd(HallInstaller(), L"/S /D=" + HallDir));
-    const std::wstring files[] = {HallInstaller(), HallDir + L"\\Uninstall.exe", HallDir + L"\\RevuvIrezHall.exe",
-                                  HallDir + L"\\RevuvIrezSeal.exe"};
+    const std::wstring files[] = {HallInstaller(), HallDir + L"\\Uninstall.exe",
+                                  HallDir + L"\\RevuvIrezHall.exe", HallDir + L"\\RevuvIrezSeal.exe"};
     for (const std::wstring& file : files)
     {
         SCOPED_TRACE(Narrow(file));
