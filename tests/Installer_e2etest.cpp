@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,10 @@ std::wstring InstallTree()
 
 // Runs a program with arguments as written (after its quoted path) inside a job, and waits until every
 // process of the job has ended: the uninstaller hands its work to a copy of itself in %TEMP% and returns
-// at once. Gives the program's own exit code, or -1 when it could not be started.
-DWORD RunAllToEnd(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs = 120000)
+// at once. whileRunning, when given, is called with the job every 20 ms until then. Gives the program's
+// own exit code, or -1 when it could not be started.
+DWORD RunAllToEnd(const std::wstring& program, const std::wstring& arguments,
+                  const std::function<void(HANDLE job)>& whileRunning = {}, DWORD timeoutMs = 120000)
 {
     RevuvIrez::UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
     EXPECT_TRUE(job) << "error " << GetLastError();
@@ -63,9 +66,10 @@ DWORD RunAllToEnd(const std::wstring& program, const std::wstring& arguments, DW
     RevuvIrez::UniqueHandle thread(started.hThread);
     EXPECT_TRUE(AssignProcessToJobObject(job.get(), process.get())) << "error " << GetLastError();
     ResumeThread(thread.get());
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.get(), timeoutMs)) << Narrow(commandLine);
     const bool allEnded = WaitUntil(
         [&] {
+            if (whileRunning)
+                whileRunning(job.get());
             JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
             return QueryInformationJobObject(job.get(), JobObjectBasicAccountingInformation, &accounting,
                                              sizeof(accounting), nullptr) &&
@@ -76,11 +80,71 @@ DWORD RunAllToEnd(const std::wstring& program, const std::wstring& arguments, DW
     {
         ADD_FAILURE() << "processes of " << Narrow(commandLine) << " still run";
         TerminateJobObject(job.get(), 99);
+        (void)WaitForSingleObject(process.get(), 10000);
     }
     DWORD exitCode = 0;
     GetExitCodeProcess(process.get(), &exitCode);
     return exitCode;
 }
+
+// Goes through the pages of an installer or uninstaller of the job as a user who agrees to everything:
+// presses the button of id 1 (Next, Uninstall, Close, Finish) in its window once it is enabled, and Yes in
+// each message box, whose text it keeps.
+class AgreeingUser
+{
+public:
+    void operator()(HANDLE job)
+    {
+        Job = job;
+        EnumWindows(&AgreeingUser::Visit, reinterpret_cast<LPARAM>(this));
+    }
+    // The message boxes' texts, in order.
+    std::vector<std::wstring> Questions;
+
+private:
+    static BOOL CALLBACK Visit(HWND window, LPARAM self)
+    {
+        reinterpret_cast<AgreeingUser*>(self)->Answer(window);
+        return TRUE;
+    }
+    void Answer(HWND window)
+    {
+        DWORD processId = 0;
+        GetWindowThreadProcessId(window, &processId);
+        // Wine's IsProcessInJob wants PROCESS_QUERY_INFORMATION: with the limited right it fails.
+        const RevuvIrez::UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId));
+        BOOL inJob = FALSE;
+        if (!process || !IsProcessInJob(process.get(), Job, &inJob) || !inJob || !IsWindowVisible(window) ||
+            !IsWindowEnabled(window))
+            return;
+        // A message box's text is its static control of id 0xFFFF.
+        const HWND text = GetDlgItem(window, 0xFFFF);
+        const HWND yes = GetDlgItem(window, IDYES);
+        if (text != nullptr && yes != nullptr)
+        {
+            if (window == LastBox)
+                return;
+            LastBox = window;
+            wchar_t body[2048] = {};
+            GetWindowTextW(text, body, ARRAYSIZE(body));
+            Questions.push_back(body);
+            PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), reinterpret_cast<LPARAM>(yes));
+            return;
+        }
+        const HWND next = GetDlgItem(window, 1);
+        // One press a second at most: the next page needs a moment to disable its button while it works.
+        if (next != nullptr && IsWindowVisible(next) && IsWindowEnabled(next) &&
+            GetTickCount() - LastPress > 1000)
+        {
+            LastPress = GetTickCount();
+            PostMessageW(window, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), reinterpret_cast<LPARAM>(next));
+        }
+    }
+
+    HANDLE Job = nullptr;
+    HWND LastBox = nullptr;
+    DWORD LastPress = 0;
+};
 
 // A value of the hall's Uninstall entry as text (a number in decimal); nothing when there is none.
 std::wstring UninstallValue(const wchar_t* name)
@@ -338,6 +402,38 @@ TEST_F(Installer, InstallRunDamageRepairUpgradeAndUninstall)
     ExpectSameFiles(game, SnapshotTree(hall / L"My Game"), "uninstalled");
     EXPECT_EQ(0, HallUninstallEntries());
     EXPECT_FALSE(FileExists(ShortcutPath()));
+}
+
+// Through the pages, as a user who agrees to everything: the finish page starts the hall, and the
+// uninstaller asks whether to remove the folders it did not install, which it then removes.
+TEST_F(Installer, AUserWhoAgreesStartsTheHallFromTheFinishPageAndRemovesTheirGamesOnUninstall)
+{
+    DebugCapture capture; // the hall's run takes its turn among the tests that start the host
+    // What the hall started by the installer inherits: a start-up component that closes itself.
+    const std::wstring journal = Temp / L"journal.txt";
+    ASSERT_TRUE(SetEnvironmentVariableW(L"REVUVIREZ_KICKOFF_AUTOCLOSE", L"50"));
+    ASSERT_TRUE(SetEnvironmentVariableW(L"REVUVIREZ_JOURNAL", journal.c_str()));
+    MakeDirs(Temp / L"AppData\\Brannick\\RevuvIrez");
+    ASSERT_TRUE(SetEnvironmentVariableW(L"AppData", (Temp / L"AppData").c_str()));
+
+    AgreeingUser installing;
+    ASSERT_EQ(0u, RunAllToEnd(HallInstaller(), L"/D=" + HallDir, std::ref(installing)));
+    EXPECT_TRUE(installing.Questions.empty());
+    EXPECT_TRUE(Contains(ReadJournal(journal), L"Kickoff Run []"))
+        << "the finish page did not start the hall";
+    EXPECT_FALSE(FileExists(Temp / L"AppData\\Brannick\\RevuvIrez\\FileTrust.log"));
+    ExpectSameFiles(SnapshotTree(InstallTree()), InstalledFiles(HallDir, {L"\\Config\\Log"}), "installed");
+
+    WriteText(HallDir + L"\\My Game\\Game.ini", "[Game]\r\nName=Mine\r\n");
+    WriteText(HallDir + L"\\Chess\\Saves\\slot1.sav", "saved");
+    AgreeingUser uninstalling;
+    ASSERT_EQ(0u, RunAllToEnd(HallDir + L"\\Uninstall.exe", L"", std::ref(uninstalling)));
+    ASSERT_EQ(1u, uninstalling.Questions.size());
+    const std::wstring& question = uninstalling.Questions[0];
+    EXPECT_NE(std::wstring::npos, question.find(L"\n    My Game")) << Narrow(question);
+    EXPECT_NE(std::wstring::npos, question.find(L"\n    Chess")) << Narrow(question);
+    EXPECT_FALSE(FileExists(HallDir));
+    EXPECT_EQ(0, HallUninstallEntries());
 }
 
 // The version resources of what the installer ships and of the installer itself name the product and
