@@ -167,15 +167,25 @@ FunctionEnd
 
 Section "Uninstall"
     SetShellVarContext current
+    ; A program file in use (a hall that runs) stays. The hall is then still registered, with its
+    ; uninstaller and the user's settings, so that the user can close it and uninstall again, or go on
+    ; with it after installing again; a silent uninstall fails with exit code 2.
+    ClearErrors
+    !insertmacro RevuvIrezRemoveProgramFiles
+    ${If} ${Errors}
+        MessageBox MB_OK|MB_ICONSTOP "$(FileNotRemoved)" /SD IDOK
+        SetErrorLevel 2
+        Abort
+    ${EndIf}
+    !insertmacro RevuvIrezRemoveUserFiles
+    ; The logs the hall wrote (Config\Log\<date>_<time>_<pid>_<program>.log).
+    Delete "$INSTDIR\Config\Log\*.log"
+    Delete "$INSTDIR\${UNINSTALLER}"
     Delete "${SHORTCUT}"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
-    !insertmacro RevuvIrezRemoveFiles
-    ; The logs the hall wrote (Config\Log\<date>_<time>_<pid>_<program>.log), then the folders the
-    ; installer made, each only when nothing else is left in it.
-    Delete "$INSTDIR\Config\Log\*.log"
+    ; The folders the installer made, each only when nothing else is left in it.
     RMDir "$INSTDIR\Config\Log"
     !insertmacro RevuvIrezRemoveFolders
-    Delete "$INSTDIR\${UNINSTALLER}"
 
     StrCpy $R1 "list"
     Call un.LeftFolders

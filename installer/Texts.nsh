@@ -15,3 +15,6 @@ LangString RemoveLeftFolders ${LANG_SIMPCHINESE} "游戏大厅文件夹中的以
 
 LangString ProgramFileFailed ${LANG_ENGLISH} "A file of the hall could not be written, perhaps because the hall is running. Close the hall and run the installer again."
 LangString ProgramFileFailed ${LANG_SIMPCHINESE} "无法写入游戏大厅的文件，可能是因为游戏大厅正在运行。请关闭游戏大厅，然后重新运行安装程序。"
+
+LangString FileNotRemoved ${LANG_ENGLISH} "A file of the hall could not be removed, perhaps because the hall is running. Close the hall and uninstall it again."
+LangString FileNotRemoved ${LANG_SIMPCHINESE} "无法删除游戏大厅的文件，可能是因为游戏大厅正在运行。请关闭游戏大厅，然后重新卸载。"

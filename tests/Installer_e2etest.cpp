@@ -395,6 +395,21 @@ TEST_F(Installer, InstallRunDamageRepairUpgradeAndUninstall)
     ExpectUserChangesKept(hall, changes, "upgraded");
     ExpectCleanRun(hall, "upgraded");
 
+    {
+        // A file in use stays, and so does the hall's entry, with the uninstaller, for another try. The
+        // uninstaller's own exit code comes only from a run in place (_?=): a plain run returns 0 once it
+        // has handed over to its copy in %TEMP%.
+        const RevuvIrez::UniqueHandle held(CreateFileW((hall / L"fabrik2.dll").c_str(), GENERIC_READ,
+                                                       FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(2u, RunAllToEnd(hall / L"Uninstall.exe", L"/S _?=" + HallDir))
+            << "uninstalling with a file in use";
+        EXPECT_EQ(1, HallUninstallEntries());
+        EXPECT_TRUE(FileExists(hall / L"Uninstall.exe"));
+        EXPECT_TRUE(FileExists(ShortcutPath()));
+        EXPECT_TRUE(FileExists(hall / L"Config\\Original\\RevuvIrezDebug.ini"))
+            << "the user's settings are gone";
+    }
     // The silent uninstall keeps the user's game, and only that.
     const FileTree game = SnapshotTree(hall / L"My Game");
     ASSERT_EQ(0u, RunAllToEnd(hall / L"Uninstall.exe", L"/S")) << "uninstalling";
