@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds one commit twice from nothing, in two temporary folders of different names, one build after
-# the other, installs each build's hall and its debug files, and compares the two trees byte for byte.
+# the other, installs each build's hall and its debug files, builds each one's installer, and compares
+# the two trees and the two installers byte for byte.
 # Prints each file that differs or that only one tree has, and exits 1 when there is any; 0 when the
 # trees are identical.
 #
@@ -56,7 +57,8 @@ logged() {
 
 # One build of the commit in FOLDER: its own copy of the sources, its own build folder (the preset's,
 # below the sources) and Wine prefix (FOLDER/wineprefix, where the install step runs the sealing tool);
-# the hall installed into FOLDER/tree/hall and the debug files into FOLDER/tree/debug.
+# the hall installed into FOLDER/tree/hall, the debug files into FOLDER/tree/debug and the installer
+# copied into FOLDER/tree/installer.
 build_once() {
     local folder=$1 build
     export REVUVIREZ_WINEPREFIX=$folder/wineprefix
@@ -68,6 +70,9 @@ build_once() {
     logged "$folder/build.log" cmake --build "$build"
     logged "$folder/install.log" cmake --install "$build" --prefix "$folder/tree/hall"
     logged "$folder/install-debug.log" cmake --install "$build" --component debug --prefix "$folder/tree/debug"
+    logged "$folder/installer.log" cmake --build "$build" --target installer
+    mkdir -p "$folder/tree/installer"
+    cp "$build"/RevuvIrezHall-*-setup.exe "$folder/tree/installer/"
     cd - >/dev/null
 }
 
@@ -99,6 +104,6 @@ done < <(LC_ALL=C sort -u <(listing "$first/tree") <(listing "$second/tree"))
 
 count=$(listing "$first/tree" | wc -l)
 if [ "$differ" = 0 ]; then
-    echo "reproduce: the two installed trees are identical ($count files)"
+    echo "reproduce: the two installed trees and installers are identical ($count files)"
 fi
 exit "$differ"

@@ -24,6 +24,8 @@ command -v git >/dev/null 2>&1 || need+=(git)
 # The signing test: a throwaway certificate, and Authenticode signatures made and checked with it.
 command -v openssl >/dev/null 2>&1 || need+=(openssl)
 command -v osslsigncode >/dev/null 2>&1 || need+=(osslsigncode)
+# The installer: makensis (NSIS 3.08, Unicode) builds it from the install tree.
+command -v makensis >/dev/null 2>&1 || need+=(nsis)
 # The application-manifest test checks the manifests the programs carry for well-formed XML.
 command -v xmllint >/dev/null 2>&1 || need+=(libxml2-utils)
 

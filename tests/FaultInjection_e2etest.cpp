@@ -92,51 +92,11 @@ bool AnyTeardown(const std::vector<std::wstring>& journal)
 
 // Every file and folder below the hall, with the bytes of each file; what runs write on purpose (the
 // journal, AppData, the log library's own log files) is left out.
-using HallFiles = std::map<std::wstring, std::vector<unsigned char>>;
-const std::vector<unsigned char> FolderMark = {'<', 'd', 'i', 'r', '>'};
-
-void AddFiles(const std::wstring& root, const std::wstring& relative, HallFiles& files)
-{
-    // A folder that cannot be listed shows as one without entries, which the comparison reports.
-    (void)ForEachEntry(root + relative + L"\\*", [&](const WIN32_FIND_DATAW& entry) {
-        const std::wstring path = relative + L"\\" + entry.cFileName;
-        if (path == L"\\journal.txt" || path == L"\\AppData" || path == L"\\Config\\Log")
-            return;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        {
-            files[path] = FolderMark;
-            AddFiles(root, path, files);
-        }
-        else
-        {
-            files[path] = ReadBytes(root + path);
-        }
-    });
-}
+using HallFiles = FileTree;
 
 HallFiles SnapshotHall(const InstalledHall& hall)
 {
-    HallFiles files;
-    AddFiles(hall.Dir(), L"", files);
-    return files;
-}
-
-// Names what differs between two snapshots (without printing megabytes of bytes).
-void ExpectSameFiles(const HallFiles& before, const HallFiles& after, const std::string& scenario)
-{
-    for (const auto& [path, bytes] : before)
-    {
-        const auto found = after.find(path);
-        if (found == after.end())
-            ADD_FAILURE() << scenario << ": " << Narrow(path) << " is gone";
-        else if (found->second != bytes)
-            ADD_FAILURE() << scenario << ": " << Narrow(path) << " changed";
-    }
-    for (const auto& entry : after)
-    {
-        if (before.count(entry.first) == 0)
-            ADD_FAILURE() << scenario << ": " << Narrow(entry.first) << " appeared";
-    }
+    return SnapshotTree(hall.Dir(), {L"\\journal.txt", L"\\AppData", L"\\Config\\Log"});
 }
 
 // A handle of this test process on a hall file, closed when the object goes.

@@ -343,7 +343,8 @@ TEST(SealPolicyInstalled, TheInstalledHallPassesStrictVerifyAndStaysSoWhenSealed
     std::vector<std::wstring> left;
     for (const Fields& fields : LinesOfType(verified, L"exclude"))
         left.push_back(fields.at("pattern"));
-    EXPECT_EQ((std::vector<std::wstring>{L"RevuvIrezHall.exe", L"RevuvIrezSeal.exe"}), left);
+    EXPECT_EQ((std::vector<std::wstring>{L"RevuvIrezHall.exe", L"RevuvIrezSeal.exe", L"Uninstall.exe"}),
+              left);
     for (const std::string& verdict : FileVerdicts(verified))
         EXPECT_TRUE(Contains(verdict, ": OK ")) << verdict;
 
@@ -356,7 +357,7 @@ TEST(SealPolicyInstalled, TheInstalledHallPassesStrictVerifyAndStaysSoWhenSealed
         sources.push_back(Narrow(fields.at("pattern") + L" " + fields.at("source")));
     const std::string policyFile = Narrow(staged + L"\\RevuvIrezSeal.ini");
     EXPECT_EQ((std::vector<std::string>{"RevuvIrezHall.exe " + policyFile, "RevuvIrezSeal.exe " + policyFile,
-                                        "Extra --exclude"}),
+                                        "Uninstall.exe " + policyFile, "Extra --exclude"}),
               sources);
 
     // Sealed again by create --hall, the hall keeps its policy file and still passes.

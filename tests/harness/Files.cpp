@@ -263,4 +263,52 @@ void ReplaceFileAt(const std::wstring& staging, const std::wstring& target, cons
     }
 }
 
+const std::vector<unsigned char> FolderMark = {'<', 'd', 'i', 'r', '>'};
+
+namespace
+{
+void AddFiles(const std::wstring& root, const std::wstring& relative,
+              const std::vector<std::wstring>& leftOut, FileTree& files)
+{
+    (void)ForEachEntry(root + relative + L"\\*", [&](const WIN32_FIND_DATAW& entry) {
+        const std::wstring path = relative + L"\\" + entry.cFileName;
+        if (std::find(leftOut.begin(), leftOut.end(), path) != leftOut.end())
+            return;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        {
+            files[path] = FolderMark;
+            AddFiles(root, path, leftOut, files);
+        }
+        else
+        {
+            files[path] = ReadBytes(root + path);
+        }
+    });
+}
+} // namespace
+
+FileTree SnapshotTree(const std::wstring& root, const std::vector<std::wstring>& leftOut)
+{
+    FileTree files;
+    AddFiles(root, L"", leftOut, files);
+    return files;
+}
+
+void ExpectSameFiles(const FileTree& before, const FileTree& after, const std::string& scenario)
+{
+    for (const auto& [path, bytes] : before)
+    {
+        const auto found = after.find(path);
+        if (found == after.end())
+            ADD_FAILURE() << scenario << ": " << Narrow(path) << " is gone";
+        else if (found->second != bytes)
+            ADD_FAILURE() << scenario << ": " << Narrow(path) << " changed";
+    }
+    for (const auto& entry : after)
+    {
+        if (before.count(entry.first) == 0)
+            ADD_FAILURE() << scenario << ": " << Narrow(entry.first) << " appeared";
+    }
+}
+
 } // namespace TestHarness

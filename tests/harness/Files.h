@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,16 @@ void WriteText(const std::wstring& path, const std::string& text);
                                 const std::function<void(const WIN32_FIND_DATAW& entry)>& visit);
 // The names of the files and folders in dir; fails the test (and gives none) when dir cannot be listed.
 std::vector<std::wstring> FolderEntries(const std::wstring& dir);
+
+// Every file and folder below a folder, by its path relative to it ("\\Common\\Scribo.dll"), with the
+// bytes of each file and FolderMark for each folder.
+using FileTree = std::map<std::wstring, std::vector<unsigned char>>;
+extern const std::vector<unsigned char> FolderMark;
+// The tree below root, without the relative paths in leftOut (and what lies below them). A folder that
+// cannot be listed shows as one without entries, which a comparison reports.
+FileTree SnapshotTree(const std::wstring& root, const std::vector<std::wstring>& leftOut = {});
+// Names each path that is gone, changed or appeared from before to after (without printing the bytes).
+void ExpectSameFiles(const FileTree& before, const FileTree& after, const std::string& scenario);
 
 // time moved forward by ticks of 100 ns, the unit of FILETIME.
 FILETIME FileTimeAfter(const FILETIME& time, unsigned long long ticks);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace TestHarness
 {
@@ -51,9 +52,20 @@ InstalledHall::InstalledHall(size_t dirLength) : HallDir(NestedDir(Temp.Path(), 
     Prepare();
 }
 
+InstalledHall::InstalledHall(InPlace hall) : HallDir(std::move(hall.Dir))
+{
+    ResealBeforeRun = false;
+    PrepareRuns();
+}
+
 void InstalledHall::Prepare()
 {
     CopyTree(StagedHallDir(), HallDir);
+    PrepareRuns();
+}
+
+void InstalledHall::PrepareRuns()
+{
     MakeDirs(AppData());
     Options.Environment[L"REVUVIREZ_JOURNAL"] = JournalPath();
     Options.Environment[L"REVUVIREZ_KICKOFF_AUTOCLOSE"] = L"50";

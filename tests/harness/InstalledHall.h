@@ -34,6 +34,14 @@ public:
     // The hall in folders nested below the temporary folder so that its path has dirLength characters
     // (for tests of long paths); the journal and AppData stay at the temporary folder's top.
     explicit InstalledHall(size_t dirLength);
+    // A hall that lies in a folder of its own, such as one that an installer put there.
+    struct InPlace
+    {
+        std::wstring Dir;
+    };
+    // Runs the hall in hall.Dir as it is: nothing is copied, and Run seals nothing first (ResealBeforeRun
+    // is off). The journal and AppData are in a temporary folder, as for a copy.
+    explicit InstalledHall(InPlace hall);
 
     // The hall's folder, without a trailing backslash.
     const std::wstring& Dir() const { return HallDir; }
@@ -84,6 +92,7 @@ public:
 
 private:
     void Prepare();
+    void PrepareRuns();
 
     TempDir Temp;
     std::wstring HallDir;

@@ -1,0 +1,153 @@
+# Builds the hall's installer from an install tree: writes the file list that installer/RevuvIrezHall.nsi
+# includes, then runs makensis on the script.
+#
+#   cmake -DMAKENSIS=PROGRAM -DTREE=DIR -DVERSION=VERSION -DOUTPUT=SETUP.exe -DWORK=DIR
+#         [-DOSSLSIGNCODE=PROGRAM (-DSIGN_CERT=PEM -DSIGN_KEY=PEM | -DSIGN_PKCS12=FILE)
+#          [-DSIGN_PASSWORD_FILE=FILE] [-DSIGN_TIME=SECONDS]] -P installer/BuildInstaller.cmake
+#
+# TREE is what "cmake --install" lays out; WORK gets the generated file list. With a certificate and key
+# (PEM files) or a PKCS#12 file, makensis signs the installer and the uninstaller it holds as it writes
+# them (installer/SignFile.cmake); the key's password comes from SIGN_PASSWORD_FILE or else from the
+# environment variable REVUVIREZ_SIGN_PASSWORD, and never from a command line. SIGN_TIME fixes the
+# signing time, so that a signed build can be made again byte for byte.
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/RevuvIrezVersion.cmake)
+foreach(setting MAKENSIS TREE VERSION OUTPUT WORK)
+    if(NOT DEFINED ${setting})
+        message(FATAL_ERROR "BuildInstaller.cmake: ${setting} is not given")
+    endif()
+endforeach()
+revuvirez_check_version("${VERSION}")
+# makensis and the signing command it runs work in folders of their own.
+foreach(setting TREE OUTPUT WORK SIGN_CERT SIGN_KEY SIGN_PKCS12 SIGN_PASSWORD_FILE)
+    if(DEFINED ${setting})
+        get_filename_component(${setting} "${${setting}}" ABSOLUTE)
+    endif()
+endforeach()
+
+# The user's files: settings the hall and its user change, and a game's own settings. The installer
+# writes each only where there is none, so that installing again (a repair or an upgrade) keeps them as
+# the user left them; every other file of the tree is a program file, written anew each time.
+set(user_files
+    config.ini
+    Config/Dynamic/AuxClientData.ini
+    Config/Original/RevuvIrezDebug.ini
+    Chess/Chess.ini)
+
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${TREE} ${TREE}/*)
+list(SORT files)
+foreach(file IN LISTS user_files)
+    if(NOT file IN_LIST files)
+        message(FATAL_ERROR "BuildInstaller.cmake: the user's file ${file} is not in ${TREE}")
+    endif()
+endforeach()
+if(NOT "RevuvIrezHall.exe" IN_LIST files)
+    message(FATAL_ERROR "BuildInstaller.cmake: ${TREE} holds no installed hall")
+endif()
+
+# NSIS text: "$" doubled; a path in the hall's folder with backslashes.
+function(nsis_text out value)
+    string(REPLACE "$" "$$" value "${value}")
+    set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+function(hall_path out relative)
+    string(REPLACE "/" "\\" relative "${relative}")
+    nsis_text(relative "${relative}")
+    set(${out} "$INSTDIR\\${relative}" PARENT_SCOPE)
+endfunction()
+
+# The File lines of one kind of file, each preceded by the SetOutPath of its folder where that changes.
+function(file_lines out)
+    set(lines "")
+    set(current_dir "-")
+    foreach(file IN LISTS ARGN)
+        get_filename_component(dir "${file}" DIRECTORY)
+        if(NOT dir STREQUAL current_dir)
+            if(dir STREQUAL "")
+                string(APPEND lines "    SetOutPath \"$INSTDIR\"\n")
+            else()
+                hall_path(target "${dir}")
+                string(APPEND lines "    SetOutPath \"${target}\"\n")
+            endif()
+            set(current_dir "${dir}")
+        endif()
+        nsis_text(source "${TREE}/${file}")
+        string(APPEND lines "    File \"${source}\"\n")
+    endforeach()
+    set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+set(program_files ${files})
+list(REMOVE_ITEM program_files ${user_files})
+file_lines(program_lines ${program_files})
+file_lines(user_lines ${user_files})
+
+# The Delete lines of one kind of file.
+function(delete_lines out)
+    set(lines "")
+    foreach(file IN LISTS ARGN)
+        hall_path(target "${file}")
+        string(APPEND lines "    Delete \"${target}\"\n")
+    endforeach()
+    set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+delete_lines(delete_program_lines ${program_files})
+delete_lines(delete_user_lines ${user_files})
+
+set(dirs "")
+set(bytes 0)
+foreach(file IN LISTS files)
+    file(SIZE "${TREE}/${file}" size)
+    math(EXPR bytes "${bytes} + ${size}")
+    get_filename_component(dir "${file}" DIRECTORY)
+    while(NOT dir STREQUAL "")
+        list(APPEND dirs "${dir}")
+        get_filename_component(dir "${dir}" DIRECTORY)
+    endwhile()
+endforeach()
+# A folder sorts after its parent; reversed, each comes before it, so that the parent can go once empty.
+list(REMOVE_DUPLICATES dirs)
+list(SORT dirs)
+list(REVERSE dirs)
+set(rmdir_lines "")
+foreach(dir IN LISTS dirs)
+    hall_path(target "${dir}")
+    string(APPEND rmdir_lines "    RMDir \"${target}\"\n")
+endforeach()
+math(EXPR kilobytes "(${bytes} + 1023) / 1024")
+
+file(MAKE_DIRECTORY ${WORK})
+set(list_file ${WORK}/Files.nsh)
+file(WRITE ${list_file} "; Generated by installer/BuildInstaller.cmake from ${TREE}.
+!define INSTALLED_KB ${kilobytes}
+!macro RevuvIrezProgramFiles
+${program_lines}!macroend
+!macro RevuvIrezUserFiles
+${user_lines}!macroend
+!macro RevuvIrezRemoveProgramFiles
+${delete_program_lines}!macroend
+!macro RevuvIrezRemoveUserFiles
+${delete_user_lines}!macroend
+!macro RevuvIrezRemoveFolders
+${rmdir_lines}!macroend
+")
+
+set(defines -DVERSION=${VERSION} -DVERSION4=${REVUVIREZ_VERSION_TEXT} -DFILES=${list_file} -DOUTFILE=${OUTPUT})
+if(DEFINED SIGN_PKCS12 OR DEFINED SIGN_CERT)
+    # makensis runs the command through the shell, with %1 for the file it has just written.
+    set(sign_command "\"${CMAKE_COMMAND}\" \"-DOSSLSIGNCODE=${OSSLSIGNCODE}\"")
+    foreach(setting SIGN_CERT SIGN_KEY SIGN_PKCS12 SIGN_PASSWORD_FILE SIGN_TIME)
+        if(DEFINED ${setting})
+            string(APPEND sign_command " \"-D${setting}=${${setting}}\"")
+        endif()
+    endforeach()
+    string(APPEND sign_command " -DFILE=\"%1\" -P \"${CMAKE_CURRENT_LIST_DIR}/SignFile.cmake\"")
+    list(APPEND defines "-DSIGN_COMMAND=${sign_command}")
+endif()
+
+file(REMOVE ${OUTPUT})
+execute_process(COMMAND ${MAKENSIS} -V2 -WX -INPUTCHARSET UTF8 ${defines} ${CMAKE_CURRENT_LIST_DIR}/RevuvIrezHall.nsi
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "makensis failed (${result}) on installer/RevuvIrezHall.nsi")
+endif()
