@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Takes the README's two pictures of what a person sees: the demo hall's window, and the damaged-files
-# prompt of the same hall with one byte of Common\Scribo.dll's code changed. Both are taken on an X server
-# without a screen (Xvfb), with a window manager for the title bars (openbox), and with Wine under a
-# Chinese locale and font, so that the prompt's text renders.
+# Takes the pictures of what a person sees: the README's two, the demo hall's window and the
+# damaged-files prompt of the same hall with one byte of Common\Scribo.dll's code changed, and the release
+# pages' two of the installer, its welcome and folder pages. All are taken on an X server without a
+# screen (Xvfb), with a window manager for the title bars (openbox), and with Wine under a Chinese locale
+# and font, so that the prompt's text renders and the installer speaks Chinese.
 #
-#   scripts/screenshots.sh [OUT_DIR]    (default docs/, as hall-window.png and damaged-files-prompt.png)
+#   scripts/screenshots.sh [OUT_DIR]    (default docs/: hall-window.png, damaged-files-prompt.png,
+#                                        installer-welcome.png, installer-folder.png)
 #
 # It installs what is missing (scripts/setup.sh screenshots), builds, and runs the visible demo in a
 # Wine prefix of its own, build/wineprefix-screenshots, which keeps Wine's display driver.
@@ -25,6 +27,7 @@ export LANG=zh_CN.UTF-8
 run=$source_dir/cmake/wine-run.sh
 readonly PromptCaption="Zelto游戏大厅文件破损"
 readonly WindowCaption="RevuvIrez Hall"
+readonly InstallerCaption="RevuvIrez Hall 安装"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/revuvirez-screenshots.XXXXXX")
 server=""
@@ -58,9 +61,13 @@ wait_for_window() {
 
 # Takes the named window with its frame from the screen into a PNG file of at most 256 colours.
 take() {
-    local name=$1 file=$2 info id x y width height left right top bottom
-    info=$(xwininfo -name "$name")
-    id=$(sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$info")
+    take_window "$(xwininfo -name "$1" | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')" "$2"
+}
+
+# The same for a window given by its id.
+take_window() {
+    local id=$1 file=$2 info x y width height left right top bottom
+    info=$(xwininfo -id "$id")
     x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
     y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
     width=$(sed -n 's/.*Width: *//p' <<<"$info")
@@ -103,3 +110,19 @@ wait_for_window "$PromptCaption"
 take "$PromptCaption" "$out/damaged-files-prompt.png"
 WINEPREFIX=$REVUVIREZ_WINEPREFIX wineserver -k
 wait "$damaged" || true
+
+# The installer's first two pages, in Chinese: the welcome page, then the folder page after Enter (its
+# default button, Next), in the same window, whose title then ends in a blank. It installs nothing: the
+# prefix's processes end once both are taken.
+cmake --build --preset default --target installer >/dev/null
+version=$(sed -n 's/^REVUVIREZ_VERSION:STRING=//p' "$build/CMakeCache.txt")
+"$run" "$build/RevuvIrezHall-$version-setup.exe" >"$work/installer.log" 2>&1 &
+setup=$!
+wait_for_window "$InstallerCaption"
+window=$(xwininfo -name "$InstallerCaption" | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+take_window "$window" "$out/installer-welcome.png"
+xdotool key --window "$window" Return
+sleep 2
+take_window "$window" "$out/installer-folder.png"
+WINEPREFIX=$REVUVIREZ_WINEPREFIX wineserver -k
+wait "$setup" || true

@@ -35,6 +35,8 @@ if [ "${1:-}" = screenshots ]; then
     command -v openbox >/dev/null 2>&1 || need+=(openbox)
     command -v xwd >/dev/null 2>&1 || need+=(x11-apps)
     command -v xwininfo >/dev/null 2>&1 || need+=(x11-utils)
+    # Presses the installer's Next button from the keyboard.
+    command -v xdotool >/dev/null 2>&1 || need+=(xdotool)
     [ -x /usr/bin/convert ] || need+=(imagemagick)
     dpkg -s fonts-wqy-zenhei >/dev/null 2>&1 || need+=(fonts-wqy-zenhei)
     command -v localedef >/dev/null 2>&1 || need+=(locales)
