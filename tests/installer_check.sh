@@ -57,14 +57,18 @@ verify "$work/plain-a/$setup" && fail "osslsigncode accepts the unsigned install
 verify "$work/signed-a/$setup" || { cat "$work/verify.log" >&2; fail "osslsigncode rejects the signed installer"; }
 
 # The uninstaller is inside the installer: install to get it (from a path without blanks, through cmd,
-# which passes /D= as written), then uninstall, waiting for the uninstaller's copy in %TEMP%.
+# which passes /D= as written), then uninstall in place (_?=), which returns when it is done and leaves
+# only itself. (Without _?= it hands over to a copy in %TEMP%, and waiting for that would mean waiting
+# for the prefix's server, which the tests that run beside this one keep alive.)
 hall=$work/hall
-must "$run" cmd /c "$("$run" winepath -w "$work/signed-a/$setup" | tr -d '\r') /S /D=$("$run" winepath -w "$hall" | tr -d '\r')"
+windows_hall=$("$run" winepath -w "$hall" | tr -d '\r')
+must "$run" cmd /c "$("$run" winepath -w "$work/signed-a/$setup" | tr -d '\r') /S /D=$windows_hall"
 if [ -f "$hall/Uninstall.exe" ]; then
     verify "$hall/Uninstall.exe" || { cat "$work/verify.log" >&2; fail "osslsigncode rejects the uninstaller"; }
-    must "$run" "$hall/Uninstall.exe" /S
-    WINEPREFIX=$build/wineprefix wineserver -w
-    [ -e "$hall" ] && fail "the uninstaller left $(cd "$hall" && find . | tr '\n' ' ')"
+    must "$run" cmd /c "$windows_hall\\Uninstall.exe /S _?=$windows_hall"
+    left=$(cd "$hall" && find . -mindepth 1 ! -name Uninstall.exe | tr '\n' ' ')
+    [ -n "$left" ] && fail "the uninstaller left $left"
+    rm -rf "$hall"
 else
     fail "the signed installer installed no uninstaller into $hall"
 fi
