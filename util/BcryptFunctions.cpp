@@ -6,27 +6,18 @@
 namespace RevuvIrez
 {
 
-namespace
-{
-BcryptFunctions BindBcrypt() noexcept
-{
-    BcryptFunctions functions;
-    SystemLibraryBinder library(BcryptLibraryName);
-    library.Bind(functions.OpenAlgorithmProvider, "BCryptOpenAlgorithmProvider");
-    library.Bind(functions.CloseAlgorithmProvider, "BCryptCloseAlgorithmProvider");
-    library.Bind(functions.CreateHash, "BCryptCreateHash");
-    library.Bind(functions.HashData, "BCryptHashData");
-    library.Bind(functions.FinishHash, "BCryptFinishHash");
-    library.Bind(functions.DestroyHash, "BCryptDestroyHash");
-    library.Bind(functions.GenRandom, "BCryptGenRandom");
-    return library.Complete() ? functions : BcryptFunctions();
-}
-} // namespace
-
 const BcryptFunctions* BcryptLibrary() noexcept
 {
-    static const BcryptFunctions functions = BindBcrypt();
-    return functions.OpenAlgorithmProvider != nullptr ? &functions : nullptr;
+    return BindSystemLibraryOnce<BcryptFunctions>(
+        BcryptLibraryName, [](SystemLibraryBinder& library, BcryptFunctions& table) noexcept {
+            library.Bind(table.OpenAlgorithmProvider, "BCryptOpenAlgorithmProvider");
+            library.Bind(table.CloseAlgorithmProvider, "BCryptCloseAlgorithmProvider");
+            library.Bind(table.CreateHash, "BCryptCreateHash");
+            library.Bind(table.HashData, "BCryptHashData");
+            library.Bind(table.FinishHash, "BCryptFinishHash");
+            library.Bind(table.DestroyHash, "BCryptDestroyHash");
+            library.Bind(table.GenRandom, "BCryptGenRandom");
+        });
 }
 
 } // namespace RevuvIrez

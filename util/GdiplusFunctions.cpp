@@ -6,22 +6,13 @@
 namespace RevuvIrez
 {
 
-namespace
-{
-GdiplusFunctions BindGdiplus() noexcept
-{
-    GdiplusFunctions functions;
-    SystemLibraryBinder library(GdiplusLibraryName);
-    library.Bind(functions.Startup, "GdiplusStartup");
-    library.Bind(functions.Shutdown, "GdiplusShutdown");
-    return library.Complete() ? functions : GdiplusFunctions();
-}
-} // namespace
-
 const GdiplusFunctions* GdiplusLibrary() noexcept
 {
-    static const GdiplusFunctions functions = BindGdiplus();
-    return functions.Startup != nullptr ? &functions : nullptr;
+    return BindSystemLibraryOnce<GdiplusFunctions>(
+        GdiplusLibraryName, [](SystemLibraryBinder& library, GdiplusFunctions& table) noexcept {
+            library.Bind(table.Startup, "GdiplusStartup");
+            library.Bind(table.Shutdown, "GdiplusShutdown");
+        });
 }
 
 } // namespace RevuvIrez

@@ -53,4 +53,28 @@ private:
     bool Missing = false;
 };
 
+// The table of Functions that bindAll(binder, table) fills from the platform library fileName through a
+// SystemLibraryBinder, bound once for the process (the first caller binds it; the others wait for that):
+// null when the library or any of the exports is missing. Each library's accessor passes a lambda of its
+// own, so each has a table of its own.
+template <typename Functions, typename BindAll>
+[[nodiscard]] const Functions* BindSystemLibraryOnce(const wchar_t* fileName, BindAll bindAll) noexcept
+{
+    struct Bound
+    {
+        Functions Table;
+        bool Complete = false;
+    };
+    static const Bound bound = [fileName, &bindAll]() noexcept {
+        Bound result;
+        SystemLibraryBinder library(fileName);
+        bindAll(library, result.Table);
+        result.Complete = library.Complete();
+        if (!result.Complete)
+            result.Table = Functions();
+        return result;
+    }();
+    return bound.Complete ? &bound.Table : nullptr;
+}
+
 } // namespace RevuvIrez

@@ -6,23 +6,14 @@
 namespace RevuvIrez
 {
 
-namespace
-{
-VersionFunctions BindVersion() noexcept
-{
-    VersionFunctions functions;
-    SystemLibraryBinder library(VersionLibraryName);
-    library.Bind(functions.GetFileVersionInfoSize, "GetFileVersionInfoSizeW");
-    library.Bind(functions.GetFileVersionInfo, "GetFileVersionInfoW");
-    library.Bind(functions.VerQueryValue, "VerQueryValueW");
-    return library.Complete() ? functions : VersionFunctions();
-}
-} // namespace
-
 const VersionFunctions* VersionLibrary() noexcept
 {
-    static const VersionFunctions functions = BindVersion();
-    return functions.GetFileVersionInfoSize != nullptr ? &functions : nullptr;
+    return BindSystemLibraryOnce<VersionFunctions>(
+        VersionLibraryName, [](SystemLibraryBinder& library, VersionFunctions& table) noexcept {
+            library.Bind(table.GetFileVersionInfoSize, "GetFileVersionInfoSizeW");
+            library.Bind(table.GetFileVersionInfo, "GetFileVersionInfoW");
+            library.Bind(table.VerQueryValue, "VerQueryValueW");
+        });
 }
 
 } // namespace RevuvIrez
