@@ -244,6 +244,14 @@ const char* ExceptionName(DWORD code) noexcept
     return nullptr;
 }
 
+// One line of the stack: "  #N module+0xoffset", then mark (empty, or " (scanned)").
+void AppendFrame(int number, ULONG_PTR address, int moduleCount, const char* mark) noexcept
+{
+    Append("  #%d ", number);
+    AppendLocation(address, moduleCount);
+    Append("%s\n", mark);
+}
+
 // GCC leaves the frame pointer out of a leaf function even under -fno-omit-frame-pointer, and a walk from
 // a fault in one takes its caller's return address from the frame pointer, losing the caller. Such a
 // leaf shows in the return address on top of the stack: it follows a direct call (E8 rel32) to a
@@ -289,9 +297,7 @@ int AppendWalkedFrames(int moduleCount, ULONG_PTR& scanFrom) noexcept
     int frames = 0;
     if (StepOutOfFramelessLeaf(State.WalkContext, moduleCount))
     {
-        Append("  #%d ", frames++);
-        AppendLocation(State.Pointers->ContextRecord->Eip, moduleCount);
-        Append("\n");
+        AppendFrame(frames++, State.Pointers->ContextRecord->Eip, moduleCount, "");
     }
     STACKFRAME64 frame = {};
     frame.AddrPC.Offset = State.WalkContext.Eip;
@@ -311,9 +317,7 @@ int AppendWalkedFrames(int moduleCount, ULONG_PTR& scanFrom) noexcept
                               /* TranslateAddress */ nullptr) &&
            frame.AddrPC.Offset != 0)
     {
-        Append("  #%d ", frames++);
-        AppendLocation(static_cast<ULONG_PTR>(frame.AddrPC.Offset), moduleCount);
-        Append("\n");
+        AppendFrame(frames++, static_cast<ULONG_PTR>(frame.AddrPC.Offset), moduleCount, "");
         scanFrom = frame.AddrReturn.Offset != 0 ? static_cast<ULONG_PTR>(frame.AddrStack.Offset) : 0;
     }
     if (initialised)
@@ -333,10 +337,7 @@ void AppendStack(const CONTEXT& context, int moduleCount) noexcept
     int frame = AppendWalkedFrames(moduleCount, at);
     if (frame == 0)
     {
-        Append("  #0 ");
-        AppendLocation(context.Eip, moduleCount);
-        Append("\n");
-        frame = 1;
+        AppendFrame(frame++, context.Eip, moduleCount, "");
     }
     at &= ~static_cast<ULONG_PTR>(3);
     const bool bounded = State.StackBase != 0 && at >= State.StackLimit && at < State.StackBase;
@@ -346,9 +347,7 @@ void AppendStack(const CONTEXT& context, int moduleCount) noexcept
         const ULONG_PTR value = *reinterpret_cast<const ULONG_PTR*>(at);
         if (!InCode(value, moduleCount))
             continue;
-        Append("  #%d ", frame++);
-        AppendLocation(value, moduleCount);
-        Append(" (scanned)\n");
+        AppendFrame(frame++, value, moduleCount, " (scanned)");
         scanned = true;
     }
     if (scanned)
