@@ -28,6 +28,7 @@ namespace
 {
 
 constexpr DWORD HandOverLimitMs = 30000; // a writer that hangs must not keep the process from ending
+constexpr DWORD BindDelayMs = 2000;      // from the end of the host's start-up to binding dbghelp
 constexpr int KeptReports = 10;
 constexpr int MaxModules = 512;
 constexpr int MaxFrames = 64;
@@ -528,10 +529,14 @@ void PrepareDescriptions() noexcept
 
 DWORD WINAPI WriterThread(void*) noexcept
 {
-    // dbghelp is bound once the host's start-up is over, or at a fault that comes first: loading it
-    // while the host starts would hold the loader lock that the host's own loads wait for.
+    // dbghelp is bound a while after the host's start-up is over (BindDelayMs, so that the start-up
+    // component's own start, which follows, does not wait for the loader lock either), or at a fault that
+    // comes first: loading it while the host starts would hold the loader lock that the host's own loads
+    // wait for.
     const HANDLE events[] = {State.Request, State.StartupDone};
     DWORD woken = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+    if (woken == WAIT_OBJECT_0 + 1 && WaitForSingleObject(State.Request, BindDelayMs) == WAIT_OBJECT_0)
+        woken = WAIT_OBJECT_0;
     (void)DbghelpLibrary();
     PrepareDescriptions();
     if (woken == WAIT_OBJECT_0 + 1)
