@@ -50,89 +50,124 @@ function(nsis_text out value)
     string(REPLACE "$" "$$" value "${value}")
     set(${out} "${value}" PARENT_SCOPE)
 endfunction()
-function(hall_path out relative)
+function(windows_path out relative)
     string(REPLACE "/" "\\" relative "${relative}")
     nsis_text(relative "${relative}")
-    set(${out} "$INSTDIR\\${relative}" PARENT_SCOPE)
+    set(${out} "${relative}" PARENT_SCOPE)
 endfunction()
 
-# The File lines of one kind of file, each preceded by the SetOutPath of its folder where that changes.
-function(file_lines out)
-    set(lines "")
-    set(current_dir "-")
-    foreach(file IN LISTS ARGN)
-        get_filename_component(dir "${file}" DIRECTORY)
-        if(NOT dir STREQUAL current_dir)
-            if(dir STREQUAL "")
-                string(APPEND lines "    SetOutPath \"$INSTDIR\"\n")
-            else()
-                hall_path(target "${dir}")
-                string(APPEND lines "    SetOutPath \"${target}\"\n")
-            endif()
-            set(current_dir "${dir}")
+# The manifests: written last, so that no hall ever holds new manifests beside old libraries.
+set(program_files "")
+set(manifest_files "")
+foreach(file IN LISTS files)
+    if(file IN_LIST user_files)
+        continue()
+    endif()
+    get_filename_component(name "${file}" NAME)
+    if(name STREQUAL "RevuvIrezSeal.dat" OR name STREQUAL "GameSeal.dat")
+        list(APPEND manifest_files "${file}")
+    else()
+        list(APPEND program_files "${file}")
+    endif()
+endforeach()
+if(NOT manifest_files)
+    message(FATAL_ERROR "BuildInstaller.cmake: ${TREE} holds no manifest")
+endif()
+
+# Every file goes first into the staging folder ($Stage), each File line preceded by the SetOutPath of
+# its folder where that changes.
+set(stage_lines "")
+set(current_dir "-")
+foreach(file IN LISTS files)
+    get_filename_component(dir "${file}" DIRECTORY)
+    if(NOT dir STREQUAL current_dir)
+        windows_path(target "${dir}")
+        if(dir STREQUAL "")
+            string(APPEND stage_lines "    SetOutPath \"$Stage\"\n")
+        else()
+            string(APPEND stage_lines "    SetOutPath \"$Stage\\${target}\"\n")
         endif()
-        nsis_text(source "${TREE}/${file}")
-        string(APPEND lines "    File \"${source}\"\n")
-    endforeach()
-    set(${out} "${lines}" PARENT_SCOPE)
-endfunction()
+        set(current_dir "${dir}")
+    endif()
+    nsis_text(source "${TREE}/${file}")
+    string(APPEND stage_lines "    File \"${source}\"\n")
+endforeach()
 
-set(program_files ${files})
-list(REMOVE_ITEM program_files ${user_files})
-file_lines(program_lines ${program_files})
-file_lines(user_lines ${user_files})
-
-# The Delete lines of one kind of file.
-function(delete_lines out)
+# One line a file, in the order of writing: the program files and the user's settings
+# (RevuvIrezForEachFile), then the manifests (RevuvIrezForEachManifest). Each calls the macro MACRO with
+# the file's path relative to the hall, its folder, its kind (program, settings or manifest) and its
+# number, which names the variable Done<number> that the installer keeps for the file.
+set(index 0)
+set(done_vars "")
+function(each_lines out kind)
     set(lines "")
     foreach(file IN LISTS ARGN)
-        hall_path(target "${file}")
-        string(APPEND lines "    Delete \"${target}\"\n")
+        windows_path(relative "${file}")
+        get_filename_component(dir "${file}" DIRECTORY)
+        windows_path(dir "${dir}")
+        string(APPEND lines "    !insertmacro $" "{MACRO} \"${relative}\" \"${dir}\" ${kind} ${index}\n")
+        string(APPEND done_vars "Var Done${index}\n")
+        math(EXPR index "${index} + 1")
     endforeach()
     set(${out} "${lines}" PARENT_SCOPE)
+    set(index ${index} PARENT_SCOPE)
+    set(done_vars "${done_vars}" PARENT_SCOPE)
 endfunction()
-delete_lines(delete_program_lines ${program_files})
-delete_lines(delete_user_lines ${user_files})
+each_lines(program_lines program ${program_files})
+each_lines(settings_lines settings ${user_files})
+each_lines(manifest_lines manifest ${manifest_files})
 
-set(dirs "")
 set(bytes 0)
+set(longest 0)
+set(longest_path "")
 foreach(file IN LISTS files)
     file(SIZE "${TREE}/${file}" size)
     math(EXPR bytes "${bytes} + ${size}")
-    get_filename_component(dir "${file}" DIRECTORY)
-    while(NOT dir STREQUAL "")
-        list(APPEND dirs "${dir}")
-        get_filename_component(dir "${dir}" DIRECTORY)
-    endwhile()
-endforeach()
-# A folder sorts after its parent; reversed, each comes before it, so that the parent can go once empty.
-list(REMOVE_DUPLICATES dirs)
-list(SORT dirs)
-list(REVERSE dirs)
-set(rmdir_lines "")
-foreach(dir IN LISTS dirs)
-    hall_path(target "${dir}")
-    string(APPEND rmdir_lines "    RMDir \"${target}\"\n")
+    string(LENGTH "${file}" length)
+    if(length GREATER longest)
+        set(longest ${length})
+        set(longest_path "${file}")
+    endif()
 endforeach()
 math(EXPR kilobytes "(${bytes} + 1023) / 1024")
+
+# The longest path that the hall builds below its folder. The installed files are one part; the host's
+# log files are the other: Config\Log\<yyyymmdd>_<hhmmss>_<process id, 5 to 10 digits>_RevuvIrezHall.log
+# (logging/LogConfig.cpp). While installing, each file also lies once in the staging folder. A path
+# must stay within 259 characters (MAX_PATH less its terminator), so the hall's folder may have 259,
+# less one for the backslash, less the longest of these.
+set(log_path "Config/Log/yyyymmdd_hhmmss_pppppppppp_RevuvIrezHall.log")
+string(LENGTH "${log_path}" log_length)
+string(LENGTH "~setup.new/${longest_path}" staged_length)
+set(longest_below ${log_length})
+set(longest_below_path "${log_path}")
+foreach(candidate longest staged_length)
+    if(${candidate} GREATER longest_below)
+        set(longest_below ${${candidate}})
+        set(longest_below_path "${candidate}")
+    endif()
+endforeach()
+math(EXPR longest_folder "259 - 1 - ${longest_below}")
 
 file(MAKE_DIRECTORY ${WORK})
 set(list_file ${WORK}/Files.nsh)
 file(WRITE ${list_file} "; Generated by installer/BuildInstaller.cmake from ${TREE}.
 !define INSTALLED_KB ${kilobytes}
-!macro RevuvIrezProgramFiles
-${program_lines}!macroend
-!macro RevuvIrezUserFiles
-${user_lines}!macroend
-!macro RevuvIrezRemoveProgramFiles
-${delete_program_lines}!macroend
-!macro RevuvIrezRemoveUserFiles
-${delete_user_lines}!macroend
-!macro RevuvIrezRemoveFolders
-${rmdir_lines}!macroend
+; The longest folder the hall runs in: ${longest_below_path} is ${longest_below} characters below it.
+!define LONGEST_FOLDER ${longest_folder}
+${done_vars}!macro RevuvIrezStageFiles
+${stage_lines}!macroend
+!macro RevuvIrezForEachFile MACRO
+${program_lines}${settings_lines}!macroend
+!macro RevuvIrezForEachManifest MACRO
+${manifest_lines}!macroend
 ")
+# The longest folder, for the tests and the documentation.
+file(WRITE ${WORK}/LongestFolder.txt "${longest_folder}\n")
 
-set(defines -DVERSION=${VERSION} -DVERSION4=${REVUVIREZ_VERSION_TEXT} -DFILES=${list_file} -DOUTFILE=${OUTPUT})
+# The uninstaller is a program of its own, built first and installed as one of the hall's files.
+set(uninstaller ${WORK}/Uninstall.exe)
+set(common_defines -DVERSION=${VERSION} -DVERSION4=${REVUVIREZ_VERSION_TEXT})
 if(DEFINED SIGN_PKCS12 OR DEFINED SIGN_CERT)
     # makensis runs the command through the shell, with %1 for the file it has just written.
     set(sign_command "\"${CMAKE_COMMAND}\" \"-DOSSLSIGNCODE=${OSSLSIGNCODE}\"")
@@ -142,12 +177,17 @@ if(DEFINED SIGN_PKCS12 OR DEFINED SIGN_CERT)
         endif()
     endforeach()
     string(APPEND sign_command " -DFILE=\"%1\" -P \"${CMAKE_CURRENT_LIST_DIR}/SignFile.cmake\"")
-    list(APPEND defines "-DSIGN_COMMAND=${sign_command}")
+    list(APPEND common_defines "-DSIGN_COMMAND=${sign_command}")
 endif()
 
-file(REMOVE ${OUTPUT})
-execute_process(COMMAND ${MAKENSIS} -V2 -WX -INPUTCHARSET UTF8 ${defines} ${CMAKE_CURRENT_LIST_DIR}/RevuvIrezHall.nsi
-                RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "makensis failed (${result}) on installer/RevuvIrezHall.nsi")
-endif()
+file(REMOVE ${OUTPUT} ${uninstaller})
+function(run_makensis script)
+    execute_process(COMMAND ${MAKENSIS} -V2 -WX -INPUTCHARSET UTF8 ${common_defines} ${ARGN}
+                            ${CMAKE_CURRENT_LIST_DIR}/${script}
+                    RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "makensis failed (${result}) on installer/${script}")
+    endif()
+endfunction()
+run_makensis(Uninstall.nsi -DOUTFILE=${uninstaller})
+run_makensis(RevuvIrezHall.nsi -DFILES=${list_file} -DUNINSTALLER_FILE=${uninstaller} -DOUTFILE=${OUTPUT})

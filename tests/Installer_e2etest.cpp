@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,11 +45,16 @@ std::wstring InstallTree()
 {
     return BuildDir() + L"\\installer\\hall";
 }
+// The upgrade's tree: the same with one library of other code, and its manifest sealed anew.
+std::wstring UpgradeTree()
+{
+    return BuildDir() + L"\\installer-upgrade\\hall";
+}
 
 // Runs a program with arguments as written (after its quoted path) inside a job, and waits until every
-// process of the job has ended: the uninstaller hands its work to a copy of itself in %TEMP% and returns
-// at once. whileRunning, when given, is called with the job every 20 ms until then. Gives the program's
-// own exit code, or -1 when it could not be started.
+// process of the job has ended: the uninstaller's copy in %TEMP% ends just after the uninstaller.
+// whileRunning, when given, is called with the job every 20 ms until then. Gives the program's own exit
+// code, or -1 when it could not be started.
 DWORD RunAllToEnd(const std::wstring& program, const std::wstring& arguments,
                   const std::function<void(HANDLE job)>& whileRunning = {}, DWORD timeoutMs = 120000)
 {
@@ -87,24 +95,56 @@ DWORD RunAllToEnd(const std::wstring& program, const std::wstring& arguments,
     return exitCode;
 }
 
-// Goes through the pages of an installer or uninstaller of the job as a user who agrees to everything:
-// presses the button of id 1 (Next, Uninstall, Close, Finish) in its window once it is enabled, and Yes in
-// each message box, whose text it keeps.
-class AgreeingUser
+// Goes through the pages of an installer or uninstaller of the job as a user would: presses the button
+// of id Press (1: Next, Install, Close, Finish; 2: Cancel) in its window once it is enabled, and answers
+// each message box with the first of its buttons that Answers lists, after calling BeforeAnswer. It
+// keeps the texts of the boxes and of every page it saw.
+class PageUser
 {
 public:
     void operator()(HANDLE job)
     {
         Job = job;
-        EnumWindows(&AgreeingUser::Visit, reinterpret_cast<LPARAM>(this));
+        EnumWindows(&PageUser::Visit, reinterpret_cast<LPARAM>(this));
     }
-    // The message boxes' texts, in order.
-    std::vector<std::wstring> Questions;
+
+    int Press = 1;
+    std::vector<int> Answers = {IDYES, IDOK};
+    std::function<void(const std::wstring& text)> BeforeAnswer;
+
+    // One message box as it was shown.
+    struct Box
+    {
+        std::wstring Text;
+        std::vector<int> Buttons; // the ids of its buttons among IDOK to IDNO
+    };
+    std::vector<Box> Boxes;
+    // The texts of the pages' controls, one entry a control, in the order first seen.
+    std::vector<std::wstring> PageTexts;
+
+    [[nodiscard]] bool SawOnAPage(const std::wstring& text) const
+    {
+        for (const std::wstring& shown : PageTexts)
+        {
+            if (shown.find(text) != std::wstring::npos)
+                return true;
+        }
+        return false;
+    }
 
 private:
     static BOOL CALLBACK Visit(HWND window, LPARAM self)
     {
-        reinterpret_cast<AgreeingUser*>(self)->Answer(window);
+        reinterpret_cast<PageUser*>(self)->Answer(window);
+        return TRUE;
+    }
+    static BOOL CALLBACK KeepText(HWND control, LPARAM self)
+    {
+        wchar_t text[4096] = {};
+        GetWindowTextW(control, text, ARRAYSIZE(text));
+        auto& texts = reinterpret_cast<PageUser*>(self)->PageTexts;
+        if (text[0] != L'\0' && std::find(texts.begin(), texts.end(), text) == texts.end())
+            texts.push_back(text);
         return TRUE;
     }
     void Answer(HWND window)
@@ -119,31 +159,161 @@ private:
             return;
         // A message box's text is its static control of id 0xFFFF.
         const HWND text = GetDlgItem(window, 0xFFFF);
-        const HWND yes = GetDlgItem(window, IDYES);
-        if (text != nullptr && yes != nullptr)
+        wchar_t className[64] = {};
+        GetClassNameW(window, className, ARRAYSIZE(className));
+        if (text != nullptr && std::wstring(className) == L"#32770" && GetDlgItem(window, 1018) == nullptr)
         {
             if (window == LastBox)
                 return;
             LastBox = window;
-            wchar_t body[2048] = {};
+            Box box;
+            wchar_t body[4096] = {};
             GetWindowTextW(text, body, ARRAYSIZE(body));
-            Questions.push_back(body);
-            PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), reinterpret_cast<LPARAM>(yes));
+            box.Text = body;
+            for (int id = IDOK; id <= IDNO; ++id)
+            {
+                if (GetDlgItem(window, id) != nullptr)
+                    box.Buttons.push_back(id);
+            }
+            Boxes.push_back(box);
+            if (BeforeAnswer)
+                BeforeAnswer(box.Text);
+            for (int answer : Answers)
+            {
+                const HWND button = GetDlgItem(window, answer);
+                if (button != nullptr)
+                {
+                    PostMessageW(window, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(button));
+                    return;
+                }
+            }
+            ADD_FAILURE() << "no answer to the box " << Narrow(box.Text);
+            PostMessageW(window, WM_CLOSE, 0, 0);
             return;
         }
-        const HWND next = GetDlgItem(window, 1);
+        EnumChildWindows(window, &PageUser::KeepText, reinterpret_cast<LPARAM>(this));
+        const HWND button = GetDlgItem(window, Press);
         // One press a second at most: the next page needs a moment to disable its button while it works.
-        if (next != nullptr && IsWindowVisible(next) && IsWindowEnabled(next) &&
+        if (button != nullptr && IsWindowVisible(button) && IsWindowEnabled(button) &&
             GetTickCount() - LastPress > 1000)
         {
             LastPress = GetTickCount();
-            PostMessageW(window, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), reinterpret_cast<LPARAM>(next));
+            PostMessageW(window, WM_COMMAND, MAKEWPARAM(Press, BN_CLICKED), reinterpret_cast<LPARAM>(button));
         }
     }
 
     HANDLE Job = nullptr;
     HWND LastBox = nullptr;
     DWORD LastPress = 0;
+};
+
+// The longest folder the installer accepts, as the build worked it out.
+size_t LongestFolder()
+{
+    const std::string text = ReadText(BuildDir() + L"\\installer\\LongestFolder.txt");
+    EXPECT_FALSE(text.empty());
+    return text.empty() ? 0 : std::stoul(text);
+}
+
+// The files that the system deletes at its next restart, as MoveFileEx(MOVEFILE_DELAY_UNTIL_REBOOT) lists
+// them ("\??\C:\..."), in upper case.
+std::vector<std::wstring> PendingDeletions()
+{
+    std::vector<wchar_t> value(65536);
+    DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    std::vector<std::wstring> paths;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager",
+                     L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, value.data(),
+                     &bytes) != ERROR_SUCCESS)
+        return paths;
+    for (const wchar_t* entry = value.data(); *entry != L'\0' || entry[1] != L'\0';
+         entry += wcslen(entry) + 1)
+    {
+        std::wstring path = entry;
+        CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+        if (!path.empty())
+            paths.push_back(path);
+    }
+    return paths;
+}
+
+// TMP and TEMP of this process (and so of the installers it starts) in a folder of the test's, for as
+// long as the object lives.
+class PrivateTemp
+{
+public:
+    explicit PrivateTemp(std::wstring dir) : Dir(std::move(dir))
+    {
+        MakeDirs(Dir);
+        for (const wchar_t* name : {L"TMP", L"TEMP"})
+        {
+            wchar_t value[MAX_PATH] = {};
+            Saved.push_back(GetEnvironmentVariableW(name, value, MAX_PATH) ? value : L"");
+            SetEnvironmentVariableW(name, Dir.c_str());
+        }
+    }
+    ~PrivateTemp()
+    {
+        SetEnvironmentVariableW(L"TMP", Saved[0].c_str());
+        SetEnvironmentVariableW(L"TEMP", Saved[1].c_str());
+    }
+    PrivateTemp(const PrivateTemp&) = delete;
+    PrivateTemp& operator=(const PrivateTemp&) = delete;
+
+    // What is left in the folder that the system is not going to delete at its next restart.
+    std::vector<std::wstring> LeftBehind() const
+    {
+        const std::vector<std::wstring> pending = PendingDeletions();
+        std::vector<std::wstring> left;
+        const FileTree tree = SnapshotTree(Dir);
+        for (const auto& [path, bytes] : tree)
+        {
+            // A folder is listed with its trailing backslash.
+            std::wstring key = L"\\??\\" + Dir + path + (bytes == FolderMark ? L"\\" : L"");
+            CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+            if (std::find(pending.begin(), pending.end(), key) == pending.end())
+                left.push_back(path);
+        }
+        return left;
+    }
+
+private:
+    std::wstring Dir;
+    std::vector<std::wstring> Saved;
+};
+
+// Holds a file open for reading, sharing only reading, from a process of its own (tests/programs/
+// FileHolder.cpp), until the object goes or Release.
+class HeldFile
+{
+public:
+    HeldFile(const std::wstring& path, const std::wstring& signalDir)
+        : Signal(signalDir + L"\\holding-" + std::to_wstring(GetTickCount()))
+    {
+        ProcessOptions options;
+        options.Arguments = L"\"" + path + L"\" \"" + Signal + L"\"";
+        Holder = std::make_unique<Process>(ExeDir() + L"\\FileHolder.exe", options);
+        EXPECT_TRUE(WaitUntil([&] { return FileExists(Signal) || Holder->Wait(0); }))
+            << "FileHolder does not hold " << Narrow(path);
+        EXPECT_TRUE(FileExists(Signal))
+            << "FileHolder cannot hold " << Narrow(path) << ": exit code " << Holder->ExitCode();
+    }
+    ~HeldFile() { Release(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    void Release()
+    {
+        if (!Holder)
+            return;
+        DeleteFileW(Signal.c_str());
+        EXPECT_TRUE(Holder->Wait(10000));
+        Holder.reset();
+    }
+
+private:
+    std::wstring Signal;
+    std::unique_ptr<Process> Holder;
 };
 
 // A value of the hall's Uninstall entry as text (a number in decimal); nothing when there is none.
@@ -257,11 +427,12 @@ std::wstring VersionString(const std::wstring& path, const wchar_t* name)
     return value;
 }
 
-// The installed hall's files: the install tree's, and the uninstaller.
+// The installed hall's files: the install tree's, with the uninstaller and the record.
 FileTree InstalledFiles(const std::wstring& dir, const std::vector<std::wstring>& leftOut)
 {
     std::vector<std::wstring> ignored = leftOut;
     ignored.push_back(L"\\Uninstall.exe");
+    ignored.push_back(L"\\Uninstall.lst");
     return SnapshotTree(dir, ignored);
 }
 
@@ -301,16 +472,17 @@ void ExpectUserChangesKept(const InstalledHall& hall, const UserChanges& changes
     EXPECT_FALSE(FolderEntries(hall / L"Config\\Log").empty()) << step << ": the hall's logs are gone";
 }
 
-// The files an installer of the hall writes anew each time, from the install tree.
-void ExpectProgramFilesAsBuilt(const InstalledHall& hall, const std::string& step)
+// The files an installer of the hall writes anew each time, from its install tree.
+void ExpectProgramFilesAsBuilt(const InstalledHall& hall, const std::wstring& tree, const std::string& step)
 {
     const std::vector<std::wstring> userFiles = {L"\\config.ini", L"\\Config\\Dynamic\\AuxClientData.ini",
                                                  L"\\Config\\Original\\RevuvIrezDebug.ini"};
     std::vector<std::wstring> leftOut = userFiles;
     leftOut.push_back(L"\\Config\\Log");
     leftOut.push_back(L"\\My Game");
-    ExpectSameFiles(SnapshotTree(InstallTree(), userFiles), InstalledFiles(hall.Dir(), leftOut), step);
+    ExpectSameFiles(SnapshotTree(tree, userFiles), InstalledFiles(hall.Dir(), leftOut), step);
     EXPECT_TRUE(FileExists(hall / L"Uninstall.exe")) << step;
+    EXPECT_TRUE(FileExists(hall / L"Uninstall.lst")) << step;
 }
 
 // verify --hall --strict over the installed hall: its exit code.
@@ -324,6 +496,7 @@ DWORD VerifyHall(const InstalledHall& hall)
 
 void ExpectCleanRun(InstalledHall& hall, const std::string& step)
 {
+    DeleteIfPresent(hall.TrustLogPath());
     EXPECT_EQ(0u, VerifyHall(hall)) << step << ": " << ReadText(hall.JournalPath() + L".verify.txt");
     const InstalledHall::Result run = hall.Run();
     EXPECT_EQ(0u, run.ExitCode) << step;
@@ -332,11 +505,49 @@ void ExpectCleanRun(InstalledHall& hall, const std::string& step)
     EXPECT_FALSE(FileExists(hall.TrustLogPath())) << step;
 }
 
+// The trust log of the user who runs the tests: the installers create its folder where the shell keeps
+// the user's roaming application data, which is what %AppData% names for the hall's processes too.
+std::wstring UsersTrustLogDir()
+{
+    wchar_t appData[MAX_PATH] = {};
+    EXPECT_EQ(S_OK, SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData));
+    return std::wstring(appData) + L"\\Brannick\\RevuvIrez";
+}
+
+// The exit codes of the installer and the uninstaller (the README's table).
+enum ExitCode : DWORD
+{
+    Done = 0,
+    Cancelled = 1,
+    InUse = 2,
+    NotEmpty = 3,
+    TooLong = 4,
+    Downgrade = 5,
+    OtherFolder = 6,
+    Failed = 7,
+};
+
 class Installer : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))); }
-    void TearDown() override { CoUninitialize(); }
+    void TearDown() override
+    {
+        // No test leaves a hall registered for the next one.
+        const std::wstring registered = UninstallValue(L"InstallLocation");
+        if (!registered.empty() && FileExists(registered + L"\\Uninstall.exe"))
+            (void)RunAllToEnd(registered + L"\\Uninstall.exe", L"/S");
+        RegDeleteTreeW(HKEY_CURRENT_USER, UninstallKey);
+        DeleteFileW(ShortcutPath().c_str());
+        CoUninitialize();
+    }
+
+    DWORD Install(const std::wstring& setup, const std::wstring& dir, const std::wstring& switches = L"")
+    {
+        // /D= comes last and unquoted, blanks and all.
+        return RunAllToEnd(setup, L"/S " + switches + (switches.empty() ? L"" : L" ") + L"/D=" + dir);
+    }
+    DWORD Uninstall(const std::wstring& dir) { return RunAllToEnd(dir + L"\\Uninstall.exe", L"/S"); }
 
     // A folder with blanks, Chinese and Cyrillic in its name.
     TempDir Temp;
@@ -348,8 +559,11 @@ TEST_F(Installer, InstallRunDamageRepairUpgradeAndUninstall)
     ASSERT_TRUE(FileExists(HallInstaller())) << Narrow(HallInstaller());
     ASSERT_TRUE(FileExists(UpgradeInstaller())) << Narrow(UpgradeInstaller());
 
-    // /D= comes last and unquoted, blanks and all.
-    ASSERT_EQ(0u, RunAllToEnd(HallInstaller(), L"/S /D=" + HallDir));
+    // The installer makes the folder of the user's trust log, which the host never creates.
+    const std::wstring trustLogDir = UsersTrustLogDir();
+    RemoveTree(trustLogDir);
+    ASSERT_EQ(Done, Install(HallInstaller(), HallDir));
+    EXPECT_TRUE(FileExists(trustLogDir)) << "no trust log folder";
     InstalledHall hall(InstalledHall::InPlace{HallDir});
     ExpectSameFiles(SnapshotTree(InstallTree()), InstalledFiles(HallDir, {}), "installed");
     EXPECT_EQ(1, HallUninstallEntries());
@@ -362,92 +576,275 @@ TEST_F(Installer, InstallRunDamageRepairUpgradeAndUninstall)
     EXPECT_EQ(hall.Host(), shortcut.Path);
     EXPECT_EQ(HallDir, shortcut.WorkingDir);
 
-    MakeDirs(hall.TrustLogDir()); // so that a damaged file would leave a line in the trust log
     ExpectCleanRun(hall, "installed");
     const UserChanges changes = ChangeAsTheUser(hall);
     ExpectCleanRun(hall, "with the user's game");
 
+    // A damaged library of the installed hall leaves its line in the user's trust log.
     DamageCode(hall / L"Common\\Scribo.dll");
     DeleteIfPresent(hall / L"Kickoff.dll");
     EXPECT_NE(0u, VerifyHall(hall));
+    hall.Options.Environment.erase(L"AppData");
     const InstalledHall::Result damaged = hall.Run();
     ASSERT_EQ(1u, damaged.Prompts.size());
     EXPECT_EQ(DamagedFilesCaption, damaged.Prompts[0].Caption);
-    DeleteIfPresent(hall.TrustLogPath());
+    const std::string trustLog = ReadText(trustLogDir + L"\\FileTrust.log");
+    EXPECT_NE(std::string::npos, trustLog.find("Common\\Scribo.dll;  MD5 match failed")) << trustLog;
+    DeleteIfPresent(trustLogDir + L"\\FileTrust.log");
+    hall.Options.Environment[L"AppData"] = hall.AppData();
 
-    {
-        // A program file in use cannot be written: the installer must say it failed, not leave it as it is.
-        const RevuvIrez::UniqueHandle held(CreateFileW((hall / L"Common\\Scribo.dll").c_str(), GENERIC_READ,
-                                                       FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-        ASSERT_TRUE(held);
-        EXPECT_EQ(2u, RunAllToEnd(HallInstaller(), L"/S /D=" + HallDir)) << "installing over a file in use";
-    }
-    ASSERT_EQ(0u, RunAllToEnd(HallInstaller(), L"/S /D=" + HallDir)) << "installing again";
-    ExpectProgramFilesAsBuilt(hall, "repaired");
+    ASSERT_EQ(Done, Install(HallInstaller(), HallDir)) << "installing again";
+    ExpectProgramFilesAsBuilt(hall, InstallTree(), "repaired");
     ExpectUserChangesKept(hall, changes, "repaired");
     ExpectCleanRun(hall, "repaired");
 
     // The other version finds the installed hall's folder by itself.
-    ASSERT_EQ(0u, RunAllToEnd(UpgradeInstaller(), L"/S")) << "upgrading";
+    ASSERT_EQ(Done, RunAllToEnd(UpgradeInstaller(), L"/S")) << "upgrading";
     EXPECT_EQ(1, HallUninstallEntries());
     EXPECT_EQ(REVUVIREZ_UPGRADE_VERSION, UninstallValue(L"DisplayVersion"));
-    ExpectProgramFilesAsBuilt(hall, "upgraded");
+    ExpectProgramFilesAsBuilt(hall, UpgradeTree(), "upgraded");
     ExpectUserChangesKept(hall, changes, "upgraded");
     ExpectCleanRun(hall, "upgraded");
 
-    {
-        // A file in use stays, and so does the hall's entry, with the uninstaller, for another try. The
-        // uninstaller's own exit code comes only from a run in place (_?=): a plain run returns 0 once it
-        // has handed over to its copy in %TEMP%.
-        const RevuvIrez::UniqueHandle held(CreateFileW((hall / L"fabrik2.dll").c_str(), GENERIC_READ,
-                                                       FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-        ASSERT_TRUE(held);
-        EXPECT_EQ(2u, RunAllToEnd(hall / L"Uninstall.exe", L"/S _?=" + HallDir))
-            << "uninstalling with a file in use";
-        EXPECT_EQ(1, HallUninstallEntries());
-        EXPECT_TRUE(FileExists(hall / L"Uninstall.exe"));
-        EXPECT_TRUE(FileExists(ShortcutPath()));
-        EXPECT_TRUE(FileExists(hall / L"Config\\Original\\RevuvIrezDebug.ini"))
-            << "the user's settings are gone";
-    }
-    // The silent uninstall keeps the user's game, and only that.
+    // The silent uninstall's exit code is its result, without _?=; it keeps the user's game, and
+    // leaves in %TEMP% only what the system deletes at its next restart.
     const FileTree game = SnapshotTree(hall / L"My Game");
-    ASSERT_EQ(0u, RunAllToEnd(hall / L"Uninstall.exe", L"/S")) << "uninstalling";
+    {
+        PrivateTemp temp(Temp / L"temp");
+        ASSERT_EQ(Done, RunAllToEnd(hall / L"Uninstall.exe", L"/S")) << "uninstalling";
+        EXPECT_EQ(std::vector<std::wstring>{}, temp.LeftBehind());
+    }
     EXPECT_EQ(std::vector<std::wstring>{L"My Game"}, FolderEntries(HallDir));
     ExpectSameFiles(game, SnapshotTree(hall / L"My Game"), "uninstalled");
     EXPECT_EQ(0, HallUninstallEntries());
     EXPECT_FALSE(FileExists(ShortcutPath()));
+    EXPECT_TRUE(FileExists(trustLogDir)) << "the uninstaller removed the user's trust log folder";
 }
 
-// Through the pages, as a user who agrees to everything: the finish page starts the hall, and the
-// uninstaller asks whether to remove the folders it did not install, which it then removes.
-TEST_F(Installer, AUserWhoAgreesStartsTheHallFromTheFinishPageAndRemovesTheirGamesOnUninstall)
+// A file that a change would replace or remove, held open at each place in the order of writing, and a
+// running hall: the upgrade and the uninstall each end with "in use" and change nothing, bytes or times.
+TEST_F(Installer, AHeldFileOrARunningHallChangesNothing)
 {
+    const std::wstring held[] = {L"Chess\\Chess.dll", L"MorixFact.dll", L"fabrik2.dll", L"RevuvIrezSeal.dat",
+                                 L"RevuvIrezHall.exe" /* the running hall */};
+    for (const std::wstring& file : held)
+    {
+        SCOPED_TRACE(Narrow(file));
+        ASSERT_EQ(Done, Install(HallInstaller(), HallDir));
+        InstalledHall hall(InstalledHall::InPlace{HallDir});
+        {
+            std::unique_ptr<HeldFile> holder;
+            std::unique_ptr<Process> running;
+            if (file == L"RevuvIrezHall.exe")
+                running = hall.Start(60000);
+            else
+                holder = std::make_unique<HeldFile>(hall / file, Temp.Path());
+            const FileTree before = SnapshotTreeWithTimes(HallDir);
+            EXPECT_EQ(InUse, RunAllToEnd(UpgradeInstaller(), L"/S")) << "upgrading";
+            ExpectSameFiles(before, SnapshotTreeWithTimes(HallDir), "upgrading");
+            EXPECT_EQ(REVUVIREZ_VERSION, UninstallValue(L"DisplayVersion"));
+            EXPECT_EQ(InUse, Uninstall(HallDir)) << "uninstalling";
+            ExpectSameFiles(before, SnapshotTreeWithTimes(HallDir), "uninstalling");
+            EXPECT_EQ(1, HallUninstallEntries());
+            EXPECT_TRUE(FileExists(ShortcutPath()));
+            if (running)
+                CloseKickoffWindow(*running);
+        }
+        EXPECT_EQ(0u, VerifyHall(hall)) << ReadText(hall.JournalPath() + L".verify.txt");
+        ASSERT_EQ(Done, Uninstall(HallDir));
+        ASSERT_FALSE(FileExists(HallDir));
+    }
+}
+
+// A user who runs the installer while the hall runs is asked once, by the installer's own message, to
+// close it, and goes on with Retry.
+TEST_F(Installer, AUserIsAskedToCloseTheHallAndRetries)
+{
+    ASSERT_EQ(Done, Install(HallInstaller(), HallDir));
+    auto holder = std::make_unique<HeldFile>(HallDir + L"\\Common\\Scribo.dll", Temp.Path());
+    // The hall that the finish page starts closes itself.
+    DebugCapture capture;
+    ASSERT_TRUE(SetEnvironmentVariableW(L"REVUVIREZ_KICKOFF_AUTOCLOSE", L"50"));
+    PageUser user;
+    user.Answers = {IDRETRY, IDYES, IDOK};
+    user.BeforeAnswer = [&](const std::wstring&) { holder.reset(); };
+    ASSERT_EQ(Done, RunAllToEnd(UpgradeInstaller(), L"/D=" + HallDir, std::ref(user)));
+    ASSERT_EQ(1u, user.Boxes.size());
+    const PageUser::Box& box = user.Boxes[0];
+    EXPECT_NE(std::wstring::npos, box.Text.find(HallDir)) << Narrow(box.Text);
+    EXPECT_NE(std::wstring::npos, box.Text.find(L"Common\\Scribo.dll")) << Narrow(box.Text);
+    EXPECT_EQ((std::vector<int>{IDCANCEL, IDRETRY}), box.Buttons) << "not the installer's own message";
+    EXPECT_EQ(REVUVIREZ_UPGRADE_VERSION, UninstallValue(L"DisplayVersion"));
+}
+
+// Each row of the README's table of exit codes, from the state that gives it; every refusal and failure
+// leaves the folders as they were, bytes and times.
+TEST_F(Installer, EachExitCodeComesFromItsCaseAndAFailureChangesNothing)
+{
+    const std::wstring other = Temp / L"other";
+    struct Case
+    {
+        const char* Name;
+        std::function<void()> Arrange; // the state before the run
+        std::function<DWORD()> Act;
+        DWORD Expected;
+        std::wstring Watched; // the folder that must stay as it was
+    };
+    std::unique_ptr<HeldFile> holder;
+    const std::vector<Case> cases = {
+        {"done", [] {}, [&] { return Install(HallInstaller(), HallDir); }, Done, L""},
+        {"cancelled", [] {},
+         [&] {
+             PageUser user;
+             user.Press = IDCANCEL;
+             return RunAllToEnd(HallInstaller(), L"/D=" + HallDir, std::ref(user));
+         },
+         Cancelled, Temp.Path()},
+        {"in use",
+         [&] {
+             ASSERT_EQ(Done, Install(HallInstaller(), HallDir));
+             holder = std::make_unique<HeldFile>(HallDir + L"\\Kickoff.dll", Temp.Path());
+         },
+         [&] { return Install(HallInstaller(), HallDir); }, InUse, HallDir},
+        {"not empty", [&] { WriteText(HallDir + L"\\Saves\\slot1.sav", "saved"); },
+         [&] { return Install(HallInstaller(), HallDir); }, NotEmpty, HallDir},
+        {"not empty, with a file of the hall's name",
+         [&] { WriteText(HallDir + L"\\config.ini", "[Other]\r\n"); },
+         [&] { return Install(HallInstaller(), HallDir); }, NotEmpty, HallDir},
+        {"too long", [] {},
+         [&] { return Install(HallInstaller(), FolderOfLength(Temp.Path(), LongestFolder() + 1)); }, TooLong,
+         Temp.Path()},
+        {"downgrade", [&] { ASSERT_EQ(Done, Install(UpgradeInstaller(), HallDir)); },
+         [&] { return Install(HallInstaller(), HallDir); }, Downgrade, HallDir},
+        {"downgrade allowed", [&] { ASSERT_EQ(Done, Install(UpgradeInstaller(), HallDir)); },
+         [&] { return Install(HallInstaller(), HallDir, L"/ALLOWDOWNGRADE"); }, Done, L""},
+        {"other folder", [&] { ASSERT_EQ(Done, Install(HallInstaller(), HallDir)); },
+         [&] { return Install(HallInstaller(), other); }, OtherFolder, Temp.Path()},
+        {"failed before writing",
+         [&] {
+             ASSERT_EQ(Done, Install(HallInstaller(), HallDir));
+             WriteText(HallDir + L"\\~setup.new", "");
+             holder = std::make_unique<HeldFile>(HallDir + L"\\~setup.new", Temp.Path());
+         },
+         [&] { return Install(UpgradeInstaller(), HallDir); }, Failed, HallDir},
+        // Config is a file where the settings' folder should be: every program file has taken its place
+        // when the first settings file cannot, and each is put back.
+        {"failed while writing",
+         [&] {
+             ASSERT_EQ(Done, Install(HallInstaller(), HallDir));
+             RemoveTree(HallDir + L"\\Config");
+             WriteText(HallDir + L"\\Config", "");
+         },
+         [&] { return Install(UpgradeInstaller(), HallDir); }, Failed, HallDir},
+        {"uninstall: cancelled", [&] { ASSERT_EQ(Done, Install(HallInstaller(), HallDir)); },
+         [&] {
+             PageUser user;
+             user.Press = IDCANCEL;
+             return RunAllToEnd(HallDir + L"\\Uninstall.exe", L"", std::ref(user));
+         },
+         Cancelled, HallDir},
+        {"uninstall: in use",
+         [&] {
+             ASSERT_EQ(Done, Install(HallInstaller(), HallDir));
+             holder =
+                 std::make_unique<HeldFile>(HallDir + L"\\Config\\Original\\RevuvIrezDebug.ini", Temp.Path());
+         },
+         [&] { return Uninstall(HallDir); }, InUse, HallDir},
+        {"uninstall: failed",
+         [&] {
+             ASSERT_EQ(Done, Install(HallInstaller(), HallDir));
+             WriteText(HallDir + L"\\~setup.old", "");
+             holder = std::make_unique<HeldFile>(HallDir + L"\\~setup.old", Temp.Path());
+         },
+         [&] { return Uninstall(HallDir); }, Failed, HallDir},
+        {"uninstall: done", [&] { ASSERT_EQ(Done, Install(HallInstaller(), HallDir)); },
+         [&] { return Uninstall(HallDir); }, Done, L""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        c.Arrange();
+        const FileTree before = c.Watched.empty() ? FileTree() : SnapshotTreeWithTimes(c.Watched);
+        const std::wstring version = UninstallValue(L"DisplayVersion");
+        EXPECT_EQ(c.Expected, c.Act());
+        if (!c.Watched.empty())
+        {
+            ExpectSameFiles(before, SnapshotTreeWithTimes(c.Watched), c.Name);
+            EXPECT_EQ(version, UninstallValue(L"DisplayVersion"));
+        }
+        if (std::string(c.Name) == "downgrade allowed")
+        {
+            EXPECT_EQ(REVUVIREZ_VERSION, UninstallValue(L"DisplayVersion"));
+        }
+        holder.reset();
+        // The next case starts from no hall at all.
+        if (FileExists(HallDir + L"\\Uninstall.exe"))
+        {
+            RemoveTree(HallDir + L"\\Config"); // the file of "failed while writing", or the folder
+            EXPECT_EQ(Done, Uninstall(HallDir)) << "cleaning up";
+        }
+        RemoveTree(HallDir);
+        RemoveTree(other);
+        RegDeleteTreeW(HKEY_CURRENT_USER, UninstallKey);
+    }
+}
+
+// The longest folder that the installer accepts holds a hall that runs with no prompt and writes its
+// log; a folder one character longer is refused (a row of the table above).
+TEST_F(Installer, TheLongestFolderItAcceptsHoldsAHallThatRunsAndLogs)
+{
+    const std::wstring dir = FolderOfLength(Temp.Path(), LongestFolder());
+    ASSERT_EQ(LongestFolder(), dir.size());
+    ASSERT_EQ(Done, Install(HallInstaller(), dir));
+    InstalledHall hall(InstalledHall::InPlace{dir});
+    ExpectCleanRun(hall, "in the longest folder");
+    EXPECT_EQ(1u, FolderEntries(dir + L"\\Config\\Log").size()) << "the hall wrote no log";
+    EXPECT_EQ(Done, Uninstall(dir));
+    EXPECT_FALSE(FileExists(dir));
+}
+
+// A folder that holds the user's files and no hall: the folder page names what is there and asks; the
+// hall goes in beside them, and the uninstaller removes what its installers wrote and the hall's logs,
+// names on its last page what it kept, and asks nothing. The finish page starts the hall.
+TEST_F(Installer, AFolderOfTheUsersKeepsEveryFileThatTheInstallersDidNotWrite)
+{
+    WriteText(HallDir + L"\\readme.txt", "mine");
+    WriteText(HallDir + L"\\Saves\\slot1.sav", "saved");
+    WriteText(HallDir + L"\\Config\\Log\\other.log", "another program's log");
+    const FileTree users = SnapshotTreeWithTimes(HallDir);
+    EXPECT_EQ(NotEmpty, Install(HallInstaller(), HallDir)) << "a silent install into the user's folder";
+
     DebugCapture capture; // the hall's run takes its turn among the tests that start the host
     // What the hall started by the installer inherits: a start-up component that closes itself.
     const std::wstring journal = Temp / L"journal.txt";
     ASSERT_TRUE(SetEnvironmentVariableW(L"REVUVIREZ_KICKOFF_AUTOCLOSE", L"50"));
     ASSERT_TRUE(SetEnvironmentVariableW(L"REVUVIREZ_JOURNAL", journal.c_str()));
-    MakeDirs(Temp / L"AppData\\Brannick\\RevuvIrez");
-    ASSERT_TRUE(SetEnvironmentVariableW(L"AppData", (Temp / L"AppData").c_str()));
-
-    AgreeingUser installing;
-    ASSERT_EQ(0u, RunAllToEnd(HallInstaller(), L"/D=" + HallDir, std::ref(installing)));
-    EXPECT_TRUE(installing.Questions.empty());
+    PageUser installing;
+    ASSERT_EQ(Done, RunAllToEnd(HallInstaller(), L"/D=" + HallDir, std::ref(installing)));
+    ASSERT_EQ(1u, installing.Boxes.size());
+    for (const wchar_t* name : {L"\n    readme.txt", L"\n    Saves", L"\n    Config"})
+        EXPECT_NE(std::wstring::npos, installing.Boxes[0].Text.find(name))
+            << Narrow(installing.Boxes[0].Text);
     EXPECT_TRUE(Contains(ReadJournal(journal), L"Kickoff Run []"))
         << "the finish page did not start the hall";
-    EXPECT_FALSE(FileExists(Temp / L"AppData\\Brannick\\RevuvIrez\\FileTrust.log"));
-    ExpectSameFiles(SnapshotTree(InstallTree()), InstalledFiles(HallDir, {L"\\Config\\Log"}), "installed");
+    EXPECT_EQ(2u, FolderEntries(HallDir + L"\\Config\\Log").size()) << "the hall wrote no log of its own";
 
     WriteText(HallDir + L"\\My Game\\Game.ini", "[Game]\r\nName=Mine\r\n");
     WriteText(HallDir + L"\\Chess\\Saves\\slot1.sav", "saved");
-    AgreeingUser uninstalling;
-    ASSERT_EQ(0u, RunAllToEnd(HallDir + L"\\Uninstall.exe", L"", std::ref(uninstalling)));
-    ASSERT_EQ(1u, uninstalling.Questions.size());
-    const std::wstring& question = uninstalling.Questions[0];
-    EXPECT_NE(std::wstring::npos, question.find(L"\n    My Game")) << Narrow(question);
-    EXPECT_NE(std::wstring::npos, question.find(L"\n    Chess")) << Narrow(question);
-    EXPECT_FALSE(FileExists(HallDir));
+    FileTree kept = SnapshotTreeWithTimes(HallDir);
+    for (auto entry = kept.begin(); entry != kept.end();)
+        entry = users.count(entry->first) || entry->first.find(L"\\My Game") == 0 ||
+                        entry->first.find(L"\\Chess\\Saves") == 0 || entry->first == L"\\Chess"
+                    ? std::next(entry)
+                    : kept.erase(entry);
+    PageUser uninstalling;
+    ASSERT_EQ(Done, RunAllToEnd(HallDir + L"\\Uninstall.exe", L"", std::ref(uninstalling)));
+    EXPECT_TRUE(uninstalling.Boxes.empty());
+    ExpectSameFiles(kept, SnapshotTreeWithTimes(HallDir), "uninstalled");
+    for (const wchar_t* name :
+         {L"\n    readme.txt", L"\n    Saves\\slot1.sav", L"\n    Config\\Log\\other.log",
+          L"\n    My Game\\Game.ini", L"\n    Chess\\Saves\\slot1.sav"})
+        EXPECT_TRUE(uninstalling.SawOnAPage(name)) << "the last page does not name " << Narrow(name);
     EXPECT_EQ(0, HallUninstallEntries());
 }
 
@@ -455,7 +852,7 @@ TEST_F(Installer, AUserWhoAgreesStartsTheHallFromTheFinishPageAndRemovesTheirGam
 // the configured version.
 TEST_F(Installer, VersionResourcesNameTheProductAndVersion)
 {
-    ASSERT_EQ(0u, RunAllToEnd(HallInstaller(), L"/S /D=" + HallDir));
+    ASSERT_EQ(Done, Install(HallInstaller(), HallDir));
     const std::wstring files[] = {HallInstaller(), HallDir + L"\\Uninstall.exe",
                                   HallDir + L"\\RevuvIrezHall.exe", HallDir + L"\\RevuvIrezSeal.exe"};
     for (const std::wstring& file : files)
@@ -466,7 +863,7 @@ TEST_F(Installer, VersionResourcesNameTheProductAndVersion)
         EXPECT_EQ(REVUVIREZ_VERSION_TEXT, VersionString(file, L"FileVersion"));
         EXPECT_EQ(REVUVIREZ_VERSION_TEXT, VersionString(file, L"ProductVersion"));
     }
-    EXPECT_EQ(0u, RunAllToEnd(HallDir + L"\\Uninstall.exe", L"/S"));
+    EXPECT_EQ(Done, Uninstall(HallDir));
     EXPECT_FALSE(FileExists(HallDir));
 }
 

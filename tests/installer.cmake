@@ -1,7 +1,7 @@
 # The installer's tests. The loop test installs, runs, damages, repairs, upgrades and uninstalls the hall
-# through the build's installer and, for the upgrade, a second one: the same tree, made by makensis
-# again under another version (the hall's own files keep the build's version; the upgrade is about
-# the installer). The shell check makes installers of its own from the same tree: two unsigned and two
+# through the build's installer and, for the upgrade, a second one of a newer version, made from the
+# build's tree with one library changed (the hall's own version resources keep the build's version;
+# the upgrade is about the installer). The shell check makes installers of its own from the same tree: two unsigned and two
 # signed ones, each pair identical, and the signatures of the installer and the uninstaller accepted.
 if(NOT TARGET installer)
     return()
@@ -20,14 +20,25 @@ list(APPEND parts ${last})
 list(JOIN parts "." upgrade_version)
 set(upgrade_installer_name RevuvIrezHall-${upgrade_version}-setup.exe)
 set(upgrade_installer installer-upgrade/${upgrade_installer_name})
+# The upgrade's tree: the build's, with Common\Scribo.dll of other code (Scribo_next) and the hall
+# manifest sealed anew over it, so that a hall left with the upgrade's manifest and the old library (or
+# the other way round) is a damaged one.
+set(upgrade_tree ${CMAKE_BINARY_DIR}/installer-upgrade/hall)
+set(seal_files ${REVUVIREZ_SEALED_HALL_FILES})
 add_custom_target(installer_upgrade ALL
-    COMMAND ${CMAKE_COMMAND} -DMAKENSIS=${REVUVIREZ_MAKENSIS} -DTREE=${REVUVIREZ_INSTALLER_TREE}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${upgrade_tree}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${REVUVIREZ_INSTALLER_TREE} ${upgrade_tree}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Scribo_next> ${upgrade_tree}/Common/Scribo.dll
+    COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${upgrade_tree}/RevuvIrezSeal.exe create --deterministic
+            --dir ${upgrade_tree} --tag RevuvIrez ${seal_files}
+    COMMAND ${CMAKE_COMMAND} -DMAKENSIS=${REVUVIREZ_MAKENSIS} -DTREE=${upgrade_tree}
             -DVERSION=${upgrade_version} -DOUTPUT=${CMAKE_BINARY_DIR}/${upgrade_installer}
             -DWORK=${CMAKE_BINARY_DIR}/installer-upgrade -P ${REVUVIREZ_BUILD_INSTALLER_SCRIPT}
     BYPRODUCTS ${CMAKE_BINARY_DIR}/${upgrade_installer}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     COMMENT "Building the upgrade's installer, version ${upgrade_version}, for the installer's tests"
     VERBATIM)
-add_dependencies(installer_upgrade installer)
+add_dependencies(installer_upgrade installer Scribo_next)
 
 get_filename_component(installer_name ${REVUVIREZ_INSTALLER} NAME)
 add_executable(installer_e2etest Installer_e2etest.cpp)
@@ -39,7 +50,7 @@ target_compile_definitions(installer_e2etest PRIVATE
     REVUVIREZ_VERSION=L"${REVUVIREZ_VERSION}"
     REVUVIREZ_VERSION_TEXT=L"${REVUVIREZ_VERSION_TEXT}"
     REVUVIREZ_UPGRADE_VERSION=L"${upgrade_version}")
-add_dependencies(installer_e2etest installer_upgrade)
+add_dependencies(installer_e2etest installer_upgrade FileHolder)
 # The installers register the hall in the user's one Uninstall key and Start menu of the Wine prefix,
 # so the tests that run one take turns. Non-ASCII folder names map only under a UTF-8 locale.
 gtest_discover_tests(installer_e2etest DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120

@@ -2,7 +2,7 @@
 # Makes the hall's installer from the build's install tree four times, as the build does: two unsigned
 # and two signed with a throwaway certificate at a fixed signing time, each pair in folders of their own.
 # Each pair must be byte-identical; osslsigncode must accept the signed installer and the uninstaller it
-# installs, and reject an unsigned one.
+# installs (a program of its own, signed as makensis writes it), and reject an unsigned one.
 #   tests/installer_check.sh BUILD_DIR MAKENSIS BUILD_INSTALLER_SCRIPT TREE
 #
 # Everything made for the check stays in BUILD_DIR/installer-check for a look after a failure.
@@ -57,18 +57,22 @@ verify "$work/plain-a/$setup" && fail "osslsigncode accepts the unsigned install
 verify "$work/signed-a/$setup" || { cat "$work/verify.log" >&2; fail "osslsigncode rejects the signed installer"; }
 
 # The uninstaller is inside the installer: install to get it (from a path without blanks, through cmd,
-# which passes /D= as written), then uninstall in place (_?=), which returns when it is done and leaves
-# only itself. (Without _?= it hands over to a copy in %TEMP%, and waiting for that would mean waiting
-# for the prefix's server, which the tests that run beside this one keep alive.)
+# which passes /D= as written), then uninstall. Its exit code is the uninstall's; its copy in %TEMP%
+# removes the uninstaller and the hall's folder just after the first process has ended.
 hall=$work/hall
 windows_hall=$("$run" winepath -w "$hall" | tr -d '\r')
 must "$run" cmd /c "$("$run" winepath -w "$work/signed-a/$setup" | tr -d '\r') /S /D=$windows_hall"
 if [ -f "$hall/Uninstall.exe" ]; then
     verify "$hall/Uninstall.exe" || { cat "$work/verify.log" >&2; fail "osslsigncode rejects the uninstaller"; }
-    must "$run" cmd /c "$windows_hall\\Uninstall.exe /S _?=$windows_hall"
-    left=$(cd "$hall" && find . -mindepth 1 ! -name Uninstall.exe | tr '\n' ' ')
-    [ -n "$left" ] && fail "the uninstaller left $left"
-    rm -rf "$hall"
+    must "$run" cmd /c "$windows_hall\\Uninstall.exe /S"
+    for _ in $(seq 100); do
+        [ -e "$hall" ] || break
+        sleep 0.1
+    done
+    if [ -e "$hall" ]; then
+        fail "the uninstaller left $(cd "$hall" && find . -mindepth 1 | tr '\n' ' ')"
+        rm -rf "$hall"
+    fi
 else
     fail "the signed installer installed no uninstaller into $hall"
 fi

@@ -339,6 +339,11 @@ extern "C"
     __declspec(dllexport) int CreateLogObjects() noexcept
     {
         StandIn::FaultIfAsked(L"REVUVIREZ_SCRIBO_FAULT");
+#ifdef SCRIBO_NEXT_BUILD
+        // One read more than the release before it: the same behaviour from other code.
+        static volatile long NextBuild = 1;
+        (void)NextBuild;
+#endif
         try
         {
             StandIn::Journal(L"%ls CreateLogObjects", JournalHead(SCRIBO_CALLER()).c_str());

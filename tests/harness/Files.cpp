@@ -268,7 +268,7 @@ const std::vector<unsigned char> FolderMark = {'<', 'd', 'i', 'r', '>'};
 namespace
 {
 void AddFiles(const std::wstring& root, const std::wstring& relative,
-              const std::vector<std::wstring>& leftOut, FileTree& files)
+              const std::vector<std::wstring>& leftOut, bool withTimes, FileTree& files)
 {
     (void)ForEachEntry(root + relative + L"\\*", [&](const WIN32_FIND_DATAW& entry) {
         const std::wstring path = relative + L"\\" + entry.cFileName;
@@ -277,11 +277,16 @@ void AddFiles(const std::wstring& root, const std::wstring& relative,
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         {
             files[path] = FolderMark;
-            AddFiles(root, path, leftOut, files);
+            AddFiles(root, path, leftOut, withTimes, files);
         }
         else
         {
-            files[path] = ReadBytes(root + path);
+            std::vector<unsigned char>& bytes = files[path] = ReadBytes(root + path);
+            if (withTimes)
+            {
+                const auto* time = reinterpret_cast<const unsigned char*>(&entry.ftLastWriteTime);
+                bytes.insert(bytes.end(), time, time + sizeof(entry.ftLastWriteTime));
+            }
         }
     });
 }
@@ -290,8 +295,33 @@ void AddFiles(const std::wstring& root, const std::wstring& relative,
 FileTree SnapshotTree(const std::wstring& root, const std::vector<std::wstring>& leftOut)
 {
     FileTree files;
-    AddFiles(root, L"", leftOut, files);
+    AddFiles(root, L"", leftOut, false, files);
     return files;
+}
+
+FileTree SnapshotTreeWithTimes(const std::wstring& root, const std::vector<std::wstring>& leftOut)
+{
+    FileTree files;
+    AddFiles(root, L"", leftOut, true, files);
+    return files;
+}
+
+std::wstring FolderOfLength(const std::wstring& top, size_t length)
+{
+    std::wstring dir = top;
+    if (length < top.size() + 2)
+    {
+        ADD_FAILURE() << "a folder of " << length << " characters cannot lie below " << Narrow(top);
+        return dir;
+    }
+    while (dir.size() < length)
+    {
+        const size_t name = std::min<size_t>(100, length - dir.size() - 1);
+        dir += L"\\" + std::wstring(name, L'n');
+        if (dir.size() == length - 1) // no room for a separator and a name: lengthen this one instead
+            dir += L'n';
+    }
+    return dir;
 }
 
 void ExpectSameFiles(const FileTree& before, const FileTree& after, const std::string& scenario)

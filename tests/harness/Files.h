@@ -73,8 +73,15 @@ extern const std::vector<unsigned char> FolderMark;
 // The tree below root, without the relative paths in leftOut (and what lies below them). A folder that
 // cannot be listed shows as one without entries, which a comparison reports.
 FileTree SnapshotTree(const std::wstring& root, const std::vector<std::wstring>& leftOut = {});
+// SnapshotTree with each file's last-write time after its bytes, so that a comparison sees a file that
+// was written anew with the same bytes too.
+FileTree SnapshotTreeWithTimes(const std::wstring& root, const std::vector<std::wstring>& leftOut = {});
 // Names each path that is gone, changed or appeared from before to after (without printing the bytes).
 void ExpectSameFiles(const FileTree& before, const FileTree& after, const std::string& scenario);
+
+// A folder below top whose full path has exactly length characters: folders named "nnn...", each name
+// at most 100 characters long.
+std::wstring FolderOfLength(const std::wstring& top, size_t length);
 
 // time moved forward by ticks of 100 ns, the unit of FILETIME.
 FILETIME FileTimeAfter(const FILETIME& time, unsigned long long ticks);

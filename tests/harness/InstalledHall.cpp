@@ -20,34 +20,12 @@ std::wstring StagedHallDir()
 
 const wchar_t DamagedFilesCaption[] = L"Zelto游戏大厅文件破损";
 
-namespace
-{
-// Folders below top whose names fill the path up to length characters, each name at most 100 long.
-std::wstring NestedDir(const std::wstring& top, size_t length)
-{
-    std::wstring dir = top;
-    if (length < top.size() + 2)
-    {
-        ADD_FAILURE() << "a hall path of " << length << " characters cannot lie below " << Narrow(top);
-        return dir;
-    }
-    while (dir.size() < length)
-    {
-        const size_t name = std::min<size_t>(100, length - dir.size() - 1);
-        dir += L"\\" + std::wstring(name, L'n');
-        if (dir.size() == length - 1) // no room for a separator and a name: lengthen this one instead
-            dir += L'n';
-    }
-    return dir;
-}
-} // namespace
-
 InstalledHall::InstalledHall() : HallDir(Temp.Path())
 {
     Prepare();
 }
 
-InstalledHall::InstalledHall(size_t dirLength) : HallDir(NestedDir(Temp.Path(), dirLength))
+InstalledHall::InstalledHall(size_t dirLength) : HallDir(FolderOfLength(Temp.Path(), dirLength))
 {
     Prepare();
 }
