@@ -94,15 +94,6 @@ Function FullFolder
     Pop $1
 FunctionEnd
 
-; Whether the folder $0 holds a hall: its record, or its host where an earlier installer left no record.
-!macro IsHall FOLDER RESULT
-    StrCpy ${RESULT} ""
-    ${If} ${FileExists} "${FOLDER}\${RECORD}"
-    ${OrIf} ${FileExists} "${FOLDER}\${HOST}"
-        StrCpy ${RESULT} 1
-    ${EndIf}
-!macroend
-
 ; The version in the record of the folder $0 (four numbers), into $1; empty when there is none.
 Function RecordedVersion
     Push $2
@@ -129,6 +120,19 @@ Function RecordedVersion
     Pop $3
     Pop $2
 FunctionEnd
+
+; Whether the folder FOLDER holds a hall: its host, or a record with a version where the host is gone
+; (a hall that the installer repairs). RESULT is 1 when it does. Uses $0 and $1.
+!macro IsHall FOLDER RESULT
+    StrCpy $0 "${FOLDER}"
+    Call RecordedVersion
+    ${If} ${FileExists} "$0\${HOST}"
+    ${OrIf} $1 != ""
+        StrCpy ${RESULT} 1
+    ${Else}
+        StrCpy ${RESULT} ""
+    ${EndIf}
+!macroend
 
 ; A file of the hall already in the folder (a folder that holds no hall): its name into $1.
 !macro ConflictStep RELATIVE DIR KIND INDEX
@@ -212,6 +216,7 @@ Function CheckFolder
         !insertmacro RevuvIrezForEachFile ConflictStep
         !insertmacro RevuvIrezForEachManifest ConflictStep
         !insertmacro ConflictStep "${UNINSTALLER}" "" program ""
+        !insertmacro ConflictStep "${RECORD}" "" program ""
         !insertmacro ConflictStep "${STAGE_NEW}" "" program ""
         !insertmacro ConflictStep "${STAGE_OLD}" "" program ""
         ${If} $1 != ""
@@ -259,6 +264,11 @@ Function FolderPageLeave
     ${If} $R1 <> ${EXIT_DONE}
         Abort
     ${EndIf}
+    ; The page takes the folder from its field once this function returns: the field gets the folder
+    ; that the checks settled on (the installed hall's, when the user chose it).
+    FindWindow $0 "#32770" "" $HWNDPARENT
+    GetDlgItem $0 $0 1019
+    SendMessage $0 ${WM_SETTEXT} 0 "STR:$INSTDIR"
 FunctionEnd
 
 ; The first file that the change would replace and cannot, into $InUse.

@@ -848,6 +848,28 @@ TEST_F(Installer, AFolderOfTheUsersKeepsEveryFileThatTheInstallersDidNotWrite)
     EXPECT_EQ(0, HallUninstallEntries());
 }
 
+// A user who chooses another folder while a hall is installed is offered that hall's folder, and on Yes
+// the installer repairs it there: the user keeps one hall, with its one entry.
+TEST_F(Installer, AUserWhoChoosesAnotherFolderIsOfferedTheInstalledHall)
+{
+    ASSERT_EQ(Done, Install(HallInstaller(), HallDir));
+    const std::wstring other = Temp / L"other";
+    PageUser user;
+    {
+        // The hall that the finish page starts closes itself.
+        DebugCapture capture;
+        ASSERT_TRUE(SetEnvironmentVariableW(L"REVUVIREZ_KICKOFF_AUTOCLOSE", L"50"));
+        ASSERT_EQ(Done, RunAllToEnd(UpgradeInstaller(), L"/D=" + other, std::ref(user)));
+    }
+    ASSERT_EQ(1u, user.Boxes.size());
+    EXPECT_NE(std::wstring::npos, user.Boxes[0].Text.find(HallDir)) << Narrow(user.Boxes[0].Text);
+    EXPECT_FALSE(FileExists(other));
+    EXPECT_EQ(1, HallUninstallEntries());
+    EXPECT_EQ(HallDir, UninstallValue(L"InstallLocation"));
+    EXPECT_EQ(REVUVIREZ_UPGRADE_VERSION, UninstallValue(L"DisplayVersion"));
+    ExpectProgramFilesAsBuilt(InstalledHall(InstalledHall::InPlace{HallDir}), UpgradeTree(), "upgraded");
+}
+
 // The version resources of what the installer ships and of the installer itself name the product and
 // the configured version.
 TEST_F(Installer, VersionResourcesNameTheProductAndVersion)
