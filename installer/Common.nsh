@@ -75,10 +75,36 @@ Function ${PREFIX}CanReplace
 FunctionEnd
 !macroend
 
-; Creates every missing folder of the file $0's path below ROOT.
-!macro RevuvIrezMakeParent ROOT RELATIVE
-    Push $9
-    ${GetParent} "${ROOT}\${RELATIVE}" $9
-    CreateDirectory "$9"
-    Pop $9
+; Whether the path $0 from a record names a file below the hall's folder: $1 is 1 when it does, and
+; empty for a path that is absolute, names a drive or a stream, or climbs out with "..". A record is
+; a file in the user's folder, so its lines are checked before anything is removed by them.
+!macro RevuvIrezIsBelowHallFunction
+Function IsBelowHall
+    Push $2
+    Push $3
+    StrCpy $1 1
+    StrCpy $2 $0 1
+    ${If} $0 == ""
+    ${OrIf} $2 == "\"
+    ${OrIf} $2 == "/"
+        StrCpy $1 ""
+    ${EndIf}
+    StrCpy $3 0
+    ${DoWhile} $1 == 1
+        StrCpy $2 $0 1 $3
+        ${If} $2 == ""
+            ${Break}
+        ${EndIf}
+        ${If} $2 == ":"
+            StrCpy $1 ""
+        ${EndIf}
+        StrCpy $2 $0 2 $3
+        ${If} $2 == ".."
+            StrCpy $1 ""
+        ${EndIf}
+        IntOp $3 $3 + 1
+    ${Loop}
+    Pop $3
+    Pop $2
+FunctionEnd
 !macroend

@@ -71,6 +71,7 @@ Var DoneUninstaller
 Var DoneRecord
 
 !insertmacro RevuvIrezCanReplaceFunction ""
+!insertmacro RevuvIrezIsBelowHallFunction
 
 ; $0 as a full path without a trailing backslash (a drive's root keeps its own).
 Function FullFolder
@@ -372,7 +373,11 @@ Function WriteRecord
             ${TrimNewLines} $3 $3
             StrCpy $R3 $3 2
             StrCpy $R4 $3 "" 2
-            ${If} $R3 == "P "
+            StrCpy $0 $R4
+            Call IsBelowHall
+            ${If} $1 != 1
+                ; Not a file of the hall's: dropped from the record.
+            ${ElseIf} $R3 == "P "
             ${OrIf} $R3 == "S "
                 StrCpy $R6 ""
                 !insertmacro RevuvIrezForEachFile ListedStep

@@ -56,6 +56,7 @@ Var FirstProcessId
 !include "UninstallTexts.nsh"
 
 !insertmacro RevuvIrezCanReplaceFunction ""
+!insertmacro RevuvIrezIsBelowHallFunction
 
 ; The first process: hands the work to a copy of itself in a folder of its own below %TEMP% and ends
 ; with the copy's result.
@@ -156,8 +157,9 @@ Function ForEachRecorded
             ; The uninstaller's own file goes last, in its own way (see the section).
             ${If} $7 == "P "
             ${OrIf} $7 == "S "
+                Call IsBelowHall
                 ${If} $0 != "${UNINSTALLER}"
-                ${AndIf} $0 != ""
+                ${AndIf} $1 == 1
                     Call $R9
                 ${EndIf}
             ${EndIf}

@@ -870,6 +870,29 @@ TEST_F(Installer, AUserWhoChoosesAnotherFolderIsOfferedTheInstalledHall)
     ExpectProgramFilesAsBuilt(InstalledHall(InstalledHall::InPlace{HallDir}), UpgradeTree(), "upgraded");
 }
 
+// The record is a file in the user's folder: a line of it that leads out of the hall's folder (climbing
+// with "..", or absolute) removes nothing, and an installer over the hall drops it.
+TEST_F(Installer, NoLineOfTheRecordRemovesAFileOutsideTheHall)
+{
+    ASSERT_EQ(Done, Install(HallInstaller(), HallDir));
+    const std::wstring outside = Temp / L"outside.txt";
+    const std::wstring absolute = Temp / L"absolute.txt";
+    WriteText(outside, "not the hall's");
+    WriteText(absolute, "not the hall's");
+    const std::string record = ReadText(HallDir + L"\\Uninstall.lst");
+    const std::string planted =
+        "P ..\\outside.txt\r\nP " + Narrow(absolute) + "\r\nS Chess\\..\\..\\outside.txt\r\n";
+    WriteText(HallDir + L"\\Uninstall.lst", record + planted);
+    ASSERT_EQ(Done, Install(HallInstaller(), HallDir)) << "repairing";
+    EXPECT_EQ(record, ReadText(HallDir + L"\\Uninstall.lst")) << "the repair kept the planted lines";
+
+    WriteText(HallDir + L"\\Uninstall.lst", record + planted);
+    ASSERT_EQ(Done, Uninstall(HallDir));
+    EXPECT_FALSE(FileExists(HallDir));
+    EXPECT_EQ("not the hall's", ReadText(outside));
+    EXPECT_EQ("not the hall's", ReadText(absolute));
+}
+
 // The version resources of what the installer ships and of the installer itself name the product and
 // the configured version.
 TEST_F(Installer, VersionResourcesNameTheProductAndVersion)
