@@ -55,8 +55,9 @@ void CMain::RunStartComponent(const wchar_t* commandLine) noexcept
     if (component->Init() != 0)
     {
         StopLeftoverProcess();
-        // The host's own start-up ends here; the component's, which the hall's user waits for as well,
-        // takes longer and spreads its loads over the run, so dbghelp is bound now rather than after it.
+        // The host's own start-up ends here. The crash reporter binds dbghelp two seconds after this,
+        // not now: the component's own start, which the hall's user waits for as well, would otherwise
+        // contend with it for the loader lock.
         CrashReporterStartupDone();
         (void)component->Run(commandLine); // returns when the hall closes
     }

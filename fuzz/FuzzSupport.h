@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <string>
 
-// The libraries' invariant checks (util/Check.h) are asserts: a build without them fuzzes less.
+// The libraries' invariant checks (util/Check.h) and the targets' asserts: a build without them fuzzes less.
 #ifdef NDEBUG
 #error "The fuzz build enforces asserts: NDEBUG must not be defined."
+#endif
+#if !REVUVIREZ_DCHECK_IS_ON
+#error "The fuzz build enforces the invariant checks: REVUVIREZ_DCHECK_IS_ON must be 1."
 #endif
 
 namespace FuzzSupport

@@ -14,21 +14,17 @@ namespace
 {
 constexpr ULONG Md5Length = 16;
 
-struct AlgorithmTraits
+// The handles' close functions, through the bound table: a handle exists only once it is bound.
+NTSTATUS CloseAlgorithm(BCRYPT_ALG_HANDLE algorithm) noexcept
 {
-    using Handle = BCRYPT_ALG_HANDLE;
-    static Handle Invalid() noexcept { return nullptr; }
-    static bool IsValid(Handle h) noexcept { return h != nullptr; }
-    static void Close(Handle h) noexcept { BcryptLibrary()->CloseAlgorithmProvider(h, 0); }
-};
-
-struct HashTraits
+    return BcryptLibrary()->CloseAlgorithmProvider(algorithm, /* dwFlags */ 0);
+}
+NTSTATUS DestroyHash(BCRYPT_HASH_HANDLE hash) noexcept
 {
-    using Handle = BCRYPT_HASH_HANDLE;
-    static Handle Invalid() noexcept { return nullptr; }
-    static bool IsValid(Handle h) noexcept { return h != nullptr; }
-    static void Close(Handle h) noexcept { BcryptLibrary()->DestroyHash(h); }
-};
+    return BcryptLibrary()->DestroyHash(hash);
+}
+using UniqueAlgorithm = UniqueAny<BCRYPT_ALG_HANDLE, CloseAlgorithm>;
+using UniqueHash = UniqueAny<BCRYPT_HASH_HANDLE, DestroyHash>;
 
 bool Succeeded(NTSTATUS status) noexcept
 {
@@ -43,20 +39,18 @@ Md5Result ComputeMd5(uint8_t digest[16], IMd5Source& source) noexcept
     const BcryptFunctions* const bcrypt = BcryptLibrary();
     if (bcrypt == nullptr)
         return Md5Result::PlatformFailed;
-    BCRYPT_ALG_HANDLE algorithm = nullptr;
-    if (!Succeeded(bcrypt->OpenAlgorithmProvider(&algorithm, BCRYPT_MD5_ALGORITHM,
+    UniqueAlgorithm algorithm;
+    if (!Succeeded(bcrypt->OpenAlgorithmProvider(algorithm.put(), BCRYPT_MD5_ALGORITHM,
                                                  /* pszImplementation */ nullptr,
                                                  /* dwFlags */ 0)))
         return Md5Result::PlatformFailed;
-    UniqueAny<AlgorithmTraits> algorithmOwner(algorithm);
     // Create, one update per piece, finish: BCryptHash would do a single piece in one call, but it only
-    // exists from Windows 10 on, and
-    // the programs run on Windows 7.
-    BCRYPT_HASH_HANDLE hash = nullptr;
-    if (!Succeeded(bcrypt->CreateHash(algorithm, &hash, /* pbHashObject */ nullptr, /* cbHashObject */ 0,
-                                      /* pbSecret */ nullptr, /* cbSecret */ 0, /* dwFlags */ 0)))
+    // exists from Windows 10 on, and the programs run on Windows 7.
+    UniqueHash hash;
+    if (!Succeeded(bcrypt->CreateHash(algorithm.get(), hash.put(), /* pbHashObject */ nullptr,
+                                      /* cbHashObject */ 0, /* pbSecret */ nullptr, /* cbSecret */ 0,
+                                      /* dwFlags */ 0)))
         return Md5Result::PlatformFailed;
-    UniqueAny<HashTraits> hashOwner(hash);
     for (;;)
     {
         const uint8_t* data = nullptr;
@@ -67,11 +61,11 @@ Md5Result ComputeMd5(uint8_t digest[16], IMd5Source& source) noexcept
         if (piece == Md5Piece::Failed || (length > 0 && data == nullptr))
             return Md5Result::SourceFailed;
         if (length > 0 &&
-            !Succeeded(bcrypt->HashData(hash, const_cast<PUCHAR>(data), length, /* dwFlags */ 0)))
+            !Succeeded(bcrypt->HashData(hash.get(), const_cast<PUCHAR>(data), length, /* dwFlags */ 0)))
             return Md5Result::PlatformFailed;
     }
     uint8_t result[Md5Length];
-    if (!Succeeded(bcrypt->FinishHash(hash, result, Md5Length, /* dwFlags */ 0)))
+    if (!Succeeded(bcrypt->FinishHash(hash.get(), result, Md5Length, /* dwFlags */ 0)))
         return Md5Result::PlatformFailed;
     std::memcpy(digest, result, Md5Length);
     return Md5Result::Computed;

@@ -18,5 +18,6 @@ esac
 
 bash scripts/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default >/dev/null
+# The hall and the demo's runner alone: the tests and the installer are the test command's.
+cmake --build --preset default --target demo >/dev/null
 exec bash scripts/run-demo.sh build "$mode"

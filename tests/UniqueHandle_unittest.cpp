@@ -157,6 +157,19 @@ TEST_F(UniqueHandleTest, ReleaseGivesTheHandleUpWithoutClosingIt)
     EXPECT_FALSE(HeldOpen(First));
 }
 
+TEST_F(UniqueHandleTest, PutClosesWhatItHeldAndOwnsWhatTheCallWritesThere)
+{
+    UniqueHandle owner(OpenUnshared(First));
+    const HANDLE original = OpenUnshared(Second);
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), original, GetCurrentProcess(), owner.put(),
+                                /* dwDesiredAccess */ 0, /* bInheritHandle */ FALSE, DUPLICATE_SAME_ACCESS));
+    EXPECT_FALSE(HeldOpen(First)) << "put did not close the handle it held";
+    ASSERT_TRUE(CloseHandle(original));
+    EXPECT_TRUE(HeldOpen(Second)) << "the handle the call wrote is not the owner's";
+    owner.reset();
+    EXPECT_FALSE(HeldOpen(Second));
+}
+
 TEST_F(UniqueHandleTest, BothFailureValuesOfTheCallsCountAsNoHandle)
 {
     // CreateFileW fails with INVALID_HANDLE_VALUE, CreateEventW with null, FindFirstFileW with

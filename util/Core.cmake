@@ -3,6 +3,7 @@
 # tree's root.
 add_library(revuvirez_util_text STATIC
     ${CMAKE_CURRENT_LIST_DIR}/BoundedText.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Check.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TextLines.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TextPass.cpp
 )

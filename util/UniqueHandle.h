@@ -1,6 +1,8 @@
 // Move-only owners of Win32 handles: one template, one alias per kind of handle.
 #pragma once
 
+#include "util/IgnoreResult.h"
+
 #include <windows.h> // CloseHandle, FreeLibrary, FindClose, FindCloseChangeNotification, DestroyWindow
 
 #include <utility>
@@ -8,18 +10,23 @@
 namespace RevuvIrez
 {
 
-// Owns one handle described by Traits (its type, its invalid value, its close function).
+// Which values of a handle kind mean "none", and which one an empty owner holds.
+enum class NoHandle
+{
+    Null,          // null alone; an empty owner holds null
+    NullOrInvalid, // null and INVALID_HANDLE_VALUE; an empty owner holds null
+    InvalidOrNull, // the same two; an empty owner holds INVALID_HANDLE_VALUE, as the call fails with
+};
+
+// Owns one Handle, which Close closes; None says which values hold no handle.
 // Closing keeps the thread's last-error value, so a failure's code survives the cleanup. A failed close
 // is not reported: the owner lets go of the handle either way, and nothing could be retried.
-template <typename Traits> class UniqueAny
+template <typename Handle, auto Close, NoHandle None = NoHandle::Null> class UniqueAny
 {
 public:
-    // The kind of handle owned.
-    using Handle = typename Traits::Handle;
-
     // Owns nothing.
     UniqueAny() noexcept = default;
-    // Takes ownership of handle, which may be the invalid value.
+    // Takes ownership of handle, which may be a value that means "none".
     explicit UniqueAny(Handle handle) noexcept : Held(handle) {}
     UniqueAny(const UniqueAny&) = delete;
     UniqueAny& operator=(const UniqueAny&) = delete;
@@ -38,74 +45,56 @@ public:
     // The handle, still owned.
     Handle get() const noexcept { return Held; }
     // True when a handle is held.
-    explicit operator bool() const noexcept { return Traits::IsValid(Held); }
+    explicit operator bool() const noexcept { return IsHandle(Held); }
     // Gives up ownership without closing.
-    [[nodiscard]] Handle release() noexcept { return std::exchange(Held, Traits::Invalid()); }
+    [[nodiscard]] Handle release() noexcept { return std::exchange(Held, Empty()); }
     // Closes the held handle, if any, and takes the new one.
-    void reset(Handle handle = Traits::Invalid()) noexcept
+    void reset(Handle handle = Empty()) noexcept
     {
         Handle old = std::exchange(Held, handle);
-        if (Traits::IsValid(old))
+        if (IsHandle(old))
         {
             const DWORD lastError = GetLastError();
-            Traits::Close(old);
+            IgnoreResult(Close(old)); // see the class comment
             SetLastError(lastError);
         }
     }
+    // Closes the held handle, if any, and gives the place of the empty one to a call that writes a new
+    // handle through an out-parameter.
+    Handle* put() noexcept
+    {
+        reset();
+        return &Held;
+    }
 
 private:
-    Handle Held = Traits::Invalid();
+    static Handle Empty() noexcept
+    {
+        if constexpr (None == NoHandle::InvalidOrNull)
+            return INVALID_HANDLE_VALUE;
+        else
+            return nullptr;
+    }
+    static bool IsHandle(Handle handle) noexcept
+    {
+        if constexpr (None == NoHandle::Null)
+            return handle != nullptr;
+        else
+            return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+    }
+
+    Handle Held = Empty();
 };
 
-// Kernel handles, where both null and INVALID_HANDLE_VALUE mean "none".
-struct KernelHandleTraits
-{
-    using Handle = HANDLE;
-    static Handle Invalid() noexcept { return nullptr; }
-    static bool IsValid(Handle h) noexcept { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-    static void Close(Handle h) noexcept { (void)CloseHandle(h); }
-};
-
-// Modules from LoadLibraryW; null means "none".
-struct ModuleTraits
-{
-    using Handle = HMODULE;
-    static Handle Invalid() noexcept { return nullptr; }
-    static bool IsValid(Handle h) noexcept { return h != nullptr; }
-    static void Close(Handle h) noexcept { (void)FreeLibrary(h); }
-};
-
+// Kernel handles: CreateFileW fails with INVALID_HANDLE_VALUE, most other calls with null.
+using UniqueHandle = UniqueAny<HANDLE, CloseHandle, NoHandle::NullOrInvalid>;
+// Modules from LoadLibraryW.
+using UniqueModule = UniqueAny<HMODULE, FreeLibrary>;
 // FindFirstChangeNotificationW fails with INVALID_HANDLE_VALUE, not null.
-struct ChangeHandleTraits
-{
-    using Handle = HANDLE;
-    static Handle Invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static bool IsValid(Handle h) noexcept { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-    static void Close(Handle h) noexcept { (void)FindCloseChangeNotification(h); }
-};
-
-// Windows from CreateWindowExW; null means "none".
-struct WindowTraits
-{
-    using Handle = HWND;
-    static Handle Invalid() noexcept { return nullptr; }
-    static bool IsValid(Handle h) noexcept { return h != nullptr; }
-    static void Close(Handle h) noexcept { (void)DestroyWindow(h); }
-};
-
+using UniqueChangeHandle = UniqueAny<HANDLE, FindCloseChangeNotification, NoHandle::InvalidOrNull>;
+// Windows from CreateWindowExW.
+using UniqueWindow = UniqueAny<HWND, DestroyWindow>;
 // FindFirstFileW fails with INVALID_HANDLE_VALUE, not null.
-struct FindHandleTraits
-{
-    using Handle = HANDLE;
-    static Handle Invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static bool IsValid(Handle h) noexcept { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-    static void Close(Handle h) noexcept { (void)FindClose(h); }
-};
-
-using UniqueHandle = UniqueAny<KernelHandleTraits>;       // CloseHandle
-using UniqueModule = UniqueAny<ModuleTraits>;             // FreeLibrary
-using UniqueChangeHandle = UniqueAny<ChangeHandleTraits>; // FindCloseChangeNotification
-using UniqueWindow = UniqueAny<WindowTraits>;             // DestroyWindow
-using UniqueFindHandle = UniqueAny<FindHandleTraits>;     // FindClose
+using UniqueFindHandle = UniqueAny<HANDLE, FindClose, NoHandle::InvalidOrNull>;
 
 } // namespace RevuvIrez
