@@ -95,7 +95,7 @@ size_t LowerBound(const std::vector<FileTrustEntry>& entries, size_t from, const
 
 // Whether every key of entries orders after the one before it: in key order, each key once. What Find's
 // search and the next merge rely on. For the invariant checks only.
-[[maybe_unused]] bool IsStrictlyInKeyOrder(const std::vector<FileTrustEntry>& entries) noexcept
+bool IsStrictlyInKeyOrder(const std::vector<FileTrustEntry>& entries) noexcept
 {
     for (size_t i = 1; i < entries.size(); ++i)
     {
@@ -103,6 +103,68 @@ size_t LowerBound(const std::vector<FileTrustEntry>& entries, size_t from, const
             return false;
     }
     return true;
+}
+
+// The batch in key order, the first added of equal keys first; all keys share the prefix, so the
+// suffixes alone decide. Then the repeats of each key go.
+void SortAndDropRepeats(const FileTrustKeyText& text, std::vector<FileTrustEntry>& pending)
+{
+    std::vector<uint8_t> repeats;
+    SortBySuffix(text.Units.data(), pending.data(), pending.size(), repeats);
+    size_t kept = 0;
+    for (size_t i = 0; i < pending.size(); ++i)
+    {
+        if (!repeats[i])
+            pending[kept++] = pending[i];
+    }
+    pending.resize(kept);
+    REVUVIREZ_DCHECK(IsStrictlyInKeyOrder(pending));
+}
+
+// Where each of the pending keys goes among the present entries: the count of present keys before it.
+// The new keys come in order, so each search starts where the previous one ended. A key already present
+// is not inserted: pending keeps the others, in place and in order, and the places are theirs.
+std::vector<size_t> KeepNewKeys(const std::vector<FileTrustEntry>& entries,
+                                std::vector<FileTrustEntry>& pending)
+{
+    std::vector<size_t> places;
+    places.reserve(pending.size());
+    size_t kept = 0;
+    size_t from = 0;
+    for (const FileTrustEntry& entry : pending)
+    {
+        const Pieces key = KeyOf(entry);
+        from = LowerBound(entries, from, key);
+        if (from < entries.size() && ComparePieces(KeyOf(entries[from]), key) == 0)
+            continue;
+        places.push_back(from);
+        pending[kept++] = entry;
+    }
+    pending.resize(kept);
+    return places;
+}
+
+// Puts each pending entry at its place among the present ones, which has room for them already. From
+// the back, each present entry moves up by the count of new ones that go before it.
+void MergeInPlace(std::vector<FileTrustEntry>& entries, const std::vector<FileTrustEntry>& pending,
+                  const std::vector<size_t>& places) noexcept
+{
+    const size_t present = entries.size();
+    entries.resize(present + pending.size()); // within the room reserved: no allocation
+    size_t read = present;
+    size_t write = entries.size();
+    for (size_t i = pending.size(); i-- > 0;)
+    {
+        // The places come in key order, so none lies behind the present entries not yet moved.
+        REVUVIREZ_DCHECK(places[i] <= read);
+        while (read > places[i])
+            entries[--write] = entries[--read];
+        entries[--write] = pending[i];
+    }
+    // The present entries before the first new key stay where they are; the new keys fell between the
+    // present ones, each where its order puts it.
+    REVUVIREZ_DCHECK(write == read);
+    REVUVIREZ_DCHECK(IsStrictlyInKeyOrder(entries));
 }
 
 } // namespace
@@ -190,20 +252,7 @@ size_t FileTrustTable::Insert(FileTrustBatch&& batch)
     if (pending.empty())
         return 0;
 
-    // The batch in key order, the first added of equal keys first; all keys share the prefix, so the
-    // suffixes alone decide. Then the repeats of each key go.
-    {
-        std::vector<uint8_t> repeats;
-        SortBySuffix(text->Units.data(), pending.data(), pending.size(), repeats);
-        size_t kept = 0;
-        for (size_t i = 0; i < pending.size(); ++i)
-        {
-            if (!repeats[i])
-                pending[kept++] = pending[i];
-        }
-        pending.resize(kept);
-    }
-    REVUVIREZ_DCHECK(IsStrictlyInKeyOrder(pending));
+    SortAndDropRepeats(*text, pending);
     Texts.reserve(Texts.size() + 1);
     if (Entries.empty())
     {
@@ -214,46 +263,14 @@ size_t FileTrustTable::Insert(FileTrustBatch&& batch)
         return Entries.size();
     }
 
-    // Where each new key goes among the present ones: the count of present keys before it. The new keys
-    // come in order, so each search starts where the previous one ended. A key already present is not
-    // inserted; the batch keeps the others, in place.
-    std::vector<size_t> places;
-    places.reserve(pending.size());
-    size_t kept = 0;
-    size_t from = 0;
-    for (const FileTrustEntry& entry : pending)
-    {
-        const Pieces key = KeyOf(entry);
-        from = LowerBound(Entries, from, key);
-        if (from < Entries.size() && ComparePieces(KeyOf(Entries[from]), key) == 0)
-            continue;
-        places.push_back(from);
-        pending[kept++] = entry;
-    }
-    if (kept == 0)
+    const std::vector<size_t> places = KeepNewKeys(Entries, pending);
+    if (pending.empty())
         return 0;
-    Entries.reserve(Entries.size() + kept);
-
-    // Nothing below allocates. From the back, each present entry moves up by the count of new ones that
-    // go before it.
+    Entries.reserve(Entries.size() + pending.size());
+    // Nothing below allocates.
     Texts.push_back(std::move(text));
-    const size_t present = Entries.size();
-    Entries.resize(present + kept);
-    size_t read = present;
-    size_t write = Entries.size();
-    for (size_t i = kept; i-- > 0;)
-    {
-        // The places come in key order, so none lies behind the present entries not yet moved.
-        REVUVIREZ_DCHECK(places[i] <= read);
-        while (read > places[i])
-            Entries[--write] = Entries[--read];
-        Entries[--write] = pending[i];
-    }
-    // The present entries before the first new key stay where they are; the new keys fell between the
-    // present ones, each where its order puts it.
-    REVUVIREZ_DCHECK(write == read);
-    REVUVIREZ_DCHECK(IsStrictlyInKeyOrder(Entries));
-    return kept;
+    MergeInPlace(Entries, pending, places);
+    return pending.size();
 }
 
 void FileTrustTable::Clear() noexcept

@@ -30,6 +30,70 @@ void LoadKey(const uint8_t* key, uint32_t k[4]) noexcept
     for (int i = 0; i < 4; ++i)
         k[i] = LoadBigEndian(key + 4 * i);
 }
+
+// The chaining of the stream: block i of the plain stream is X(i) XOR C(i - 1), where
+// X(i) = D(C(i) XOR X(i - 1)), C(i) is the i-th block of the input, and C(-1) and X(-1) are zeros. Each X
+// depends on the one before: the blocks are decrypted one after another.
+struct BlockChain
+{
+    uint32_t X0 = 0;
+    uint32_t X1 = 0;
+    uint32_t Previous0 = 0;
+    uint32_t Previous1 = 0;
+
+    // Decrypts the next input block into plain; the input block is read whole before plain is written.
+    inline void Next(const uint8_t* cipher, const uint32_t k[4], uint8_t plain[ManifestBlockSize]) noexcept
+    {
+        const uint32_t cipher0 = LoadBigEndian(cipher);
+        const uint32_t cipher1 = LoadBigEndian(cipher + 4);
+        X0 ^= cipher0;
+        X1 ^= cipher1;
+        DecryptWords(X0, X1, k);
+        StoreBigEndian(X0 ^ Previous0, plain);
+        StoreBigEndian(X1 ^ Previous1, plain + 4);
+        Previous0 = cipher0;
+        Previous1 = cipher1;
+    }
+};
+
+// Where the body lies in the plain stream: its first offset and the one past it.
+struct BodySpan
+{
+    int32_t Start = 0;
+    int32_t End = 0;
+};
+
+// Reads the body's place from the stream's header byte, and its length into outputLength; false when
+// the stream is too short for its padding or the body would not fit outputLength.
+inline bool ReadHeader(uint8_t header, int32_t inputLength, int32_t& outputLength, BodySpan& body) noexcept
+{
+    const int32_t paddingLength = header & 7;
+    // inputLength >= 16 and paddingLength <= 7, so this cannot overflow.
+    const int32_t bodyLength = inputLength - paddingLength - FixedOverhead;
+    if (bodyLength < 0 || outputLength < bodyLength)
+        return false;
+    outputLength = bodyLength;
+    // The header byte, the padding and the salt come before the body.
+    body.Start = 1 + paddingLength + SaltLength;
+    body.End = body.Start + bodyLength;
+    return true;
+}
+
+// A block at an edge of the body, byte by byte in stream order: the body is written whole before the
+// trailing zeros are looked at. False when a byte of the trailer is not zero.
+inline bool CopyEdgeBlock(const uint8_t plain[ManifestBlockSize], int32_t offset, BodySpan body,
+                          int32_t trailerStart, uint8_t* output) noexcept
+{
+    for (int32_t i = 0; i < ManifestBlockSize; ++i)
+    {
+        const int32_t at = offset + i;
+        if (at >= body.Start && at < body.End)
+            output[at - body.Start] = plain[i];
+        else if (at >= trailerStart && plain[i] != 0)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 void DecryptBlock(const uint8_t input[ManifestBlockSize], const uint8_t* key,
@@ -55,58 +119,21 @@ int DecryptManifestData(const uint8_t* input, int32_t inputLength, const uint8_t
     uint32_t k[4];
     LoadKey(key, k);
 
-    // Block i of the plain stream is X(i) XOR C(i - 1), where X(i) = D(C(i) XOR X(i - 1)), C(i) is the
-    // i-th block of the input, and C(-1) and X(-1) are zeros. Each X depends on the one before: the
-    // blocks are decrypted one after another.
-    uint32_t x0 = 0;
-    uint32_t x1 = 0;
-    uint32_t previous0 = 0;
-    uint32_t previous1 = 0;
-    int32_t bodyStart = 0; // stream offsets of the body and of the trailing zeros, once the header is read
-    int32_t bodyEnd = 0;
+    BlockChain chain;
+    BodySpan body;
     const int32_t trailerStart = inputLength - TrailerLength;
     for (int32_t offset = 0; offset < inputLength; offset += ManifestBlockSize)
     {
         // The input block is read whole before any output is written, and the output of a block lies
         // before the block's end: so output may be the input itself.
-        const uint32_t cipher0 = LoadBigEndian(input + offset);
-        const uint32_t cipher1 = LoadBigEndian(input + offset + 4);
-        x0 ^= cipher0;
-        x1 ^= cipher1;
-        DecryptWords(x0, x1, k);
         uint8_t plain[ManifestBlockSize];
-        StoreBigEndian(x0 ^ previous0, plain);
-        StoreBigEndian(x1 ^ previous1, plain + 4);
-        previous0 = cipher0;
-        previous1 = cipher1;
-
-        if (offset == 0)
-        {
-            const int32_t paddingLength = plain[0] & 7;
-            // inputLength >= 16 and paddingLength <= 7, so this cannot overflow.
-            const int32_t bodyLength = inputLength - paddingLength - FixedOverhead;
-            if (bodyLength < 0 || outputLength < bodyLength)
-                return 0;
-            outputLength = bodyLength;
-            // The header byte, the padding and the salt come before the body.
-            bodyStart = 1 + paddingLength + SaltLength;
-            bodyEnd = bodyStart + bodyLength;
-        }
-        if (offset >= bodyStart && offset + ManifestBlockSize <= bodyEnd)
-        {
-            std::memcpy(output + (offset - bodyStart), plain, ManifestBlockSize);
-            continue;
-        }
-        // A block at an edge of the body, byte by byte in stream order: the body is written whole before
-        // the trailing zeros are looked at.
-        for (int32_t i = 0; i < ManifestBlockSize; ++i)
-        {
-            const int32_t at = offset + i;
-            if (at >= bodyStart && at < bodyEnd)
-                output[at - bodyStart] = plain[i];
-            else if (at >= trailerStart && plain[i] != 0)
-                return 0;
-        }
+        chain.Next(input + offset, k, plain);
+        if (offset == 0 && !ReadHeader(plain[0], inputLength, outputLength, body))
+            return 0;
+        if (offset >= body.Start && offset + ManifestBlockSize <= body.End)
+            std::memcpy(output + (offset - body.Start), plain, ManifestBlockSize);
+        else if (!CopyEdgeBlock(plain, offset, body, trailerStart, output))
+            return 0;
     }
     return 1;
 }

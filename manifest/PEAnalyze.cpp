@@ -90,7 +90,7 @@ private:
 };
 } // namespace
 
-CPEAnalyze::CPEAnalyze(std::wstring path)
+CPEAnalyze::CPEAnalyze(const std::wstring& path)
 {
     // Only other readers are let in while the file is open.
     File.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, /* lpSecurityAttributes */ nullptr,

@@ -17,7 +17,7 @@ class CPEAnalyze
 {
 public:
     // Opens the file at path and analyses its headers at once; IsValid tells the outcome.
-    explicit CPEAnalyze(std::wstring path);
+    explicit CPEAnalyze(const std::wstring& path);
     // Closes the file.
     virtual ~CPEAnalyze();
     CPEAnalyze(const CPEAnalyze&) = delete;
