@@ -1,6 +1,7 @@
 #include "FileTrustMatch.h"
 
 #include "PEAnalyze.h"
+#include "util/NoThrow.h"
 
 #include <cstring>
 #include <new>
@@ -15,8 +16,8 @@ bool MeasureFileTrust(const wchar_t* path, FileMeasurement& measured) noexcept
 {
     if (path == nullptr)
         return false;
-    try
-    {
+    // Out of memory: the path could not be copied.
+    return NoThrow(false, [&] {
         CPEAnalyze analyzer(path);
         // No code section digests as empty input.
         uint8_t digest[sizeof(measured.Digest)];
@@ -25,11 +26,7 @@ bool MeasureFileTrust(const wchar_t* path, FileMeasurement& measured) noexcept
         std::memcpy(measured.Digest, digest, sizeof(digest));
         measured.EntryPoint = static_cast<uint32_t>(analyzer.GetEntryPoint());
         return true;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return false; // the path could not be copied
-    }
+    });
 }
 
 bool MatchesRecord(const FileMeasurement& measured, const FileTrustRecord& record) noexcept

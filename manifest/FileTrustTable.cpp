@@ -3,6 +3,8 @@
 #include "SuffixSort.h"
 
 #include "util/Check.h"
+#include "util/IgnoreResult.h"
+#include "util/NoThrow.h"
 
 #include <algorithm>
 #include <new>
@@ -187,17 +189,13 @@ FileTrustBatch::FileTrustBatch(std::wstring_view prefix) : Text(std::make_unique
 
 void FileTrustBatch::Reserve(size_t records, size_t units) noexcept
 {
-    try
-    {
+    // Without the room the batch grows as it goes.
+    IgnoreResult(NoThrow([&] {
         if (!Text)
             Text = std::make_unique<FileTrustKeyText>();
         Pending.reserve(records);
         Text->Units.reserve(Text->PrefixLength + units);
-    }
-    catch (const std::bad_alloc&)
-    {
-        // Without the room the batch grows as it goes.
-    }
+    }));
 }
 
 void FileTrustBatch::Add(std::wstring_view suffix, const FileTrustRecord& record)

@@ -1,5 +1,7 @@
 #include "ManifestReader.h"
 
+#include "util/IgnoreResult.h"
+#include "util/NoThrow.h"
 #include "util/TextPass.h" // LowerAscii
 
 #include <cstring>
@@ -71,16 +73,12 @@ int ManifestReader::ReadText(std::wstring& destination) noexcept
     if (destination.capacity() < unitCount)
     {
         // Only the allocation can fail, and before destination changes.
-        try
-        {
-            std::wstring larger;
-            larger.reserve(unitCount);
-            destination.swap(larger);
-        }
-        catch (const std::bad_alloc&)
-        {
+        if (!NoThrow([&] {
+                std::wstring larger;
+                larger.reserve(unitCount);
+                destination.swap(larger);
+            }))
             return 0;
-        }
     }
     // Within the capacity: neither allocates. The text's storage is reused from call to call.
     destination.resize(unitCount);
@@ -107,8 +105,9 @@ bool TagsEqual(const wchar_t* left, const wchar_t* right) noexcept
 BodyRead ReadManifestBody(const uint8_t* body, int32_t length, const wchar_t* expectedTag, ManifestHead& head,
                           IManifestRecordSink& sink) noexcept
 {
-    try
-    {
+    // Out of memory while keeping a record: report the body as not read to its end, which keeps the
+    // promise that the records handed over so far are complete ones.
+    return NoThrow(BodyRead::EndedEarly, [&] {
         head = ManifestHead();
         ManifestReader reader(body, length);
 
@@ -149,13 +148,7 @@ BodyRead ReadManifestBody(const uint8_t* body, int32_t length, const wchar_t* ex
             ++head.RecordsRead;
         }
         return ok ? BodyRead::ReadToEnd : BodyRead::EndedEarly;
-    }
-    catch (const std::bad_alloc&)
-    {
-        // Out of memory while keeping a record: report the body as not read to its end, which keeps the
-        // promise that the records handed over so far are complete ones.
-        return BodyRead::EndedEarly;
-    }
+    });
 }
 
 ManifestLoad ReadManifestBodyIntoTable(const uint8_t* body, int32_t length, const wchar_t* directory,
@@ -163,8 +156,8 @@ ManifestLoad ReadManifestBodyIntoTable(const uint8_t* body, int32_t length, cons
 {
     if (directory == nullptr || expectedTag == nullptr)
         return ManifestLoad::NotLoaded;
-    try
-    {
+    // Out of memory: the directory could not be copied or the records not put in; the table is unchanged.
+    return NoThrow(ManifestLoad::NotLoaded, [&] {
         // The records go into the table together once the body is read: the complete ones, whatever
         // the result (none when the tag differs).
         TableSink sink(directory);
@@ -177,14 +170,9 @@ ManifestLoad ReadManifestBodyIntoTable(const uint8_t* body, int32_t length, cons
         const BodyRead read = ReadManifestBody(body, length, expectedTag, head, sink);
         if (read == BodyRead::TagDiffers)
             return ManifestLoad::NotLoaded;
-        (void)table.Insert(std::move(sink.Batch)); // how many keys were new does not matter here
+        IgnoreResult(table.Insert(std::move(sink.Batch))); // how many keys were new does not matter here
         return read == BodyRead::ReadToEnd ? ManifestLoad::Loaded : ManifestLoad::EndedEarly;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return ManifestLoad::NotLoaded; // the directory could not be copied or the records not put in; the
-                                        // table is unchanged
-    }
+    });
 }
 
 } // namespace RevuvIrez

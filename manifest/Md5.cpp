@@ -1,6 +1,7 @@
 #include "Md5.h"
 
 #include "util/BcryptFunctions.h"
+#include "util/IgnoreResult.h"
 #include "util/UniqueHandle.h"
 
 #include <windows.h>
@@ -98,7 +99,7 @@ void ComputeMd5(uint8_t digest[16], const uint8_t* data, int length) noexcept
     if (length < 0 || (length > 0 && data == nullptr))
         return;
     WholeBytes source(data, length);
-    (void)ComputeMd5(digest, source); // a failure leaves the digest all zeros, as promised
+    IgnoreResult(ComputeMd5(digest, source)); // a failure leaves the digest all zeros, as promised
 }
 
 } // namespace RevuvIrez

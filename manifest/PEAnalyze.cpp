@@ -1,6 +1,7 @@
 #include "PEAnalyze.h"
 
 #include "Md5.h"
+#include "util/NoThrow.h"
 
 #include <windows.h>
 
@@ -41,8 +42,7 @@ bool ReadWhole(HANDLE file, uint8_t* destination, size_t count) noexcept
 // ends first; false when they cannot be read.
 bool ReadHead(HANDLE file, uint64_t fileSize, std::vector<uint8_t>& head) noexcept
 {
-    try
-    {
+    return NoThrow(false, [&] {
         uint64_t wanted = std::min<uint64_t>(FirstHeadRead, fileSize);
         while (wanted > head.size())
         {
@@ -53,11 +53,7 @@ bool ReadHead(HANDLE file, uint64_t fileSize, std::vector<uint8_t>& head) noexce
             wanted = std::min<uint64_t>(PEHeadLength(head.data(), head.size()), fileSize);
         }
         return true;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return false;
-    }
+    });
 }
 
 // The code section's raw bytes, read from the file piece by piece into one buffer.

@@ -1,5 +1,6 @@
 #include "PEImage.h"
 
+#include "util/IgnoreResult.h"
 #include "util/TextPass.h" // LowerAscii
 
 namespace RevuvIrez
@@ -125,11 +126,11 @@ PEImageLayout AnalyzePEHeaders(const uint8_t* head, size_t count, uint64_t fileS
         uint32_t rawPointer = 0;
         // The whole table is in the bytes (checked above), so these reads succeed and their results are
         // not examined.
-        (void)view.Read32(header + CharacteristicsField, characteristics);
+        IgnoreResult(view.Read32(header + CharacteristicsField, characteristics));
         if ((characteristics & CodeCharacteristic) == 0 || !view.NameIsText(header))
             continue;
-        (void)view.Read32(header + RawSizeField, rawSize);
-        (void)view.Read32(header + RawPointerField, rawPointer);
+        IgnoreResult(view.Read32(header + RawSizeField, rawSize));
+        IgnoreResult(view.Read32(header + RawPointerField, rawPointer));
         // Offsets and sizes below 2^32 each: the sum cannot wrap.
         if (uint64_t{rawPointer} + rawSize > fileSize)
             return failed;
