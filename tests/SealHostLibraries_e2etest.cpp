@@ -31,6 +31,15 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// How many times part stands in text, the places not overlapping.
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 bool HasLine(const Lines& lines, const std::string& line)
 {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -192,7 +201,8 @@ TEST_F(SealHostLibrariesTest, CreateHallThatLeavesOutALibraryTheHostChecksWrites
         }
         const std::wstring named = c.LeftOut.find(L':') != std::wstring::npos ? c.LeftOut : Hall / c.LeftOut;
         EXPECT_EQ(1u, refused.ExitCode);
-        EXPECT_TRUE(Contains(refused.Err, "the host checks " + Narrow(named) + " before it loads it, but"))
+        EXPECT_EQ(1u,
+                  Occurrences(refused.Err, "the host checks " + Narrow(named) + " before it loads it, but"))
             << refused.Err;
         EXPECT_TRUE(Contains(refused.Err, c.Reason)) << refused.Err;
         EXPECT_TRUE(Contains(refused.Err, "nothing was written")) << refused.Err;
@@ -200,7 +210,8 @@ TEST_F(SealHostLibrariesTest, CreateHallThatLeavesOutALibraryTheHostChecksWrites
 
         const SealRun allowed = Create(c.Arguments + L" --allow-unsealed-host-library");
         EXPECT_EQ(0u, allowed.ExitCode) << allowed.Err;
-        EXPECT_TRUE(Contains(allowed.Err, "warning: the host checks " + Narrow(named))) << allowed.Err;
+        // Named once: the library is one, however the manifests are planned.
+        EXPECT_EQ(1u, Occurrences(allowed.Err, "warning: the host checks " + Narrow(named))) << allowed.Err;
         EXPECT_TRUE(FileExists(Hall / L"RevuvIrezSeal.dat"));
     }
     const SealRun misplaced = Tool.Run(L"create --dir " + Quoted(Hall.Dir()) +
