@@ -41,6 +41,7 @@ if(TARGET ResourceOnly)
 endif()
 if(TARGET Wide64)
     add_dependencies(revuvirez_seal_e2etest Wide64)
+    add_dependencies(seal_hostlibraries_e2etest Wide64)
 endif()
 # What create --hall and verify --hall leave out of a hall: its policy file, and unprotectable files.
 revuvirez_test(revuvirez_sealpolicy_e2etest SOURCES RevuvIrezSealPolicy_e2etest.cpp LIBRARIES revuvirez_util)
