@@ -2,8 +2,7 @@
 // that Windows opens under another name than they are typed, the two libraries the host checks left
 // out of the hall's manifests, a trust check that the settings switch off, and the thousand-library hall.
 #include "LibraryHall.h"
-#include "SealTool.h"
-#include "TestHarness.h"
+#include "SealHallFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,32 +17,6 @@ using namespace SealTesting;
 
 namespace
 {
-
-using Lines = std::vector<std::string>;
-
-std::wstring Quoted(const std::wstring& path)
-{
-    return L"\"" + path + L"\"";
-}
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-// How many times part stands in text, the places not overlapping.
-size_t Occurrences(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
-bool HasLine(const Lines& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // The staged hall's libraries, the ones its RevuvIrezSeal.dat lists.
 const wchar_t* const HallLibraries = L"Common\\Scribo.dll MorixFact.dll fabrik2.dll Kickoff.dll";
@@ -93,9 +66,9 @@ TEST_F(SealHostLibrariesTest, EverySpellingWindowsOpensIsStoredAsTheNameTheHostL
         const SealRun created = Tool.Run(L"create --dir " + Quoted(Hall.Dir()) + L" --tag RevuvIrez " +
                                          L"MorixFact.dll fabrik2.dll Kickoff.dll " + spelling);
         ASSERT_EQ(0u, created.ExitCode) << created.Err;
-        const SealRun dumped = Tool.Run(L"dump --file " + Quoted(Hall / L"RevuvIrezSeal.dat"));
-        ASSERT_EQ(7u, dumped.Out.size()) << dumped.Err;
-        EXPECT_EQ("Common\\Scribo.dll", dumped.Out.back().substr(8 + 1 + 32 + 1));
+        const Lines paths = DumpedPaths(Tool, Hall / L"RevuvIrezSeal.dat");
+        ASSERT_EQ(4u, paths.size());
+        EXPECT_EQ("Common\\Scribo.dll", paths.back());
 
         const SealRun verified =
             Tool.Run(L"verify --hall " + Quoted(Hall.Dir()) + L" --exclude *.exe --strict");
@@ -195,7 +168,7 @@ TEST_F(SealHostLibrariesTest, CreateHallThatLeavesOutALibraryTheHostChecksWrites
         SCOPED_TRACE(c.Name);
         RestoreHostLibraries(c.MorixIni);
         if (!c.ResourceOnlyAt.empty())
-            CopyFileTo(ExeDir() + L"\\ResourceOnly.dll", Hall / c.ResourceOnlyAt);
+            CopyFileTo(ResourceOnly(), Hall / c.ResourceOnlyAt);
         DeleteIfPresent(Hall / L"RevuvIrezSeal.dat");
         DeleteIfPresent(Hall / L"RevuvIrezSeal.ini");
         if (hadPolicy)
@@ -290,7 +263,7 @@ TEST_F(SealHostLibrariesTest, AHostLibraryThatNoRecordCanProtectIsUnlistedAndFai
          "no code section that the host's analyzer finds"},
     };
     // Not a library the host checks: left out on purpose, and fine.
-    CopyFileTo(ExeDir() + L"\\ResourceOnly.dll", Hall / L"Lang\\Strings.dll");
+    CopyFileTo(ResourceOnly(), Hall / L"Lang\\Strings.dll");
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.Name);
