@@ -16,6 +16,7 @@ namespace RevuvIrez
 
 namespace
 {
+// The commands, by the names the command line gives them.
 constexpr struct
 {
     const wchar_t* Name;

@@ -4,7 +4,6 @@
 
 #include "SealCommandLine.h"
 
-#include <cstddef>
 #include <functional> // std::less<>, so that a name is looked up without a string made of it
 #include <map>
 #include <set>
