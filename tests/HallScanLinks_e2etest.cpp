@@ -1,8 +1,7 @@
 // The sealing tool on a hall with links to folders in it: a link to a folder elsewhere, a link back to
 // the hall's own root (a loop) and a link to one of the hall's folders. The scan of create --hall and of
 // verify --hall names each link and enters none, so that the links change nothing in what is sealed.
-#include "SealTool.h"
-#include "TestHarness.h"
+#include "SealHallFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,25 +14,11 @@ using namespace SealTesting;
 namespace
 {
 
-std::wstring Quoted(const std::wstring& path)
-{
-    return L"\"" + path + L"\"";
-}
-
-// How often part stands in text.
-size_t Occurrences(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
 TEST(HallScanLinks, CreateHallNamesEachLinkedFolderAndSealsNothingBehindIt)
 {
     InstalledHall hall;
     TempDir outside;
-    CopyFileTo(ExeDir() + L"\\PESample.dll", outside / L"Libraries\\elsewhere.dll");
+    CopyFileTo(Library(), outside / L"Libraries\\elsewhere.dll");
     SealTool tool;
 
     // What the hall seals to without links.

@@ -8,7 +8,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,12 +16,6 @@ using namespace TestHarness;
 namespace
 {
 
-bool HasLineWith(const std::vector<std::string>& lines, const std::string& text)
-{
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
-}
-
 // A copy of the installed hall whose host is the test build that lacks library.
 class MissingLibraryHall : public ::testing::Test
 {
@@ -30,9 +23,7 @@ protected:
     void UseHostWithout(const std::wstring& library)
     {
         CopyFileTo(ExeDir() + L"\\RevuvIrezHall_no_" + library + L".exe", Hall.Host());
-        // The trust check's trace shows what it decided for each library.
-        ASSERT_TRUE(WritePrivateProfileStringW(L"REVUVIREZ", L"ScriboDebugger", L"1",
-                                               (Hall / L"Config\\Original\\RevuvIrezDebug.ini").c_str()));
+        TraceTrustCheck(Hall);
     }
 
     // Whether the run went through the component's run and the framework's teardown.
@@ -108,15 +99,10 @@ TEST_F(MissingLibraryHall, NoVersionLibraryTakesTheHostForAnotherExecutable)
     }
     ASSERT_EQ(L"revuvirez.exe", named);
 
-    DamageCode(Hall / L"Common\\Scribo.dll");
-    Hall.ResealBeforeRun = false;
-    Hall.PromptAnswer = IDOK;
-    CopyFileTo(ExeDir() + L"\\iexplore.exe", Hall / L"iexplore.exe");
-    Hall.Options.Environment[L"REVUVIREZ_IEXPLORE_LOG"] = Records / L"iexplore.log";
+    DamageAndAnswerOk(Hall, Records / L"iexplore.log");
     const InstalledHall::Result result = Hall.Run();
     ExpectWholeRun(result);
-    EXPECT_EQ(1u, result.Prompts.size());
-    EXPECT_TRUE(HasLineWith(result.HostLines, "\\Scribo.dll; Click OK Btn, Terminate Process and Open URL"));
+    ExpectAnsweredOk(result);
     EXPECT_TRUE(HasLineWith(result.HostLines, "\\MorixFact.dll; PE Md5 Matched"));
 }
 

@@ -137,27 +137,14 @@ protected:
         return loads;
     }
 
-    // Turns the trust check's trace on, so that the host's debugger lines show what it checked.
-    void TraceTrustCheck()
-    {
-        ASSERT_TRUE(WritePrivateProfileStringW(L"REVUVIREZ", L"ScriboDebugger", L"1",
-                                               (Hall / L"Config\\Original\\RevuvIrezDebug.ini").c_str()));
-    }
-
     TempDir Records;
     InstalledHall Hall;
 };
 
-bool HasLineWith(const std::vector<std::string>& lines, const std::string& text)
-{
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
-}
-
 TEST_F(PlantedLibraries, HostRunsAndChecksWithoutLoadingThem)
 {
     const NativeFirstOverride nativeFirst(L"RevuvIrezHall.exe");
-    TraceTrustCheck();
+    TraceTrustCheck(Hall);
     const InstalledHall::Result result = Hall.Run();
     EXPECT_EQ(0u, result.ExitCode);
     EXPECT_EQ(std::vector<std::string>(), LoadsBeyondWinesOwn())
@@ -180,16 +167,11 @@ TEST_F(PlantedLibraries, HostRunsAndChecksWithoutLoadingThem)
 TEST_F(PlantedLibraries, HostReadsItsVersionResourceThroughTheSystemLibrary)
 {
     const NativeFirstOverride nativeFirst(L"RevuvIrezHall.exe");
-    TraceTrustCheck();
-    DamageCode(Hall / L"Common\\Scribo.dll");
-    Hall.ResealBeforeRun = false;
-    Hall.PromptAnswer = IDOK;
-    CopyFileTo(ExeDir() + L"\\iexplore.exe", Hall / L"iexplore.exe");
-    Hall.Options.Environment[L"REVUVIREZ_IEXPLORE_LOG"] = Records / L"iexplore.log";
+    TraceTrustCheck(Hall);
+    DamageAndAnswerOk(Hall, Records / L"iexplore.log");
     const InstalledHall::Result result = Hall.Run();
     EXPECT_EQ(0u, result.ExitCode);
-    EXPECT_EQ(1u, result.Prompts.size());
-    EXPECT_TRUE(HasLineWith(result.HostLines, "\\Scribo.dll; Click OK Btn, Terminate Process and Open URL"));
+    ExpectAnsweredOk(result);
     EXPECT_TRUE(Contains(result.Journal, L"MorixFact MorixSetDllSafe 0")) << "the run did not go on after OK";
     EXPECT_EQ(std::vector<std::string>(), LoadsBeyondWinesOwn())
         << "planted libraries were loaded into the host";

@@ -6,8 +6,7 @@
 #include "manifest/ManifestWriter.h"
 
 #include "ManifestFixtures.h"
-#include "SealTool.h"
-#include "TestHarness.h"
+#include "SealHallFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,64 +23,6 @@ using namespace SealTesting;
 
 namespace
 {
-
-using Bytes = std::vector<unsigned char>;
-using Lines = std::vector<std::string>;
-
-// The test libraries built beside the tests: a real one with code, and three without a code section
-// that the host's analyzer finds.
-std::wstring Library()
-{
-    return ExeDir() + L"\\PESample.dll";
-}
-std::wstring ResourceOnly()
-{
-    return ExeDir() + L"\\ResourceOnly.dll";
-}
-std::wstring Forwarder()
-{
-    return ExeDir() + L"\\Forwarder.dll";
-}
-std::wstring Wide64()
-{
-    return ExeDir() + L"\\Wide64.dll";
-}
-
-std::wstring Quoted(const std::wstring& path)
-{
-    return L"\"" + path + L"\"";
-}
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-// The record paths of a manifest, in its order, as dump prints them.
-Lines DumpedPaths(SealTool& tool, const std::wstring& manifest)
-{
-    const SealRun dumped = tool.Run(L"dump --file " + Quoted(manifest));
-    EXPECT_EQ(0u, dumped.ExitCode) << dumped.Err;
-    Lines paths;
-    for (size_t i = 3; i < dumped.Out.size(); ++i)
-        paths.push_back(dumped.Out[i].substr(8 + 1 + 32 + 1));
-    return paths;
-}
-
-// A file held open by this process, which to the tool is another process.
-class HeldFile
-{
-public:
-    HeldFile(const std::wstring& path, DWORD share)
-        : Handle(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                             nullptr))
-    {
-        EXPECT_TRUE(static_cast<bool>(Handle)) << "cannot hold " << Narrow(path);
-    }
-
-private:
-    UniqueHandle Handle;
-};
 
 // A file held open by a child process: others may read it, but no one may replace it.
 class FileHolder
@@ -116,26 +57,8 @@ private:
     Process Child;
 };
 
-class SealHallTest : public ::testing::Test
-{
-protected:
-    // Writes the hall's config.ini with these ConfPath= lines and AuxClientData.ini naming these games.
-    void WriteSettings(const std::wstring& root, const std::vector<std::string>& confPaths,
-                       const std::vector<std::string>& games)
-    {
-        std::string config = "[Games]\r\n";
-        for (const std::string& line : confPaths)
-            config += "ConfPath=" + line + "\r\n";
-        WriteText(root + L"\\config.ini", config);
-        std::string aux = "[FileSignCheck]\r\nGameNum=" + std::to_string(games.size()) + "\r\n";
-        for (size_t i = 0; i < games.size(); ++i)
-            aux += "Game" + std::to_string(i) + "=" + games[i] + "\r\n";
-        WriteText(root + L"\\Config\\Dynamic\\AuxClientData.ini", aux);
-    }
-
-    TempDir HallDir;
-    SealTool Tool;
-};
+// The tests of whole halls start from an empty one.
+using SealHallTest = SealHallFixture;
 
 TEST_F(SealHallTest, ScanFindsLibrariesByContentInCodeUnitOrderAndLeavesOutGamesExcludesAndUnprotectable)
 {
@@ -151,22 +74,22 @@ TEST_F(SealHallTest, ScanFindsLibrariesByContentInCodeUnitOrderAndLeavesOutGames
     CopyFileTo(Library(), HallDir / L"Redist\\vc.dll");
     CopyFileTo(ResourceOnly(), HallDir / L"Lang\\ResourceOnly.dll"); // no code section: left out
     CopyFileTo(Forwarder(), HallDir / L"Forwarder.dll");
-    WriteSettings(HallDir.Path(), {"Chess\\\\Chess.ini", Narrow(HallDir / L"Far\\far.ini")}, {"Chess"});
+    WriteHallSettings(HallDir.Path(), {"Chess\\\\Chess.ini", Narrow(HallDir / L"Far\\far.ini")}, {"Chess"});
 
-    const SealRun scanned = Tool.Run(L"create --dir " + Quoted(HallDir.Path()) +
-                                     L" --tag RevuvIrez --scan --exclude tools --exclude Redist/x64");
+    const SealRun scanned =
+        Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez --scan --exclude tools --exclude Redist/x64");
     ASSERT_EQ(0u, scanned.ExitCode) << scanned.Err;
-    EXPECT_EQ((Lines{"sealed 5 files into " + Narrow(HallDir / L"RevuvIrezSeal.dat")}), scanned.Out);
+    EXPECT_EQ((Lines{"sealed 5 files into " + Narrow(Manifest())}), scanned.Out);
     // Code-unit order: "B" (0x42) before "a" (0x61), "Bin" before "Common" before "Redist".
     EXPECT_EQ((Lines{"Bin\\B.dll", "Bin\\a.dll", "Bin\\render.bin", "Common\\Scribo.dll", "Redist\\vc.dll"}),
-              DumpedPaths(Tool, HallDir / L"RevuvIrezSeal.dat"));
+              DumpedPaths(Tool, Manifest()));
     for (const wchar_t* name : {L"Lang\\ResourceOnly.dll", L"Forwarder.dll"})
     {
         SCOPED_TRACE(Narrow(name));
         EXPECT_TRUE(Contains(scanned.Err, "warning: " + Narrow(HallDir / name) + " has no code section"))
             << scanned.Err;
     }
-    const Bytes sealed = ReadBytes(HallDir / L"RevuvIrezSeal.dat");
+    const Bytes sealed = ReadBytes(Manifest());
 
     // Given by hand, a file that no record can protect is an error, and nothing is written.
     std::vector<std::wstring> unprotectable = {L"Lang\\ResourceOnly.dll", L"Forwarder.dll"};
@@ -180,16 +103,16 @@ TEST_F(SealHallTest, ScanFindsLibrariesByContentInCodeUnitOrderAndLeavesOutGames
     for (const std::wstring& name : unprotectable)
     {
         SCOPED_TRACE(Narrow(name));
-        const SealRun run = Tool.Run(L"create --dir " + Quoted(HallDir.Path()) +
-                                     L" --tag RevuvIrez Common\\Scribo.dll " + name);
+        const SealRun run =
+            Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez Common\\Scribo.dll " + name);
         EXPECT_EQ(1u, run.ExitCode);
         EXPECT_TRUE(Contains(run.Err, Narrow(HallDir / name) + " has no code section")) << run.Err;
         EXPECT_TRUE(Contains(run.Err, "nothing was written")) << run.Err;
-        EXPECT_EQ(sealed, ReadBytes(HallDir / L"RevuvIrezSeal.dat"));
+        EXPECT_EQ(sealed, ReadBytes(Manifest()));
     }
     // The 64-bit library is found by the scan too, and left out.
     const SealRun again =
-        Tool.Run(L"create --dir " + Quoted(HallDir.Path()) +
+        Tool.Run(L"create --dir " + Hall() +
                  L" --tag RevuvIrez --scan --exclude tools --exclude Redist/x64 --deterministic");
     EXPECT_EQ(0u, again.ExitCode) << again.Err;
     EXPECT_TRUE(Contains(again.Err, Narrow(HallDir / L"Bin64\\Wide64.dll") + " has no code section"))
@@ -199,11 +122,11 @@ TEST_F(SealHallTest, ScanFindsLibrariesByContentInCodeUnitOrderAndLeavesOutGames
     Bytes cut = ReadBytes(Library());
     cut.resize(0x200);
     WriteBytes(HallDir / L"Bin\\cut.dll", cut);
-    const Bytes before = ReadBytes(HallDir / L"RevuvIrezSeal.dat");
-    const SealRun stopped = Tool.Run(L"create --dir " + Quoted(HallDir.Path()) + L" --tag RevuvIrez --scan");
+    const Bytes before = ReadBytes(Manifest());
+    const SealRun stopped = Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez --scan");
     EXPECT_EQ(1u, stopped.ExitCode);
     EXPECT_TRUE(Contains(stopped.Err, "cannot analyse " + Narrow(HallDir / L"Bin\\cut.dll"))) << stopped.Err;
-    EXPECT_EQ(before, ReadBytes(HallDir / L"RevuvIrezSeal.dat"));
+    EXPECT_EQ(before, ReadBytes(Manifest()));
     EXPECT_FALSE(FileExists(HallDir / L"RevuvIrezSeal.dat.partial"));
 }
 
@@ -214,8 +137,8 @@ TEST_F(SealHallTest, AWholeHallSealedInOneRunPassesTheHostAndVerifyHallSeesWhatT
     TempDir outside; // a game installed elsewhere, named by an absolute path
     CopyFileTo(Library(), outside / L"Outside\\Lib\\o.dll");
     CopyFileTo(Library(), hall / L"Chess\\Extra\\extra.dll");
-    WriteSettings(hall.Dir(), {"Chess\\\\Chess.ini", Narrow(outside / L"Outside\\o.ini")},
-                  {"Chess", "OUTSIDE", "Ghost"});
+    WriteHallSettings(hall.Dir(), {"Chess\\\\Chess.ini", Narrow(outside / L"Outside\\o.ini")},
+                      {"Chess", "OUTSIDE", "Ghost"});
 
     const SealRun created = Tool.Run(L"create --hall " + Quoted(hall.Dir()) + L" --deterministic");
     ASSERT_EQ(0u, created.ExitCode) << created.Err;
@@ -247,8 +170,8 @@ TEST_F(SealHallTest, AWholeHallSealedInOneRunPassesTheHostAndVerifyHallSeesWhatT
         << "a game the host cannot find is a warning, which --strict counts";
 
     // New libraries that no manifest lists, in the hall and in a game: warnings.
-    WriteSettings(hall.Dir(), {"Chess\\\\Chess.ini", Narrow(outside / L"Outside\\o.ini")},
-                  {"Chess", "OUTSIDE"});
+    WriteHallSettings(hall.Dir(), {"Chess\\\\Chess.ini", Narrow(outside / L"Outside\\o.ini")},
+                      {"Chess", "OUTSIDE"});
     CopyFileTo(Library(), hall / L"Bin\\new.dll");
     CopyFileTo(Library(), outside / L"Outside\\late.dll");
     verified = Tool.Run(L"verify --hall " + Quoted(hall.Dir()));
@@ -296,16 +219,16 @@ TEST_F(SealHallTest, AListedFileWithoutACodeSectionIsUnprotected)
                                            records);
     std::vector<uint8_t> body;
     ASSERT_TRUE(BuildManifestBody(L"RevuvIrez", ManifestVersion, records, body));
-    ManifestFixtures::WriteSealedBody(HallDir / L"RevuvIrezSeal.dat", body);
+    ManifestFixtures::WriteSealedBody(Manifest(), body);
 
-    const SealRun verified = Tool.Run(L"verify --hall " + Quoted(HallDir.Path()));
+    const SealRun verified = Tool.Run(L"verify --hall " + Hall());
     EXPECT_EQ(0u, verified.ExitCode) << verified.Err;
     EXPECT_EQ((Lines{"RevuvIrez: OK Common\\Scribo.dll <host library>",
                      "RevuvIrez: UNPROTECTED Lang\\ResourceOnly.dll"}),
               verified.Out);
     EXPECT_TRUE(Contains(verified.Err, "has no code section")) << verified.Err;
-    EXPECT_EQ(1u, Tool.Run(L"verify --hall " + Quoted(HallDir.Path()) + L" --strict").ExitCode);
-    EXPECT_EQ(1u, Tool.Run(L"verify --dir " + Quoted(HallDir.Path()) + L" --strict").ExitCode);
+    EXPECT_EQ(1u, Tool.Run(L"verify --hall " + Hall() + L" --strict").ExitCode);
+    EXPECT_EQ(1u, Tool.Run(L"verify --dir " + Hall() + L" --strict").ExitCode);
 }
 
 TEST_F(SealHallTest, AThousandLibrariesInNestedFoldersSealAndVerify)
@@ -332,17 +255,17 @@ TEST_F(SealHallTest, AThousandLibrariesInNestedFoldersSealAndVerify)
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     SealRun created;
-    const double createSeconds = timed(
-        L"create --dir " + Quoted(HallDir.Path()) + L" --tag RevuvIrez --scan --deterministic", created);
+    const double createSeconds =
+        timed(L"create --dir " + Hall() + L" --tag RevuvIrez --scan --deterministic", created);
     ASSERT_EQ(0u, created.ExitCode) << created.Err;
     EXPECT_TRUE(created.Err.empty()) << "no progress line in a file: " << created.Err;
-    const Lines paths = DumpedPaths(Tool, HallDir / L"RevuvIrezSeal.dat");
+    const Lines paths = DumpedPaths(Tool, Manifest());
     ASSERT_EQ(1000u, paths.size());
     for (size_t i = 0; i < paths.size(); ++i)
         ASSERT_EQ(Narrow(expected[i]), paths[i]) << i;
 
     SealRun verified;
-    const double verifySeconds = timed(L"verify --hall " + Quoted(HallDir.Path()) + L" --strict", verified);
+    const double verifySeconds = timed(L"verify --hall " + Hall() + L" --strict", verified);
     EXPECT_EQ(0u, verified.ExitCode) << verified.Err;
     EXPECT_EQ(1000u, verified.Out.size());
     EXPECT_TRUE(verified.Err.empty()) << verified.Err;
@@ -365,13 +288,11 @@ TEST_F(SealHallTest, NonAsciiNamesAndPathsOf259Characters)
     ASSERT_EQ(259u, (HallDir / longName).size());
     CopyFileTo(Library(), HallDir / longName);
 
-    const SealRun created = Tool.Run(L"create --dir " + Quoted(HallDir.Path()) + L" --tag RevuvIrez --scan");
+    const SealRun created = Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez --scan");
     ASSERT_EQ(0u, created.ExitCode) << created.Err;
-    EXPECT_EQ((Lines{Narrow(longName), Narrow(cyrillic), Narrow(chinese)}),
-              DumpedPaths(Tool, HallDir / L"RevuvIrezSeal.dat"));
+    EXPECT_EQ((Lines{Narrow(longName), Narrow(cyrillic), Narrow(chinese)}), DumpedPaths(Tool, Manifest()));
 
-    const SealRun verified =
-        Tool.Run(L"verify --hall " + Quoted(HallDir.Path()) + L" --format json --strict");
+    const SealRun verified = Tool.Run(L"verify --hall " + Hall() + L" --format json --strict");
     EXPECT_EQ(0u, verified.ExitCode) << verified.Err;
     ASSERT_EQ(4u, verified.Out.size());
     const std::vector<std::wstring> order = {longName, cyrillic, chinese};
@@ -393,8 +314,8 @@ TEST_F(SealHallTest, FilesHeldOpenByAnotherProcessStopTheRunAndLeaveThePreviousM
 {
     CopyFileTo(Library(), HallDir / L"Common\\Scribo.dll");
     CopyFileTo(Library(), HallDir / L"Bin\\held.dll");
-    ASSERT_EQ(0u, Tool.Run(L"create --hall " + Quoted(HallDir.Path())).ExitCode);
-    const Bytes previous = ReadBytes(HallDir / L"RevuvIrezSeal.dat");
+    ASSERT_EQ(0u, Tool.Run(L"create --hall " + Hall()).ExitCode);
+    const Bytes previous = ReadBytes(Manifest());
 
     {
         // No one may read it: the scan cannot tell what it is, the analysis cannot read it.
@@ -404,10 +325,9 @@ TEST_F(SealHallTest, FilesHeldOpenByAnotherProcessStopTheRunAndLeaveThePreviousM
             const char* Name;
             std::wstring Arguments;
         } cases[] = {
-            {"scan", L"create --dir " + Quoted(HallDir.Path()) + L" --tag RevuvIrez --scan"},
-            {"hall", L"create --hall " + Quoted(HallDir.Path())},
-            {"by hand", L"create --dir " + Quoted(HallDir.Path()) +
-                            L" --tag RevuvIrez Common\\Scribo.dll Bin\\held.dll"},
+            {"scan", L"create --dir " + Hall() + L" --tag RevuvIrez --scan"},
+            {"hall", L"create --hall " + Hall()},
+            {"by hand", L"create --dir " + Hall() + L" --tag RevuvIrez Common\\Scribo.dll Bin\\held.dll"},
         };
         for (const auto& c : cases)
         {
@@ -417,10 +337,10 @@ TEST_F(SealHallTest, FilesHeldOpenByAnotherProcessStopTheRunAndLeaveThePreviousM
             EXPECT_TRUE(Contains(run.Err, Narrow(HallDir / L"Bin\\held.dll")) &&
                         Contains(run.Err, "held open by another process"))
                 << run.Err;
-            EXPECT_EQ(previous, ReadBytes(HallDir / L"RevuvIrezSeal.dat"));
+            EXPECT_EQ(previous, ReadBytes(Manifest()));
             EXPECT_FALSE(FileExists(HallDir / L"RevuvIrezSeal.dat.partial"));
         }
-        const SealRun verified = Tool.Run(L"verify --hall " + Quoted(HallDir.Path()));
+        const SealRun verified = Tool.Run(L"verify --hall " + Hall());
         EXPECT_EQ(1u, verified.ExitCode);
         EXPECT_NE(verified.Out.end(), std::find(verified.Out.begin(), verified.Out.end(),
                                                 "RevuvIrez: ANALYZE-FAILED Bin\\held.dll"));
@@ -428,14 +348,14 @@ TEST_F(SealHallTest, FilesHeldOpenByAnotherProcessStopTheRunAndLeaveThePreviousM
     }
     {
         // Readers let in, but no one may replace it: the new manifest cannot take its place.
-        const HeldFile held(HallDir / L"RevuvIrezSeal.dat", FILE_SHARE_READ);
+        const HeldFile held(Manifest(), FILE_SHARE_READ);
         CopyFileTo(Library(), HallDir / L"Bin\\more.dll");
-        const SealRun run = Tool.Run(L"create --hall " + Quoted(HallDir.Path()));
+        const SealRun run = Tool.Run(L"create --hall " + Hall());
         EXPECT_EQ(1u, run.ExitCode);
-        EXPECT_TRUE(Contains(run.Err, "cannot replace " + Narrow(HallDir / L"RevuvIrezSeal.dat"))) << run.Err;
+        EXPECT_TRUE(Contains(run.Err, "cannot replace " + Narrow(Manifest()))) << run.Err;
         EXPECT_FALSE(FileExists(HallDir / L"RevuvIrezSeal.dat.partial"));
     }
-    EXPECT_EQ(previous, ReadBytes(HallDir / L"RevuvIrezSeal.dat"));
+    EXPECT_EQ(previous, ReadBytes(Manifest()));
 }
 
 TEST_F(SealHallTest, CreateHallPutsBackEveryManifestItMovedWhenALaterOneCannotBeReplaced)
@@ -443,10 +363,10 @@ TEST_F(SealHallTest, CreateHallPutsBackEveryManifestItMovedWhenALaterOneCannotBe
     CopyFileTo(Library(), HallDir / L"Common\\Scribo.dll");
     CopyFileTo(Library(), HallDir / L"Chess\\Chess.dll");
     CopyFileTo(Library(), HallDir / L"Poker\\Poker.dll");
-    WriteSettings(HallDir.Path(), {"Chess\\\\Chess.ini", "Poker\\\\Poker.ini"}, {"Chess", "Poker"});
-    ASSERT_EQ(0u, Tool.Run(L"create --hall " + Quoted(HallDir.Path())).ExitCode);
-    const std::vector<std::wstring> sealed = {
-        HallDir / L"RevuvIrezSeal.dat", HallDir / L"Chess\\GameSeal.dat", HallDir / L"Poker\\GameSeal.dat"};
+    WriteHallSettings(HallDir.Path(), {"Chess\\\\Chess.ini", "Poker\\\\Poker.ini"}, {"Chess", "Poker"});
+    ASSERT_EQ(0u, Tool.Run(L"create --hall " + Hall()).ExitCode);
+    const std::vector<std::wstring> sealed = {Manifest(), HallDir / L"Chess\\GameSeal.dat",
+                                              HallDir / L"Poker\\GameSeal.dat"};
     std::vector<Bytes> before;
     for (const std::wstring& manifest : sealed)
         before.push_back(ReadBytes(manifest));
@@ -456,9 +376,9 @@ TEST_F(SealHallTest, CreateHallPutsBackEveryManifestItMovedWhenALaterOneCannotBe
     CopyFileTo(Library(), HallDir / L"Chess\\new.dll");
     CopyFileTo(Library(), HallDir / L"Poker\\new.dll");
     CopyFileTo(Library(), HallDir / L"Mahjong\\Mahjong.dll");
-    WriteSettings(HallDir.Path(), {"Chess\\\\Chess.ini", "Mahjong\\\\Mahjong.ini", "Poker\\\\Poker.ini"},
-                  {"Chess", "Mahjong", "Poker"});
-    const std::wstring create = L"create --hall " + Quoted(HallDir.Path());
+    WriteHallSettings(HallDir.Path(), {"Chess\\\\Chess.ini", "Mahjong\\\\Mahjong.ini", "Poker\\\\Poker.ini"},
+                      {"Chess", "Mahjong", "Poker"});
+    const std::wstring create = L"create --hall " + Hall();
     const struct
     {
         const char* Name;
@@ -476,13 +396,7 @@ TEST_F(SealHallTest, CreateHallPutsBackEveryManifestItMovedWhenALaterOneCannotBe
                     Contains(run.Err, "no manifest was changed"))
             << run.Err;
         EXPECT_TRUE(run.Out.empty()) << run.Out.front();
-        for (size_t i = 0; i < sealed.size(); ++i)
-        {
-            SCOPED_TRACE(Narrow(sealed[i]));
-            EXPECT_EQ(before[i], ReadBytes(sealed[i]));
-            EXPECT_FALSE(FileExists(sealed[i] + L".partial"));
-            EXPECT_FALSE(FileExists(sealed[i] + L".previous"));
-        }
+        ExpectLeftAsBefore(sealed, before);
         EXPECT_FALSE(FileExists(HallDir / L"Mahjong\\GameSeal.dat")) << "a manifest where there was none";
         EXPECT_FALSE(FileExists(HallDir / L"Mahjong\\GameSeal.dat.partial"));
         holder.Release();

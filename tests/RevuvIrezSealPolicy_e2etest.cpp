@@ -2,10 +2,7 @@
 // that a hall just sealed passes verify --hall --strict, the installed one too; files no record can
 // protect are UNPROTECTABLE, not UNLISTED; a policy file that cannot be read stops both commands; and
 // the policy file is written all or none with the manifests.
-#include "SealTool.h"
-#include "TestHarness.h"
-
-#include "util/UniqueHandle.h"
+#include "SealHallFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,37 +19,6 @@ using namespace SealTesting;
 namespace
 {
 
-using Bytes = std::vector<unsigned char>;
-using Fields = std::map<std::string, std::wstring>;
-
-std::wstring Library()
-{
-    return ExeDir() + L"\\PESample.dll";
-}
-
-std::wstring Quoted(const std::wstring& path)
-{
-    return L"\"" + path + L"\"";
-}
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-// The JSON lines of a verify run with the given type.
-std::vector<Fields> LinesOfType(const SealRun& run, const wchar_t* type)
-{
-    std::vector<Fields> lines;
-    for (const std::string& line : run.Out)
-    {
-        Fields fields = ParseJsonLine(line);
-        if (fields.count("type") != 0 && fields.at("type") == type)
-            lines.push_back(fields);
-    }
-    return lines;
-}
-
 // The statuses of verify's file lines, "TAG: STATUS PATH" each, in their order.
 std::vector<std::string> FileVerdicts(const SealRun& run)
 {
@@ -63,23 +29,12 @@ std::vector<std::string> FileVerdicts(const SealRun& run)
 }
 
 // A hall with the game Chess: Common\Scribo.dll and Chess\Chess.dll, both protectable.
-class SealPolicyTest : public ::testing::Test
+class SealPolicyTest : public SealHallFixture
 {
 protected:
-    void SetUp() override
-    {
-        CopyFileTo(Library(), HallDir / L"Common\\Scribo.dll");
-        CopyFileTo(Library(), HallDir / L"Chess\\Chess.dll");
-        WriteText(HallDir / L"config.ini", "[Games]\r\nConfPath=Chess\\\\Chess.ini\r\n");
-        WriteText(HallDir / L"Config\\Dynamic\\AuxClientData.ini",
-                  "[FileSignCheck]\r\nGameNum=1\r\nGame0=Chess\r\n");
-    }
+    void SetUp() override { LayOutChessHall(); }
 
-    std::wstring Hall() const { return Quoted(HallDir.Path()); }
     std::wstring Policy() const { return HallDir / L"RevuvIrezSeal.ini"; }
-
-    TempDir HallDir;
-    SealTool Tool;
 };
 
 // One hall to seal: what it holds beyond the base, the policy file before, the patterns given, and what
@@ -97,10 +52,7 @@ struct SealedHallCase
 
 TEST_F(SealPolicyTest, AHallJustSealedByCreateHallPassesStrictVerify)
 {
-    const std::wstring resourceOnly = ExeDir() + L"\\ResourceOnly.dll";
-    const std::wstring forwarder = ExeDir() + L"\\Forwarder.dll";
-    const std::wstring wide64 = ExeDir() + L"\\Wide64.dll";
-    ASSERT_TRUE(FileExists(wide64)) << "no 64-bit test library: the x86-64 mingw-w64 compiler is missing";
+    ASSERT_TRUE(FileExists(Wide64())) << "no 64-bit test library: the x86-64 mingw-w64 compiler is missing";
     const char* header =
         "; The sealing policy of this hall, read by RevuvIrezSeal create --hall and verify --hall";
     const SealedHallCase cases[] = {
@@ -114,10 +66,10 @@ TEST_F(SealPolicyTest, AHallJustSealedByCreateHallPassesStrictVerify)
          "[Exclude]\r\nPattern=tools\r\nPattern=Redist/x64\r\n",
          {}},
         {"files no record can protect, in the hall and in a game",
-         {{resourceOnly, L"Lang\\ResourceOnly.dll"},
-          {forwarder, L"Forwarder.dll"},
-          {wide64, L"Bin64\\Wide64.dll"},
-          {forwarder, L"Chess\\Forward.dll"}},
+         {{ResourceOnly(), L"Lang\\ResourceOnly.dll"},
+          {Forwarder(), L"Forwarder.dll"},
+          {Wide64(), L"Bin64\\Wide64.dll"},
+          {Forwarder(), L"Chess\\Forward.dll"}},
          nullptr,
          {},
          {},
@@ -135,8 +87,8 @@ TEST_F(SealPolicyTest, AHallJustSealedByCreateHallPassesStrictVerify)
          {}},
         {"a policy file before and no patterns given: the file is read and left as it is",
          {{Library(), L"Chess\\Extra\\e.dll"},
-          {resourceOnly, L"Chess\\Extra\\r.dll"},
-          {resourceOnly, L"r.dll"}},
+          {ResourceOnly(), L"Chess\\Extra\\r.dll"},
+          {ResourceOnly(), L"r.dll"}},
          "\xEF\xBB\xBF[exclude]\r\n# the game's extras\r\npattern=Chess/Extra\r\n\r\nPattern=Extra",
          {},
          {L"Chess/Extra", L"Extra"},
@@ -284,32 +236,22 @@ TEST_F(SealPolicyTest, ThePolicyFileIsWrittenAllOrNoneWithTheManifests)
     const std::wstring create = L"create --hall " + Hall() + L" --exclude Extra";
     {
         // Another holder of the policy file lets the tool read it but not replace it.
-        const RevuvIrez::UniqueHandle held(CreateFileW(Policy().c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                                       nullptr));
-        ASSERT_TRUE(static_cast<bool>(held));
+        const HeldFile held(Policy(), FILE_SHARE_READ);
+        ASSERT_TRUE(held.Held());
         const SealRun run = Tool.Run(create);
         EXPECT_EQ(1u, run.ExitCode);
         EXPECT_TRUE(Contains(run.Err, Narrow(Policy())) && Contains(run.Err, "no manifest was changed"))
             << run.Err;
         EXPECT_TRUE(run.Out.empty()) << run.Out.front();
-        for (size_t i = 0; i < manifests.size(); ++i)
-        {
-            SCOPED_TRACE(Narrow(manifests[i]));
-            EXPECT_EQ(before[i], ReadBytes(manifests[i]));
-            EXPECT_FALSE(FileExists(manifests[i] + L".partial"));
-            EXPECT_FALSE(FileExists(manifests[i] + L".previous"));
-        }
+        ExpectLeftAsBefore(manifests, before);
         EXPECT_EQ("[Exclude]\nPattern=Tools\n", ReadText(Policy()));
         EXPECT_FALSE(FileExists(Policy() + L".partial"));
     }
 
     // A manifest that cannot be replaced keeps the policy file as it was too.
     {
-        const RevuvIrez::UniqueHandle held(CreateFileW(manifests[1].c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                                       nullptr));
-        ASSERT_TRUE(static_cast<bool>(held));
+        const HeldFile held(manifests[1], FILE_SHARE_READ);
+        ASSERT_TRUE(held.Held());
         const SealRun run = Tool.Run(create);
         EXPECT_EQ(1u, run.ExitCode);
         EXPECT_EQ("[Exclude]\nPattern=Tools\n", ReadText(Policy()));

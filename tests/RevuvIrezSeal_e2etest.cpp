@@ -12,8 +12,7 @@
 #include "util/TextPass.h"
 
 #include "ManifestVectors.h"
-#include "SealTool.h"
-#include "TestHarness.h"
+#include "SealHallFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +28,6 @@ using namespace SealTesting;
 namespace
 {
 
-using Bytes = std::vector<uint8_t>;
 using ManifestVectors::FromHex;
 using ManifestVectors::VectorFileHex;
 
@@ -48,29 +46,23 @@ std::string EntryHex(uint32_t entryPoint)
     return text;
 }
 
-class RevuvIrezSealTest : public ::testing::Test
+class RevuvIrezSealTest : public SealHallFixture
 {
 protected:
     void SetUp() override
     {
         // Two real libraries in a small hall, one of them below a folder written with capitals.
-        CopyFileTo(ExeDir() + L"\\PESample.dll", HallDir / L"Common\\Scribo.dll");
+        CopyFileTo(Library(), HallDir / L"Common\\Scribo.dll");
         CopyFileTo(ExeDir() + L"\\Kickoff.dll", HallDir / L"Bin\\Render.DLL");
         ASSERT_TRUE(MeasureFileTrust((HallDir / L"Common\\Scribo.dll").c_str(), Scribo));
         ASSERT_TRUE(MeasureFileTrust((HallDir / L"Bin\\Render.DLL").c_str(), Render));
     }
-
-    // The hall's folder, quoted for a command line.
-    std::wstring Hall() const { return L"\"" + HallDir.Path() + L"\""; }
-    std::wstring Manifest() const { return HallDir / L"RevuvIrezSeal.dat"; }
 
     SealRun Create()
     {
         return Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez Common\\Scribo.dll Bin/Render.DLL");
     }
 
-    TempDir HallDir;
-    SealTool Tool;
     FileMeasurement Scribo; // the two libraries as the host measures them
     FileMeasurement Render;
 };
@@ -325,7 +317,7 @@ TEST_F(RevuvIrezSealTest, DeterministicSealsOfTheSameFilesAreByteIdenticalAndRan
 TEST_F(RevuvIrezSealTest, PathListsInUtf8AndUtf16GiveTheirPathsInOrder)
 {
     // A Cyrillic name as well, which only a decoded list can carry.
-    CopyFileTo(ExeDir() + L"\\PESample.dll", HallDir / L"Bin\\\x0416\x0436.dll");
+    CopyFileTo(Library(), HallDir / L"Bin\\\x0416\x0436.dll");
     const std::string utf8 = "Bin/Render.DLL\r\n\r\nBin\\\xd0\x96\xd0\xb6.dll\r\n";
     const std::string utf16 = std::string("\xff\xfe"
                                           "C\0o\0m\0m\0o\0n\0\\\0S\0c\0r\0i\0b\0o\0.\0d\0l\0l\0\n\0",
@@ -358,7 +350,7 @@ TEST_F(RevuvIrezSealTest, JsonLinesCarryEveryFieldAndNameEachFileExactly)
 {
     // A path with a non-ASCII name and a character outside the BMP (a surrogate pair in UTF-16).
     const std::wstring odd = L"Bin\\\x4e2d\x6587 \xd83d\xde00.dll";
-    CopyFileTo(ExeDir() + L"\\PESample.dll", HallDir / odd);
+    CopyFileTo(Library(), HallDir / odd);
     ASSERT_EQ(0u,
               Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez Common\\Scribo.dll \"" + odd + L"\"")
                   .ExitCode);

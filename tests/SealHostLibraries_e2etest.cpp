@@ -2,8 +2,7 @@
 // that Windows opens under another name than they are typed, the two libraries the host checks left
 // out of the hall's manifests, a trust check that the settings switch off, and the thousand-library hall.
 #include "LibraryHall.h"
-#include "SealTool.h"
-#include "TestHarness.h"
+#include "SealHallFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,23 +18,6 @@ using namespace SealTesting;
 namespace
 {
 
-using Lines = std::vector<std::string>;
-
-std::wstring Quoted(const std::wstring& path)
-{
-    return L"\"" + path + L"\"";
-}
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-bool HasLine(const Lines& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 // The staged hall's libraries, the ones its RevuvIrezSeal.dat lists.
 const wchar_t* const HallLibraries = L"Common\\Scribo.dll MorixFact.dll fabrik2.dll Kickoff.dll";
 
@@ -49,8 +31,22 @@ protected:
         return Tool.Run(L"create --hall " + Quoted(Hall.Dir()) + L" " + arguments);
     }
 
+    // Puts back the staged hall's Morix.ini and the two libraries it names, so that each row of a table
+    // starts from the installed hall; then writes morixIni over Morix.ini unless it is empty.
+    void RestoreHostLibraries(const std::string& morixIni)
+    {
+        WriteBytes(Hall / L"Morix.ini", StagedMorixIni);
+        if (!morixIni.empty())
+            WriteText(Hall / L"Morix.ini", morixIni);
+        WriteBytes(Hall / L"Common\\Scribo.dll", StagedScribo);
+        WriteBytes(Hall / L"MorixFact.dll", StagedMorixFact);
+    }
+
     InstalledHall Hall;
     SealTool Tool;
+    const std::vector<unsigned char> StagedMorixIni = ReadBytes(Hall / L"Morix.ini");
+    const std::vector<unsigned char> StagedScribo = ReadBytes(Hall / L"Common\\Scribo.dll");
+    const std::vector<unsigned char> StagedMorixFact = ReadBytes(Hall / L"MorixFact.dll");
 };
 
 // Each spelling opens Common\Scribo.dll. Sealed under it, the record must be the one the host looks up:
@@ -70,9 +66,9 @@ TEST_F(SealHostLibrariesTest, EverySpellingWindowsOpensIsStoredAsTheNameTheHostL
         const SealRun created = Tool.Run(L"create --dir " + Quoted(Hall.Dir()) + L" --tag RevuvIrez " +
                                          L"MorixFact.dll fabrik2.dll Kickoff.dll " + spelling);
         ASSERT_EQ(0u, created.ExitCode) << created.Err;
-        const SealRun dumped = Tool.Run(L"dump --file " + Quoted(Hall / L"RevuvIrezSeal.dat"));
-        ASSERT_EQ(7u, dumped.Out.size()) << dumped.Err;
-        EXPECT_EQ("Common\\Scribo.dll", dumped.Out.back().substr(8 + 1 + 32 + 1));
+        const Lines paths = DumpedPaths(Tool, Hall / L"RevuvIrezSeal.dat");
+        ASSERT_EQ(4u, paths.size());
+        EXPECT_EQ("Common\\Scribo.dll", paths.back());
 
         const SealRun verified =
             Tool.Run(L"verify --hall " + Quoted(Hall.Dir()) + L" --exclude *.exe --strict");
@@ -160,8 +156,6 @@ TEST_F(SealHostLibrariesTest, CreateHallThatLeavesOutALibraryTheHostChecksWrites
         {"all sealed", "", L"", L"--exclude Nothing", L"", ""},
         {"Morix.ini names no library", "[361]\r\n", L"", L"--exclude MorixFact.dll", L"", ""},
     };
-    const std::vector<unsigned char> morixIni = ReadBytes(Hall / L"Morix.ini");
-    const std::vector<unsigned char> scribo = ReadBytes(Hall / L"Common\\Scribo.dll");
     // A run that is allowed through writes its patterns into the hall's policy file: each row starts
     // from the staged hall's policy again.
     const bool hadPolicy = FileExists(Hall / L"RevuvIrezSeal.ini");
@@ -172,12 +166,9 @@ TEST_F(SealHostLibrariesTest, CreateHallThatLeavesOutALibraryTheHostChecksWrites
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.Name);
-        WriteBytes(Hall / L"Morix.ini", morixIni);
-        if (!c.MorixIni.empty())
-            WriteText(Hall / L"Morix.ini", c.MorixIni);
-        WriteBytes(Hall / L"Common\\Scribo.dll", scribo);
+        RestoreHostLibraries(c.MorixIni);
         if (!c.ResourceOnlyAt.empty())
-            CopyFileTo(ExeDir() + L"\\ResourceOnly.dll", Hall / c.ResourceOnlyAt);
+            CopyFileTo(ResourceOnly(), Hall / c.ResourceOnlyAt);
         DeleteIfPresent(Hall / L"RevuvIrezSeal.dat");
         DeleteIfPresent(Hall / L"RevuvIrezSeal.ini");
         if (hadPolicy)
@@ -192,7 +183,8 @@ TEST_F(SealHostLibrariesTest, CreateHallThatLeavesOutALibraryTheHostChecksWrites
         }
         const std::wstring named = c.LeftOut.find(L':') != std::wstring::npos ? c.LeftOut : Hall / c.LeftOut;
         EXPECT_EQ(1u, refused.ExitCode);
-        EXPECT_TRUE(Contains(refused.Err, "the host checks " + Narrow(named) + " before it loads it, but"))
+        EXPECT_EQ(1u,
+                  Occurrences(refused.Err, "the host checks " + Narrow(named) + " before it loads it, but"))
             << refused.Err;
         EXPECT_TRUE(Contains(refused.Err, c.Reason)) << refused.Err;
         EXPECT_TRUE(Contains(refused.Err, "nothing was written")) << refused.Err;
@@ -200,7 +192,8 @@ TEST_F(SealHostLibrariesTest, CreateHallThatLeavesOutALibraryTheHostChecksWrites
 
         const SealRun allowed = Create(c.Arguments + L" --allow-unsealed-host-library");
         EXPECT_EQ(0u, allowed.ExitCode) << allowed.Err;
-        EXPECT_TRUE(Contains(allowed.Err, "warning: the host checks " + Narrow(named))) << allowed.Err;
+        // Named once: the library is one, however the manifests are planned.
+        EXPECT_EQ(1u, Occurrences(allowed.Err, "warning: the host checks " + Narrow(named))) << allowed.Err;
         EXPECT_TRUE(FileExists(Hall / L"RevuvIrezSeal.dat"));
     }
     const SealRun misplaced = Tool.Run(L"create --dir " + Quoted(Hall.Dir()) +
@@ -243,6 +236,65 @@ TEST_F(SealHostLibrariesTest, VerifyHallMarksTheHostLibrariesAndAnUnlistedOneFai
     }
     EXPECT_TRUE(unlisted);
     EXPECT_TRUE(Contains(verified.Out.back(), "\"warnings\":0,\"failures\":1,")) << verified.Out.back();
+}
+
+// A library the host checks that no record can protect is no omission on purpose, as other such files
+// are: the host checks it and finds no record. verify --hall names it UNLISTED, a failure, with the reason,
+// wherever it lies, while another file without a code section stays UNPROTECTABLE.
+TEST_F(SealHostLibrariesTest, AHostLibraryThatNoRecordCanProtectIsUnlistedAndFails)
+{
+    const struct
+    {
+        const char* Name;
+        std::string MorixIni;   // empty: the staged hall's own
+        const wchar_t* Fixture; // the test library put where the host library is
+        std::wstring At;        // the host library, relative to the hall
+        std::string Line;       // verify's line for it
+        const char* Reason;     // how its detail begins
+    } cases[] = {
+        {"the log library without a code section", "", L"ResourceOnly.dll", L"Common\\Scribo.dll",
+         "RevuvIrez: UNLISTED Common\\Scribo.dll <host library>",
+         "no code section that the host's analyzer finds"},
+        {"the framework library, 64-bit", "", L"Wide64.dll", L"MorixFact.dll",
+         "RevuvIrez: UNLISTED MorixFact.dll <host library>", "a 64-bit PE32+ file"},
+        {"the framework library in a game's folder",
+         "[361]\r\nDLL=Chess\\Fact.dll\r\nNotUseDefaultDllPath=1\r\n", L"ResourceOnly.dll",
+         L"Chess\\Fact.dll", "Chess: UNLISTED Fact.dll <host library>",
+         "no code section that the host's analyzer finds"},
+    };
+    // Not a library the host checks: left out on purpose, and fine.
+    CopyFileTo(ResourceOnly(), Hall / L"Lang\\Strings.dll");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        RestoreHostLibraries(c.MorixIni);
+        DeleteIfPresent(Hall / L"Chess\\Fact.dll");
+        CopyFileTo(ExeDir() + L"\\" + c.Fixture, Hall / c.At);
+        ASSERT_EQ(0u, Create(L"--allow-unsealed-host-library").ExitCode);
+
+        const SealRun text = Tool.Run(L"verify --hall " + Quoted(Hall.Dir()));
+        EXPECT_EQ(1u, text.ExitCode) << text.Err;
+        EXPECT_TRUE(HasLine(text.Out, c.Line)) << text.Err;
+        EXPECT_TRUE(HasLine(text.Out, "RevuvIrez: UNPROTECTABLE Lang\\Strings.dll"));
+        EXPECT_TRUE(Contains(text.Err, "RevuvIrezSeal: " + Narrow(Hall / c.At) + ": " + c.Reason))
+            << text.Err;
+
+        const SealRun json = Tool.Run(L"verify --hall " + Quoted(Hall.Dir()) + L" --format json");
+        EXPECT_EQ(1u, json.ExitCode);
+        size_t hostLines = 0;
+        for (const std::string& line : json.Out)
+        {
+            const auto fields = ParseJsonLine(line);
+            if (fields.count("file") == 0 || fields.at("file") != Hall / c.At)
+                continue;
+            ++hostLines;
+            EXPECT_EQ(L"UNLISTED", fields.at("status"));
+            EXPECT_EQ(L"true", fields.at("host"));
+            EXPECT_EQ(0u, Narrow(fields.at("detail")).find(c.Reason)) << line;
+        }
+        EXPECT_EQ(1u, hostLines);
+        EXPECT_TRUE(Contains(json.Out.back(), "\"warnings\":0,\"failures\":1,")) << json.Out.back();
+    }
 }
 
 TEST_F(SealHostLibrariesTest, ASwitchedOffCheckIsALineOfItsOwnThatStrictCounts)

@@ -2,8 +2,7 @@
 // written, ROOTs that are files, keys no build can have, the exit-code table of --help, the JSON error
 // object of a run that cannot be done, the system's texts for its errors, the --exclude warnings, and
 // the demo's usage.
-#include "SealTool.h"
-#include "TestHarness.h"
+#include "SealHallFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +16,6 @@ using namespace SealTesting;
 
 namespace
 {
-
-using Bytes = std::vector<unsigned char>;
-using Lines = std::vector<std::string>;
-
-std::wstring Quoted(const std::wstring& path)
-{
-    return L"\"" + path + L"\"";
-}
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 // The system's own text for error, as the tool is to show it, written apart from the tool's code.
 std::string SystemText(DWORD error)
@@ -59,23 +45,16 @@ std::string Flattened(const std::string& text)
     return flat;
 }
 
-class SealInputsTest : public ::testing::Test
+class SealInputsTest : public SealHallFixture
 {
 protected:
     void SetUp() override
     {
         // A small hall: two real libraries, a game with its own, and a library outside the hall.
-        CopyFileTo(ExeDir() + L"\\PESample.dll", HallDir / L"Common\\Scribo.dll");
+        LayOutChessHall();
         CopyFileTo(ExeDir() + L"\\Kickoff.dll", HallDir / L"Bin\\k.dll");
-        CopyFileTo(ExeDir() + L"\\PESample.dll", HallDir / L"Chess\\Chess.dll");
-        CopyFileTo(ExeDir() + L"\\PESample.dll", OtherDir / L"Other.dll");
-        WriteText(HallDir / L"config.ini", "[Games]\r\nConfPath=Chess\\\\Chess.ini\r\n");
-        WriteText(HallDir / L"Config\\Dynamic\\AuxClientData.ini",
-                  "[FileSignCheck]\r\nGameNum=1\r\nGame0=Chess\r\n");
+        CopyFileTo(Library(), OtherDir / L"Other.dll");
     }
-
-    std::wstring Hall() const { return Quoted(HallDir.Path()); }
-    std::wstring Manifest() const { return HallDir / L"RevuvIrezSeal.dat"; }
 
     // The bytes of every file below the hall and of the library outside it.
     std::vector<Bytes> Snapshot() const
@@ -89,16 +68,14 @@ protected:
         return bytes;
     }
 
-    TempDir HallDir;
     TempDir OtherDir;
-    SealTool Tool;
 };
 
 TEST_F(SealInputsTest, OutIsNeverAFileBeingSealedAPEFileOrAFolder)
 {
     WriteText(Manifest(), "the previous manifest");
     // A PE file whose name gives no hint, and the game's manifest that is really a library.
-    CopyFileTo(ExeDir() + L"\\PESample.dll", HallDir / L"Data\\lib.dat");
+    CopyFileTo(Library(), HallDir / L"Data\\lib.dat");
     const std::wstring create = L"create --dir " + Hall() + L" --tag RevuvIrez ";
     const struct
     {
@@ -135,7 +112,7 @@ TEST_F(SealInputsTest, OutIsNeverAFileBeingSealedAPEFileOrAFolder)
     }
 
     // A whole hall: the game's manifest would go over a library that sits where it belongs.
-    CopyFileTo(ExeDir() + L"\\PESample.dll", HallDir / L"Chess\\GameSeal.dat");
+    CopyFileTo(Library(), HallDir / L"Chess\\GameSeal.dat");
     const std::vector<Bytes> before = Snapshot();
     const SealRun hall = Tool.Run(L"create --hall " + Hall());
     EXPECT_EQ(2u, hall.ExitCode) << hall.Err;
@@ -337,9 +314,8 @@ TEST_F(SealInputsTest, AnUnusableRunEndsWithOneJsonErrorObject)
 TEST_F(SealInputsTest, ErrorsGiveTheSystemsTextWithTheNumber)
 {
     ASSERT_TRUE(CreateDirectoryW((HallDir / L"Folder.txt").c_str(), nullptr));
-    HANDLE held = CreateFileW((HallDir / L"Bin\\k.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    const HeldFile held(HallDir / L"Bin\\k.dll", /* share */ 0);
+    ASSERT_TRUE(held.Held());
     const struct
     {
         const char* Name;
@@ -362,15 +338,14 @@ TEST_F(SealInputsTest, ErrorsGiveTheSystemsTextWithTheNumber)
         EXPECT_NE(0u, run.ExitCode);
         EXPECT_TRUE(Contains(run.Err, SystemText(c.Error))) << run.Err;
     }
-    CloseHandle(held);
 }
 
 TEST_F(SealInputsTest, PatternsThatLeaveOutNothingOrCannotMatchAreWarnedOf)
 {
-    CopyFileTo(ExeDir() + L"\\PESample.dll", HallDir / L"x.dll");
-    CopyFileTo(ExeDir() + L"\\PESample.dll", HallDir / L"A\\x.dll");
-    CopyFileTo(ExeDir() + L"\\PESample.dll", HallDir / L"Redist\\vc.dll");
-    CopyFileTo(ExeDir() + L"\\PESample.dll", HallDir / L"A\\Redist\\x64\\vc.dll");
+    CopyFileTo(Library(), HallDir / L"x.dll");
+    CopyFileTo(Library(), HallDir / L"A\\x.dll");
+    CopyFileTo(Library(), HallDir / L"Redist\\vc.dll");
+    CopyFileTo(Library(), HallDir / L"A\\Redist\\x64\\vc.dll");
     const struct
     {
         const char* Name;
@@ -406,11 +381,7 @@ TEST_F(SealInputsTest, PatternsThatLeaveOutNothingOrCannotMatchAreWarnedOf)
         SCOPED_TRACE(c.Name);
         const SealRun run = Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez --scan " + c.Excludes);
         ASSERT_EQ(0u, run.ExitCode) << run.Err;
-        const SealRun dumped = Tool.Run(L"dump --file " + Quoted(Manifest()));
-        Lines sealed;
-        for (size_t i = 3; i < dumped.Out.size(); ++i)
-            sealed.push_back(dumped.Out[i].substr(8 + 1 + 32 + 1));
-        EXPECT_EQ(c.Sealed, sealed);
+        EXPECT_EQ(c.Sealed, DumpedPaths(Tool, Manifest()));
         size_t warnings = 0;
         for (const std::string& line : SplitLines(run.Err))
             warnings += Contains(line, "warning: --exclude") ? 1 : 0;

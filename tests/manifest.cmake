@@ -21,6 +21,8 @@ revuvirez_test(pe_analyze_unittest SOURCES PEAnalyze_unittest.cpp LIBRARIES revu
 add_dependencies(pe_analyze_unittest PESample)
 
 revuvirez_test(seal_text_unittest SOURCES SealText_unittest.cpp LIBRARIES revuvirez_seal)
+# The sealing tool's command line, read in process against real files and folders.
+revuvirez_test(seal_commandline_unittest SOURCES SealCommandLine_unittest.cpp LIBRARIES revuvirez_seal)
 
 # Wine maps non-ASCII file names only under a UTF-8 locale; C.UTF-8 is part of every Debian system.
 revuvirez_test(revuvirez_seal_e2etest SOURCES RevuvIrezSeal_e2etest.cpp RevuvIrezSealHall_e2etest.cpp
@@ -39,6 +41,7 @@ if(TARGET ResourceOnly)
 endif()
 if(TARGET Wide64)
     add_dependencies(revuvirez_seal_e2etest Wide64)
+    add_dependencies(seal_hostlibraries_e2etest Wide64)
 endif()
 # What create --hall and verify --hall leave out of a hall: its policy file, and unprotectable files.
 revuvirez_test(revuvirez_sealpolicy_e2etest SOURCES RevuvIrezSealPolicy_e2etest.cpp LIBRARIES revuvirez_util)

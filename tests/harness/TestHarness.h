@@ -10,9 +10,11 @@
 //   Journal.h        the stand-ins' journal, the log library's records, the trust log
 //   InstalledHall.h  the installed hall copied, run and started
 //   ExpectedRun.h    the host's start-up lines and the teardown's journal on a run without faults
+//   DamagedHallAnsweredOk.h  the installed hall's log library damaged, the prompt answered OK
 #pragma once
 
 #include "BoxAnswerer.h"
+#include "DamagedHallAnsweredOk.h"
 #include "DebugCapture.h"
 #include "ExpectedRun.h"
 #include "Files.h"

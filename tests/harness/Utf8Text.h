@@ -14,5 +14,7 @@ std::string Narrow(const std::wstring& text);
 // The lines of text, split at each LF; a CR before it stays with its line, and a last line without LF
 // counts too.
 std::vector<std::string> SplitLines(const std::string& text);
+// Whether any of lines holds text.
+[[nodiscard]] bool HasLineWith(const std::vector<std::string>& lines, const std::string& text);
 
 } // namespace TestHarness

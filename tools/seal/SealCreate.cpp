@@ -171,8 +171,6 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
         return SealExitFailed;
     if (hostLibraries != nullptr && !CoversHostLibraries(arguments, *hostLibraries, plans, records))
         return SealExitFailed;
-    if (hostLibraries != nullptr && !CoversHostLibraries(arguments, *hostLibraries, plans, records))
-        return SealExitFailed;
     std::vector<PendingManifest> manifests;
     for (size_t i = 0; i < plans.size(); ++i)
     {

@@ -308,19 +308,21 @@ int VerifyOneManifest(const SealArguments& arguments)
     return report.Finish(arguments.Strict, manifest.Result != BodyRead::ReadToEnd);
 }
 
-// Whether the file at path below root is one of the host's own libraries. One of those that no record
-// can protect is no deliberate omission, so it is never UNPROTECTABLE. No file counts as one yet.
-[[nodiscard]] bool IsHostLibrary(const std::wstring& root, const std::wstring& path)
+// Whether file (a full path) is one of the libraries the host checks before it loads it, compared as
+// the host looks it up. One of those that no record can protect is no deliberate omission, so it is
+// never UNPROTECTABLE: the host checks it, finds no record, and says nothing of a damaged copy.
+[[nodiscard]] bool IsHostLibrary(const std::vector<HostLibrary>& hostLibraries, const std::wstring& file)
 {
-    (void)root;
-    (void)path;
-    return false;
+    const std::wstring key = HostLookupKey(file);
+    return !key.empty() && std::any_of(hostLibraries.begin(), hostLibraries.end(),
+                                       [&key](const HostLibrary& library) { return library.Key == key; });
 }
 
 // Reports every PE file below root (a full path) whose lookup key no manifest put in listed: UNLISTED,
-// or UNPROTECTABLE when no record could protect it.
+// or UNPROTECTABLE when no record could protect it and it is none of hostLibraries.
 [[nodiscard]] bool ReportUnlisted(const std::wstring& tag, const std::wstring& root, const ScanLimits& limits,
-                                  const std::set<std::wstring>& listed, VerdictReport& report)
+                                  const std::set<std::wstring>& listed,
+                                  const std::vector<HostLibrary>& hostLibraries, VerdictReport& report)
 {
     std::vector<std::wstring> found;
     std::wstring problem;
@@ -337,10 +339,12 @@ int VerifyOneManifest(const SealArguments& arguments)
             continue;
         // create leaves out what no record could protect; verify names it with the reason.
         std::wstring reason;
-        if (IsUnprotectable(file, reason) && !IsHostLibrary(root, path))
-            report.File(tag, VerifyStatus::Unprotectable, path, file, reason);
-        else
+        if (!IsUnprotectable(file, reason))
             report.File(tag, VerifyStatus::Unlisted, path, file);
+        else if (IsHostLibrary(hostLibraries, file))
+            report.File(tag, VerifyStatus::Unlisted, path, file, reason);
+        else
+            report.File(tag, VerifyStatus::Unprotectable, path, file, reason);
     }
     return true;
 }
@@ -414,7 +418,8 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
             found.push_back(&game);
         }
     }
-    bool scanned = ReportUnlisted(HallManifestTag, layout.Root, hallLimits, listed, report);
+    bool scanned =
+        ReportUnlisted(HallManifestTag, layout.Root, hallLimits, listed, layout.HostLibraries, report);
     for (const CheckedGame* game : found)
     {
         ScanLimits gameLimits;
@@ -424,7 +429,8 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
             if (!SamePath(other->FullDir, game->FullDir) && IsBelow(other->FullDir, game->FullDir))
                 gameLimits.SkippedDirs.push_back(other->FullDir);
         }
-        scanned = scanned && ReportUnlisted(game->Name, game->FullDir, gameLimits, listed, report);
+        scanned = scanned &&
+                  ReportUnlisted(game->Name, game->FullDir, gameLimits, listed, layout.HostLibraries, report);
     }
     if (scanned)
         WarnOfUnusedPatterns(excludes);

@@ -1,0 +1,229 @@
+#include "SealHelp.h"
+
+namespace RevuvIrez
+{
+
+// Kept in one raw literal so that the text reads here as it prints: the line breaks are the text's own.
+const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the hall's integrity manifests.
+
+  RevuvIrezSeal create --dir ROOT --tag TAG [--out FILE] [--key HEX32] [--deterministic] PATH... | @LIST
+      Seals the PE files ROOT\PATH into a manifest of version 1 (by default ROOT\RevuvIrezSeal.dat).
+      Each PATH is relative to ROOT and is stored as the host will look the file up: with the name of
+      each part as the file system holds it, after Windows has resolved / and \, doubled separators,
+      "." and ".." parts, a last part's trailing blanks and dots, 8.3 short names and letters in
+      another case (so "common\SCRIBO.DLL " is stored as Common\Scribo.dll); the parts of a missing
+      file are kept as given. Its record holds the file's entry point and the MD5 of its .text code
+      section. The hall manifest's tag is RevuvIrez; a game's manifest (GameSeal.dat) carries the
+      game's name. The records keep the order of the PATHs. A PATH that is absolute, empty, leads to
+      ROOT itself or outside it, holds a character no file name holds (* ? " < > | or a control
+      character), or names a file given before under any spelling is a bad argument. If any PATH
+      cannot be read or analysed, or has no code section that the host's analyzer finds (so that no
+      record could protect it), no file is written. FILE is never a file being sealed, a PE file or a
+      folder (as the system resolves the names: another spelling of the same file is the same file);
+      such an --out is a bad argument, refused before anything is written.
+
+  RevuvIrezSeal create --dir ROOT --tag TAG --scan [--exclude PATTERN]... [--out FILE] [--key HEX32]
+                       [--deterministic]
+      Seals every PE file below ROOT, found by its content ("MZ", and "PE\0\0" where the DOS header
+      points, whatever its name), in the order of the paths' UTF-16 code units (Bin\B.dll before
+      Bin\a.dll), so the same tree gives the same manifest. The folders that ROOT\config.ini names in
+      ConfPath= lines (the games, which have manifests of their own) are left out, and so is whatever
+      an --exclude PATTERN matches; a link to a folder is named and not followed. A file without a code
+      section that the host's analyzer finds is named and left out. A file that cannot be read or
+      analysed, or two files whose paths differ only in case (the host checks only one of them), stop
+      the run, and nothing is written.
+
+  RevuvIrezSeal create --hall ROOT [--exclude PATTERN]... [--key HEX32] [--deterministic]
+                       [--allow-unsealed-host-library]
+      Seals a whole hall: ROOT\RevuvIrezSeal.dat as --scan makes it, and for every game that
+      config\Dynamic\AuxClientData.ini names ([FileSignCheck] GameNum, Game0, Game1, ...) a
+      GameSeal.dat in the game's folder of every PE file below that folder, tagged with the game's name
+      as the settings write it, in the same order. The game's folder is found as the host finds it:
+      a ConfPath= line of ROOT\config.ini names a file in it, relative to ROOT or absolute ("\\" stands
+      for "\"). The games' folders are left out of the hall manifest, and other games' folders inside a
+      game's folder out of its manifest. A game that no ConfPath= line names, or whose folder is
+      missing, gets no manifest (a warning says so); two games that share a folder stop the run.
+      All manifests or none are written: a manifest that cannot be moved into place has every one
+      moved before it put back as it was.
+      The hall's policy file ROOT\RevuvIrezSeal.ini (see below) is read first: its patterns and the
+      --exclude PATTERNs are united, and when the command line adds a pattern the union is written to
+      it, all or none with the manifests.
+      The host checks two libraries before it loads them, found from ROOT (the folder of
+      RevuvIrezHall.exe) as it finds them: Common\Scribo.dll, and the framework library that
+      ROOT\Morix.ini names (through its redirects, its "DLL" value, and ".dll" added to a name
+      without a dot). When one of them exists and no manifest would hold a record the host finds for
+      it (an --exclude pattern or a game's folder left it out, it has no code section, or it lies
+      outside the hall and every game's folder), nothing is written; --allow-unsealed-host-library
+      writes the manifests without it and names it in a warning.
+
+  ROOT\RevuvIrezSeal.ini, the hall's policy file, read by create --hall and verify --hall (the host
+  never reads it; it is no PE file and no manifest lists it), keeps what the hall leaves out on
+  purpose, so that verify leaves out what create did. It is UTF-8 (a byte-order mark is allowed):
+      ; a comment (also # ...); blank lines are skipped
+      [Exclude]
+      Pattern=PATTERN
+  one Pattern= line a pattern, as --exclude takes it; section and key names without regard to ASCII
+  case, spaces and tabs around lines, keys and values dropped. create --hall writes the file as it
+  was, comments and all, with a Pattern= line appended for each new pattern (a hall without patterns
+  gets no file; one whose patterns the command line does not add to is left as it is). A file that
+  cannot be read or holds any other line, and an --exclude that a Pattern= line cannot hold as given
+  (with a line break, or a space or tab at an end), stop create --hall and verify --hall.
+
+  A file in which the host's analyzer finds no code section cannot be protected by a record: its
+  record would hold the digest of nothing and match whatever the file became. That is so for
+  resource-only and forwarder libraries and for every 64-bit (PE32+) file, whose section table the
+  host's analyzer looks for at the PE32 offset. Given by name it is an error; found by a scan it is
+  named and left out, and verify --hall names it UNPROTECTABLE.
+  create writes each manifest beside its place first (FILE.partial) and then moves it in, keeping a
+  copy of the one it replaces (FILE.previous) until all are in place, so that a failed run never
+  leaves half a manifest and the one already there stays as it was. A file that another process
+  holds open without letting others read it is named as such.
+
+  RevuvIrezSeal dump --file FILE [--key HEX32] [--format text|json]
+      Prints "tag: T", "version: N" and "count: N" (the last two when the body holds them), then one
+      line per record: the entry point (8 hex digits), the digest (32 hex digits) and the path as
+      stored. A body that ends early is said on the standard error after the records before that.
+
+  RevuvIrezSeal verify --dir ROOT [--file FILE] [--tag TAG] [--key HEX32] [--format text|json] [--strict]
+      Checks every record of the manifest (by default ROOT\RevuvIrezSeal.dat, tag RevuvIrez; the tag is
+      compared as the host compares it, ASCII letters without regard to case) against the file below
+      ROOT as the host does: the file read under the host's lower-cased key, its entry point and the
+      MD5 of its .text section compared with the record's. One line per record, a verdict and the path:
+      OK, MISMATCH, MISSING, ANALYZE-FAILED or UNPROTECTED. A manifest of another version than 1 lists
+      no files (said on the standard error).
+
+  RevuvIrezSeal verify --hall ROOT [--exclude PATTERN]... [--key HEX32] [--format text|json] [--strict]
+      Checks every file the manifests list: the hall manifest, and for every game that
+      AuxClientData.ini names its GameSeal.dat in the folder config.ini gives, each line prefixed by
+      the manifest's tag ("Chess: OK Chess.dll"). The host itself checks only the two libraries it
+      loads (Common\Scribo.dll and the framework library Morix.ini names, see create --hall), once per
+      process; their lines end in " <host library>" (in JSON "host":true), so a mismatch the user will
+      be told of stands out. A game that no ConfPath= line names is GAME-NOT-FOUND, one whose folder
+      is missing GAME-FOLDER-MISSING, and a GameSeal.dat the host cannot load MANIFEST-FAILED. Then
+      every PE file below the hall (and below the games' folders) that no manifest lists, under the tag
+      of the manifest that would list it, leaving out (with no line) what a pattern of the policy file
+      ROOT\RevuvIrezSeal.ini or an --exclude PATTERN matches: UNPROTECTABLE when no record could
+      protect it (what create names and leaves out), otherwise UNLISTED. In text, the policy file's
+      patterns are named on the standard error. A hall that create --hall has just sealed passes
+      --strict, unless the settings name a game that the host cannot find.
+      When the hall's trust check is switched off ([FileSignCheck] Disable=1 in
+      config\Dynamic\AuxClientData.ini, or [REVUVIREZ] DisableSignCheck=1 in
+      config\Original\RevuvIrezDebug.ini), the first line is "RevuvIrez: CHECK-OFF FILE" with the
+      settings file that switched it off.
+
+  Verdicts of verify, and how each counts:
+      OK                   fine     entry point and digest match
+      MISMATCH             failure  the file was analysed, but its entry point or digest differs
+      MISSING              failure  the listed file is not there
+      ANALYZE-FAILED       failure  the file cannot be read or is no PE file the analyzer accepts
+      UNPROTECTED          warning  the record matches, but the file has no code section the host's
+                                    analyzer finds, so it would match whatever the file became
+      UNLISTED             warning  a PE file that no manifest lists (--hall only); a failure for
+                                    a host library, which the host checks and finds no record of
+      UNPROTECTABLE        fine     a PE file that no manifest lists and no record could protect: no
+                                    code section the host's analyzer finds, or a 64-bit PE32+ file;
+                                    the detail says which (--hall only)
+      GAME-NOT-FOUND       warning  no ConfPath= line names the game's folder: the host checks none
+                                    of its files
+      GAME-FOLDER-MISSING  warning  the game's folder does not exist: the host skips the game
+      MANIFEST-FAILED      failure  a GameSeal.dat the host cannot load (missing, not decryptable,
+                                    another tag, cut short): the host shows the damaged-files prompt
+      CHECK-OFF            warning  the settings switch the host's trust check off: it checks nothing
+                                    (--hall only)
+  In text, a line is [TAG: ]VERDICT PATH[ <host library>], or for a game's line and CHECK-OFF
+  [TAG: ]VERDICT FILE with the file or folder concerned; where there is more to say (why a file
+  cannot be read, why a game's manifest failed), "RevuvIrezSeal: FILE: DETAIL" follows on the
+  standard error.
+
+  PATTERN (--exclude, repeatable) is matched against a file's path relative to the folder of its
+  manifest. / and \ are the same; ASCII letters match without regard to case, as in the host's
+  lookups; ? is one character and * any run of characters within one part of the path, ** any run
+  across parts; ** as a whole part matches any number of folders, none included ("**/x.dll" is also
+  the root's x.dll, "a/**/b" also a\b). A PATTERN without a separator is tried on every folder and
+  file name ("Tools", "*.tmp.dll"); one with a separator on the whole path and each folder it lies in
+  ("Redist\x64", "Redist/**.dll", "**/Redist/**"). A warning names a PATTERN that left out nothing in
+  the whole run, and one written as an absolute path or with a leading separator (it can match
+  nothing: the paths it is matched against are relative).
+
+  @LIST stands for the paths in the file LIST, one a line (a line ends at LF, a CR before it is
+  dropped, empty lines are skipped), in UTF-8 (with or without a byte-order mark) or in UTF-16 (either
+  byte order) with its byte-order mark. Several @LISTs and PATHs may be mixed; their paths keep their
+  order.
+
+  --deterministic  the bytes the format leaves free (the header byte's bits 3-7, the seven
+                   padding bytes and the two salt bytes) are, in that order, the first ten bytes of
+                   the MD5 of the 16 key bytes followed by the manifest's body, so the same files and
+                   key always give the same manifest, as a reproducible build needs; without it they
+                   are random, so two seals of the same files differ.
+  --format json    one JSON object a line, for a program to read:
+                   verify, one a file:
+                     {"type":"file","tag","status","path","file"[,"host":true][,"detail"]},
+                     path as the manifest stores it (for UNLISTED and UNPROTECTABLE relative to the
+                     manifest's folder), file the full path checked, host for a library the host checks,
+                     detail when there is more to say;
+                   verify --hall, a switched-off check, first:
+                     {"type":"check","tag","status":"CHECK-OFF","file","detail"};
+                   verify, a game or its manifest:
+                     {"type":"manifest","tag","status","file","detail"};
+                   verify --hall, next (after a CHECK-OFF line), one a pattern that leaves files out:
+                     {"type":"exclude","pattern","source"}, source the policy file's full
+                     path or "--exclude";
+                   verify, the last line:
+                     {"type":"summary","files","ok","warnings","failures","exitCode"};
+                   dump: {"type":"head","tag"[,"version"][,"count"]}, then one
+                     {"type":"record","entryPoint","digest","path"} a record;
+                   a run that ends with exit 2 (bad arguments, an unusable manifest or folder), as
+                     its only or last line: {"type":"error","message","exitCode"}, message the first
+                     error the standard error shows.
+                   Texts are escaped so that only ASCII comes out: \", \\, \n, \r, \t, and \uXXXX
+                   for every other control character and every code unit above ~ (a character
+                   outside the BMP as its surrogate pair, two escapes). Numbers are plain decimals.
+  --format text    the lines described above (the default).
+  --key HEX32      the 16-byte key of another deployment, as 32 hexadecimal digits; without it the
+                   key this tool was built with is used (the build setting REVUVIREZ_MANIFEST_KEY).
+                   As the build setting, its first ten bytes must be printable ASCII (0x20-0x7e): no
+                   build has another key.
+  --strict         verify: warnings count as failures for the exit code.
+  --allow-unsealed-host-library
+                   create --hall: a library the host checks that the manifests would leave out is
+                   named in a warning, and the manifests are written without it.
+  --help           shows this text; so do -h, /? and help in place of the command, and --help after
+                   it.
+  An option's value follows it as the next argument or after "=" (--tag=RevuvIrez); an option other
+  than --exclude is given once at most. "--" ends the options; every argument behind it is a PATH,
+  also one that begins with @. A trailing \ or / of ROOT is dropped; a ROOT that is a file is a bad
+  argument ("not a folder"). On a console, long runs show
+  "N of M files" on the standard error while they go on; never in a pipe or a file. Text goes to a
+  console as it is and to a file or pipe as UTF-8.
+
+  Exit codes: 1 means nothing was written (create) or the files are not as the manifest says (verify)
+  because of the files; 2 means bad arguments or input the command cannot use at all.
+  Exit 0  create: every manifest was written. dump: the body was read to its end. verify: no failure
+          (warnings allowed, unless --strict).
+  Exit 1  create: nothing was written because of the files: a file cannot be read or analysed, a file
+          given by name cannot be protected, a library the host checks would be left out (without
+          --allow-unsealed-host-library), a scan finds two files that differ only in case, two
+          games share a folder, the system gives no digest or random bytes, or a manifest cannot be
+          written or moved into place.
+          dump: the body ended early (the records before that are printed).
+          verify: a failure (or with --strict a warning), the (hall) manifest's body ended early, or a
+          folder cannot be scanned for UNLISTED files.
+  Exit 2  bad arguments, for every command: an unknown command or option, a missing or repeated one,
+          options that do not go together, a bad PATH (absolute, leading to ROOT or outside it, or
+          naming a file given before under any spelling, as two that differ only in case do), an @LIST that cannot be read, a --key that is not 32 hexadecimal digits or that no
+          build can have, a ROOT that is a file, an --out that is a file being sealed, a PE file or a
+          folder.
+          create: the --scan or --hall folder does not exist, or (--hall) the policy file cannot be
+          read or used.
+          dump: the file is missing or not decryptable.
+          verify: the (hall) manifest is missing, not decryptable or has another tag, or (--hall) the
+          policy file cannot be read or used.
+
+  Quoting: a POSIX shell (bash, a CI job's sh) takes \ as an escape; write a path in single quotes,
+  or with / (the tool takes either), and quote patterns so the shell does not expand them:
+      RevuvIrezSeal create --dir 'C:\Hall' --tag RevuvIrez 'Common\Scribo.dll' Bin/Render.dll
+      RevuvIrezSeal create --hall 'C:\Hall' --exclude '**/Redist/**'
+  In cmd.exe, a path needs double quotes only when it holds a space:
+      RevuvIrezSeal verify --hall "C:\Game Hall" --exclude "**\Redist\**")";
+
+} // namespace RevuvIrez
