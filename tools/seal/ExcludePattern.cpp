@@ -65,8 +65,8 @@ bool WildcardMatch(const std::vector<Piece>& pieces, const std::wstring& text)
 {
     const size_t t = text.size();
     // rest[j]: the pieces behind the current one match text[j..].
-    std::vector<char> rest(t + 1, 0);
-    std::vector<char> here(t + 1, 0);
+    std::vector<unsigned char> rest(t + 1, 0);
+    std::vector<unsigned char> here(t + 1, 0);
     rest[t] = 1;
     for (size_t i = pieces.size(); i-- > 0;)
     {

@@ -6,6 +6,7 @@
 
 #include "manifest/PEImage.h" // ReadNtHeadersOffset, HasNtSignature
 #include "util/UniqueHandle.h"
+#include "util/TextJoin.h"
 
 #include <windows.h>
 
@@ -74,13 +75,13 @@ bool FindPEFiles(const std::wstring& root, const ScanLimits& limits, std::vector
     {
         const std::wstring relativeDir = pending.back();
         pending.pop_back();
-        const std::wstring dir = relativeDir.empty() ? root : root + L"\\" + relativeDir;
+        const std::wstring dir = relativeDir.empty() ? root : JoinText({root, L"\\", relativeDir});
         WIN32_FIND_DATAW entry = {};
         UniqueFindHandle find(FindFirstFileExW((dir + L"\\*").c_str(), FindExInfoBasic, &entry,
                                                FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
         if (!find)
         {
-            problem = dir + L": the folder cannot be listed: " + SystemErrorText(GetLastError());
+            problem = JoinText({dir, L": the folder cannot be listed: ", SystemErrorText(GetLastError())});
             return false;
         }
         do
@@ -88,14 +89,14 @@ bool FindPEFiles(const std::wstring& root, const ScanLimits& limits, std::vector
             const std::wstring name = entry.cFileName;
             if (name == L"." || name == L"..")
                 continue;
-            const std::wstring relative = relativeDir.empty() ? name : relativeDir + L"\\" + name;
+            const std::wstring relative = relativeDir.empty() ? name : JoinText({relativeDir, L"\\", name});
             if (AnyExcludes(limits.Excludes, relative))
                 continue;
-            const std::wstring path = root + L"\\" + relative;
+            const std::wstring path = JoinText({root, L"\\", relative});
             if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
             {
                 if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-                    PrintError(L"warning: " + path + L" is a link to a folder; not followed");
+                    PrintError(JoinText({L"warning: ", path, L" is a link to a folder; not followed"}));
                 else if (!IsSkipped(path, limits))
                     pending.push_back(relative);
                 continue;
@@ -103,7 +104,7 @@ bool FindPEFiles(const std::wstring& root, const ScanLimits& limits, std::vector
             bool isPE = false;
             if (!LooksLikePEFile(path, isPE, problem))
             {
-                problem = path + L": " + problem;
+                problem = JoinText({path, L": ", problem});
                 return false;
             }
             if (isPE)

@@ -3,6 +3,7 @@
 #include "ConsoleText.h"
 #include "HallLayout.h" // FullLongPath, SamePath
 #include "HallScan.h"   // LooksLikePEFile
+#include "util/TextJoin.h"
 
 #include <windows.h>
 
@@ -55,8 +56,8 @@ bool IsManifestTarget(const std::wstring& out, const std::vector<std::wstring>& 
     {
         if (SamePath(target, FullLongPath(file)))
         {
-            problem = L"the manifest " + out + L" would be written over " + file +
-                      L", a file being sealed; nothing was written";
+            problem = JoinText({L"the manifest ", out, L" would be written over ", file,
+                                L", a file being sealed; nothing was written"});
             return false;
         }
     }

@@ -13,6 +13,7 @@
 #include "manifest/ManifestEncrypt.h"
 #include "manifest/ManifestReader.h"
 #include "manifest/ManifestWriter.h"
+#include "util/TextJoin.h"
 
 #include <algorithm>
 #include <map>
@@ -33,6 +34,50 @@ struct ManifestPlan
     bool Explicit = false; // paths given by hand: one that no record can protect is an error
 };
 
+// What measuring one planned file gave.
+enum class Measured
+{
+    Record,  // the record is filled
+    LeftOut, // a scanned file without a code section: named, and left out
+    Failed,  // said on stderr; nothing is written
+};
+
+// Measures the file at path of plan into record; a file that was analysed is a step of progress.
+[[nodiscard]] Measured MeasurePlanned(const ManifestPlan& plan, const std::wstring& path,
+                                      ConsoleProgress& progress, ManifestRecord& record)
+{
+    const std::wstring file = JoinText({plan.Root, L"\\", path});
+    FileMeasurement measured;
+    if (!MeasureFileTrust(file.c_str(), measured))
+    {
+        PrintError(JoinText({L"cannot analyse ", file, L": ", FileProblem(file), L"; nothing was written"}));
+        return Measured::Failed;
+    }
+    progress.Step();
+    // The analysis gives a zeroed digest when the system could not digest at all; sealed, it would fail
+    // every later check of the file.
+    if (IsZeroDigest(measured.Digest))
+    {
+        PrintError(JoinText({L"the system gave no digest of ", file, L"; nothing was written"}));
+        return Measured::Failed;
+    }
+    if (IsEmptyCodeDigest(measured.Digest))
+    {
+        if (plan.Explicit)
+        {
+            PrintError(JoinText(
+                {file, L" ", NoCodeSectionText, L": no record could protect it; nothing was written"}));
+            return Measured::Failed;
+        }
+        PrintError(JoinText({L"warning: ", file, L" ", NoCodeSectionText, L"; left out of ", plan.Out}));
+        return Measured::LeftOut;
+    }
+    record.Path = path;
+    record.EntryPoint = measured.EntryPoint;
+    std::copy(std::begin(measured.Digest), std::end(measured.Digest), record.Digest);
+    return Measured::Record;
+}
+
 // Measures every planned file. false when one cannot be analysed, or when a file given by hand has no
 // code section; a scanned one without is named and left out.
 [[nodiscard]] bool MeasurePlans(const std::vector<ManifestPlan>& plans,
@@ -47,37 +92,12 @@ struct ManifestPlan
     {
         for (const std::wstring& path : plans[i].RecordPaths)
         {
-            const std::wstring file = plans[i].Root + L"\\" + path;
-            FileMeasurement measured;
-            if (!MeasureFileTrust(file.c_str(), measured))
-            {
-                PrintError(L"cannot analyse " + file + L": " + FileProblem(file) + L"; nothing was written");
-                return false;
-            }
-            progress.Step();
-            // The analysis gives a zeroed digest when the system could not digest at all; sealed, it would
-            // fail every later check of the file.
-            if (IsZeroDigest(measured.Digest))
-            {
-                PrintError(L"the system gave no digest of " + file + L"; nothing was written");
-                return false;
-            }
-            if (IsEmptyCodeDigest(measured.Digest))
-            {
-                if (plans[i].Explicit)
-                {
-                    PrintError(file + L" " + NoCodeSectionText +
-                               L": no record could protect it; nothing was written");
-                    return false;
-                }
-                PrintError(L"warning: " + file + L" " + NoCodeSectionText + L"; left out of " + plans[i].Out);
-                continue;
-            }
             ManifestRecord record;
-            record.Path = path;
-            record.EntryPoint = measured.EntryPoint;
-            std::copy(std::begin(measured.Digest), std::end(measured.Digest), record.Digest);
-            records[i].push_back(record);
+            const Measured measured = MeasurePlanned(plans[i], path, progress, record);
+            if (measured == Measured::Failed)
+                return false;
+            if (measured == Measured::Record)
+                records[i].push_back(record);
         }
     }
     return true;
@@ -215,7 +235,7 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
         std::wstring problem;
         if (!ResolveRecordPath(plan.Root, argument, path, problem))
         {
-            PrintError(L"\"" + argument + L"\" " + problem);
+            PrintError(JoinText({L"\"", argument, L"\" ", problem}));
             return SealExitUnusable;
         }
         if (path.size() > MaxManifestTextUnits)

@@ -6,6 +6,7 @@
 #include "manifest/ManifestLoader.h"
 #include "util/BoundedText.h" // IsRelativePath
 #include "util/UniqueHandle.h"
+#include "util/TextJoin.h"
 
 #include <windows.h>
 
@@ -55,6 +56,9 @@ void RemovePartials(const std::vector<PendingManifest>& manifests, size_t from, 
 
 // Beside each manifest that had one, the copy of the file it replaced, until the run is over.
 constexpr wchar_t PreviousSuffix[] = L".previous";
+// Said of the manifests whose new contents stay because the old ones cannot be put back.
+constexpr wchar_t NotPutBackText[] = L"; and what these held cannot be put back, so they keep the new "
+                                     L"manifest (a previous one stays beside it as ";
 
 // A manifest moved into its place, and whether a file was there before it (its copy is path +
 // ".previous") or none.
@@ -179,7 +183,7 @@ bool ResolveRecordPath(const std::wstring& root, const std::wstring& argument, s
         const size_t end = full.find(L'\\', start);
         const std::wstring part =
             full.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-        const std::wstring onDisk = NameOnDisk(resolved + L"\\" + part);
+        const std::wstring onDisk = NameOnDisk(JoinText({resolved, L"\\", part}));
         if (onDisk.empty())
         {
             // Missing: kept as resolved so far, for the analysis to name the missing file.
@@ -305,14 +309,13 @@ bool WriteManifests(const std::vector<PendingManifest>& manifests)
             RemovePartials(manifests, i, manifests.size());
             const std::wstring notPutBack = PutBack(moved);
             const std::wstring failure =
-                kept ? L"cannot replace " + path : L"cannot copy " + path + L" to " + path + PreviousSuffix;
+                kept ? JoinText({L"cannot replace ", path})
+                     : JoinText({L"cannot copy ", path, L" to ", path, PreviousSuffix});
             if (notPutBack.empty())
-                PrintError(failure + L": " + ErrorText(error) + L"; no manifest was changed");
+                PrintError(JoinText({failure, L": ", ErrorText(error), L"; no manifest was changed"}));
             else
-                PrintError(failure + L": " + ErrorText(error) +
-                           L"; and what these held cannot be put back, " +
-                           L"so they keep the new manifest (a previous one stays beside it as " +
-                           PreviousSuffix + L"):" + notPutBack);
+                PrintError(JoinText(
+                    {failure, L": ", ErrorText(error), NotPutBackText, PreviousSuffix, L"):", notPutBack}));
             return false;
         }
         moved.push_back({&path, hadPrevious});

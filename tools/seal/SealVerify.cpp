@@ -15,6 +15,7 @@
 #include "manifest/ManifestReader.h"
 #include "trust/TrustLookupKey.h"
 #include "util/TextPass.h" // LowerAsciiLetters
+#include "util/TextJoin.h"
 
 #include <algorithm>
 #include <iterator> // std::size
@@ -123,20 +124,20 @@ public:
               const std::wstring& file, const std::wstring& detail = std::wstring())
     {
         ++Files;
-        Line(L"file", tag, status, path, file, detail, HostKeys.count(LowerAsciiLetters(file)) != 0);
+        Line({L"file", tag, status, path, file, detail, HostKeys.count(LowerAsciiLetters(file)) != 0});
     }
 
     // The line that says the host's trust check is switched off by the settings file.
     void SwitchedOff(const std::wstring& tag, const std::wstring& file, const std::wstring& detail)
     {
-        Line(L"check", tag, VerifyStatus::CheckSwitchedOff, std::wstring(), file, detail);
+        Line({L"check", tag, VerifyStatus::CheckSwitchedOff, std::wstring(), file, detail});
     }
 
     // One line about a manifest that cannot be used as the host would use it, or a game it cannot find.
     void Manifest(const std::wstring& tag, VerifyStatus status, const std::wstring& file,
                   const std::wstring& detail)
     {
-        Line(L"manifest", tag, status, std::wstring(), file, detail);
+        Line({L"manifest", tag, status, std::wstring(), file, detail});
     }
 
     // One line about a pattern that leaves files out of the scan for UNLISTED ones: JSON only, as text
@@ -170,10 +171,38 @@ public:
     }
 
 private:
-    void Line(const wchar_t* type, const std::wstring& tag, VerifyStatus status, const std::wstring& path,
-              const std::wstring& file, const std::wstring& detail, bool host = false)
+    // What one line says.
+    struct Verdict
     {
-        switch (host && status == VerifyStatus::Unlisted ? Weight::Failure : WeightOf(status))
+        const wchar_t* Type;     // "file", "check" or "manifest"
+        const std::wstring& Tag; // the manifest's tag
+        VerifyStatus Status;
+        const std::wstring& Path;   // as the manifest stores it; empty for none
+        const std::wstring& File;   // the full path that was checked
+        const std::wstring& Detail; // why, when there is more to say
+        bool Host = false;          // a library the host checks
+    };
+
+    void Line(const Verdict& verdict)
+    {
+        const bool failure = verdict.Host && verdict.Status == VerifyStatus::Unlisted;
+        Count(failure ? Weight::Failure : WeightOf(verdict.Status));
+        if (Format == SealFormat::Json)
+        {
+            PrintLine(JsonLine(verdict));
+            return;
+        }
+        // No file name holds "<" or ">", so the marker cannot be read as part of the path.
+        PrintLine((PrefixTag ? verdict.Tag + L": " : std::wstring()) + StatusName(verdict.Status) + L" " +
+                  (verdict.Path.empty() ? verdict.File : verdict.Path) +
+                  (verdict.Host ? L" <host library>" : L""));
+        if (!verdict.Detail.empty())
+            PrintError(verdict.File + L": " + verdict.Detail);
+    }
+
+    void Count(Weight weight) noexcept
+    {
+        switch (weight)
         {
         case Weight::Fine:
             ++Fine;
@@ -185,25 +214,20 @@ private:
             ++Failures;
             break;
         }
-        if (Format == SealFormat::Json)
-        {
-            JsonObject object;
-            object.Add(L"type", type).Add(L"tag", tag).Add(L"status", StatusName(status));
-            if (!path.empty())
-                object.Add(L"path", path);
-            object.Add(L"file", file);
-            if (host)
-                object.AddFlag(L"host", true);
-            if (!detail.empty())
-                object.Add(L"detail", detail);
-            PrintLine(object.Text());
-            return;
-        }
-        // No file name holds "<" or ">", so the marker cannot be read as part of the path.
-        PrintLine((PrefixTag ? tag + L": " : std::wstring()) + StatusName(status) + L" " +
-                  (path.empty() ? file : path) + (host ? L" <host library>" : L""));
-        if (!detail.empty())
-            PrintError(file + L": " + detail);
+    }
+
+    static std::wstring JsonLine(const Verdict& verdict)
+    {
+        JsonObject object;
+        object.Add(L"type", verdict.Type).Add(L"tag", verdict.Tag).Add(L"status", StatusName(verdict.Status));
+        if (!verdict.Path.empty())
+            object.Add(L"path", verdict.Path);
+        object.Add(L"file", verdict.File);
+        if (verdict.Host)
+            object.AddFlag(L"host", true);
+        if (!verdict.Detail.empty())
+            object.Add(L"detail", verdict.Detail);
+        return object.Text();
     }
 
     SealFormat Format;
@@ -334,7 +358,7 @@ int VerifyOneManifest(const SealArguments& arguments)
     for (const std::wstring& path : found)
     {
         // The key the host would look the file up under when it loads it from here.
-        const std::wstring file = root + L"\\" + path;
+        const std::wstring file = JoinText({root, L"\\", path});
         if (listed.count(NormalizeTrustLookupKey(file)) != 0)
             continue;
         // create leaves out what no record could protect; verify names it with the reason.
@@ -405,6 +429,7 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
                                         const std::set<std::wstring>& listed, VerdictReport& report)
 {
     std::vector<ExcludePattern> excludes;
+    excludes.reserve(patterns.size());
     for (const PolicyPattern& pattern : patterns)
         excludes.emplace_back(pattern.Text);
     ScanLimits hallLimits;
