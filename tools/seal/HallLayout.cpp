@@ -2,6 +2,7 @@
 
 #include "framework/ComponentLibraryPath.h"
 #include "logging/LogDllHelper.h"      // LogLibraryRelativePath
+#include "manifest/FileTrustKey.h"     // TrustKeyPrefix
 #include "manifest/HallDiscovery.h"    // LoadGameDirTable
 #include "manifest/ProcessManifests.h" // FindGameFolder
 #include "trust/TrustLookup.h"
@@ -126,6 +127,9 @@ std::vector<CheckedGame> FindCheckedGames(const TrustPolicy& policy, const GameD
             game.Dir = folder.Dir;
             game.FullDir = FullLongPath(game.Dir);
             game.Exists = folder.Exists;
+            // The loader keys a record by the folder as written; the lookup takes a file's long path.
+            game.HostFindsFiles =
+                game.Exists && TrustKeyPrefix(game.Dir) == HostLookupKey(game.FullDir) + L"\\";
         }
         games.push_back(game);
     }

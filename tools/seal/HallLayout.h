@@ -26,7 +26,10 @@ struct CheckedGame
     std::wstring Name;    // as the settings write it: the tag of its GameSeal.dat
     std::wstring Dir;     // the game's folder as the host has it from config.ini; empty when no line names it
     std::wstring FullDir; // FullLongPath(Dir), for comparisons; empty when Dir is
-    bool Exists = false; // whether the folder exists as the host asks (it skips a game whose folder does not)
+    bool Exists = false;  // whether the folder exists (the host skips a game whose folder does not)
+    // Whether the host's lookup of a file below FullDir finds the records it loads for the game: it keys
+    // them by Dir as config.ini spells it, so an 8.3 name or a doubled separator there is never found.
+    bool HostFindsFiles = false;
 };
 
 // A library that the host checks before it loads it, found from the executable's folder as the host
