@@ -20,15 +20,26 @@ constexpr wchar_t ComponentSection[] = L"361";
 // "NotUseDefaultDllPath" is read into 10 characters; a longer text counts as not set.
 constexpr int SwitchCapacity = 10;
 
-// One value as the INI service reads it, copied only when it fits capacity.
-int ReadIniText(const wchar_t* file, const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
-                wchar_t* destination, int capacity) noexcept
+// How a value read from an INI file comes into its destination.
+enum class IniValue
 {
-    wmemset(destination, L'\0', static_cast<size_t>(capacity));
+    AsRead,  // as the INI service gives it
+    Trimmed, // without its leading and trailing blanks and tabs
+};
+
+// One value as the INI service reads it, with defaultValue (null for none) where the key is missing, put
+// into destination in the given shape only when it fits capacity; otherwise 0 and an empty destination.
+[[nodiscard]] int ReadIniValue(const wchar_t* file, const wchar_t* section, const wchar_t* key,
+                               const wchar_t* defaultValue, IniValue shape, wchar_t* destination,
+                               int capacity) noexcept
+{
     // The count is not needed: a value cut at 1,023 characters fails the copy below like any too long.
     wchar_t raw[RawValueCapacity] = {};
     (void)GetPrivateProfileStringW(section, key, defaultValue != nullptr ? defaultValue : L"", raw,
                                    RawValueCapacity, file);
+    if (shape == IniValue::Trimmed)
+        return TrimComponentValue(raw, destination, capacity);
+    wmemset(destination, L'\0', static_cast<size_t>(capacity));
     return CopyIfFits(destination, capacity, raw);
 }
 
@@ -53,11 +64,7 @@ int ReadComponentValue(const wchar_t* file, const wchar_t* defaultValue, const w
 {
     if (destination == nullptr || capacity <= 0)
         return 0;
-    // The count is not needed: a value cut at 1,023 characters fails the trimmed copy like any too long.
-    wchar_t raw[RawValueCapacity] = {};
-    (void)GetPrivateProfileStringW(ComponentSection, key, defaultValue != nullptr ? defaultValue : L"", raw,
-                                   RawValueCapacity, file);
-    return TrimComponentValue(raw, destination, capacity);
+    return ReadIniValue(file, ComponentSection, key, defaultValue, IniValue::Trimmed, destination, capacity);
 }
 
 int ResolveConfigFile(const wchar_t* currentFile, wchar_t* destination, int capacity) noexcept
@@ -73,7 +80,7 @@ int ResolveConfigFile(const wchar_t* currentFile, wchar_t* destination, int capa
     {
         wchar_t target[PathCapacity];
         // A redirect too long to hold would name some other file once cut; the chain ends unresolved.
-        if (!ReadIniText(current, L"Redirect", L"Path", nullptr, target, PathCapacity))
+        if (!ReadIniValue(current, L"Redirect", L"Path", nullptr, IniValue::AsRead, target, PathCapacity))
             return 0;
         wchar_t next[PathCapacity];
         switch (DecideRedirect(current, target, next, PathCapacity))
@@ -111,7 +118,8 @@ int ResolveLibraryPath(const wchar_t* configFile, wchar_t* destination) noexcept
 
     // Dropping a default folder too long to hold would move the library into another folder.
     wchar_t prefix[PathCapacity];
-    if (!ReadIniText(configFile, L"DefaultValue", L"DllPath", nullptr, prefix, PathCapacity))
+    if (!ReadIniValue(configFile, L"DefaultValue", L"DllPath", nullptr, IniValue::AsRead, prefix,
+                      PathCapacity))
         return 0;
     wchar_t combination[PathCapacity];
     if (!PrefixDefaultPath(prefix, value, combination))

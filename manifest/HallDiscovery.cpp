@@ -31,11 +31,11 @@ std::wstring GetCodeModuleDir() noexcept
     }
 }
 
-int FindHallRoot(std::wstring& hallRoot, FileTrustTable& table) noexcept
+int FindHallRoot(const std::wstring& searchStart, std::wstring& hallRoot, FileTrustTable& table) noexcept
 {
     try
     {
-        std::wstring dir = GetCodeModuleDir();
+        std::wstring dir = searchStart;
         if (dir.empty())
             return 0;
         wchar_t longForm[PathCapacity] = {};

@@ -19,10 +19,12 @@ constexpr wchar_t GameManifestName[] = L"\\GameSeal.dat";
 // empty when its file name cannot be had.
 std::wstring GetCodeModuleDir() noexcept;
 
-// Walks up from GetCodeModuleDir() to the first directory whose hall manifest loads into table, and
-// sets hallRoot to it (long form, no trailing backslash; a drive's root as "C:"). 1 when found, else 0.
-// Manifests that exist but do not load leave their complete records in table; the walk goes on.
-[[nodiscard]] int FindHallRoot(std::wstring& hallRoot, FileTrustTable& table) noexcept;
+// Walks up from searchStart (the host's: GetCodeModuleDir()) to the first directory whose hall manifest
+// loads into table, and sets hallRoot to it (long form, no trailing backslash; a drive's root as "C:").
+// 1 when found, else 0, also at once for an empty searchStart. Manifests that exist but do not load leave
+// their complete records in table; the walk goes on.
+[[nodiscard]] int FindHallRoot(const std::wstring& searchStart, std::wstring& hallRoot,
+                               FileTrustTable& table) noexcept;
 
 // Fills table from the "ConfPath=" lines of hallRoot + "\config.ini". Each byte of the file is one
 // code unit. A missing or unreadable file leaves the table as it was.

@@ -6,6 +6,7 @@
 #include "manifest/FileTrustMatch.h"
 #include "manifest/ManifestEncrypt.h"
 #include "manifest/ManifestKey.h"
+#include "manifest/ManifestReader.h" // ManifestVersion
 #include "manifest/ManifestWriter.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,19 @@ inline void WriteSealedBody(const std::wstring& path, const std::vector<uint8_t>
     ASSERT_TRUE(RevuvIrez::EncryptManifestData(body.data(), static_cast<int32_t>(body.size()),
                                                RevuvIrez::ManifestKey, RevuvIrez::SealNoise(), stream));
     TestHarness::WriteBytes(path, std::vector<unsigned char>(stream.begin(), stream.end()));
+}
+
+// Writes dir + fileName (with its leading backslash), a manifest tagged tag that lists files (relative to
+// dir) as they now are.
+inline void WriteSealedManifest(const std::wstring& dir, const wchar_t* fileName, const std::wstring& tag,
+                                const std::vector<std::wstring>& files)
+{
+    std::vector<RevuvIrez::ManifestRecord> records;
+    for (const std::wstring& file : files)
+        AppendMeasuredRecord(dir + L"\\" + file, file, records);
+    std::vector<uint8_t> body;
+    ASSERT_TRUE(RevuvIrez::BuildManifestBody(tag, RevuvIrez::ManifestVersion, records, body));
+    WriteSealedBody(dir + fileName, body);
 }
 
 } // namespace ManifestFixtures

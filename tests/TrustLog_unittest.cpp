@@ -2,6 +2,7 @@
 #include "trust/TrustLog.h"
 #include "util/PathHelpers.h"
 
+#include "AllocationFailure.h"
 #include "TestHarness.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,46 @@ TEST(WriteTrustLog, AppendsTimeStampedLinesInTheUsersCodePageAndKeepsEarlierOnes
         " caf\xe9 \\?\\?\r\n");
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
     EXPECT_EQ(1252u, GetACP()); // the prefix's locale, which the expected bytes assume
+}
+
+TEST(WriteTrustLog, ALineThatRunsOutOfMemoryAnywhereIsDroppedAndTheProcessGoesOn)
+{
+    TestHarness::TempDir appData;
+    ASSERT_TRUE(SetEnvironmentVariableW(L"AppData", appData.Path().c_str()));
+    const std::wstring logDir = appData / L"Brannick\\RevuvIrez";
+    TestHarness::MakeDirs(logDir);
+    const std::wstring log = logDir + L"\\FileTrust.log";
+    // The first line fixes the log's path and the program's name for the process, so the allocations of
+    // every later line are the same few.
+    WriteTrustLog(L"first");
+    if (TestHarness::ReadText(log).empty())
+        GTEST_SKIP() << "an earlier test of this process has fixed the trust log's path elsewhere";
+
+    // Each allocation of a line in turn is the first to fail, until the line needs no more than succeed.
+    bool dropped = false;
+    for (int allowed = 0;; ++allowed)
+    {
+        ASSERT_LT(allowed, 100) << "the line was never written";
+        const std::string before = TestHarness::ReadText(log);
+        {
+            const AllocationFailure failure(allowed);
+            WriteTrustLog(L"CheckFileTrust: {CMain2} C:\\Hall\\x.dll;  MD5 match failed");
+        }
+        const std::string after = TestHarness::ReadText(log);
+        if (after == before)
+        {
+            dropped = true;
+            continue;
+        }
+        const std::string line = after.substr(before.size());
+        EXPECT_EQ(0u, after.compare(0, before.size(), before));
+        const std::string tail = "C:\\Hall\\x.dll;  MD5 match failed\r\n";
+        EXPECT_TRUE(line.size() > tail.size() &&
+                    line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+            << line;
+        break;
+    }
+    EXPECT_TRUE(dropped) << "no allocation of the line was made to fail";
 }
 
 TEST(QueryOriginalFilename, ReadsTheFirstTranslationsValue)

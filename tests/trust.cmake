@@ -9,7 +9,8 @@ set_target_properties(IExploreRecorder PROPERTIES OUTPUT_NAME iexplore)
 target_link_libraries(IExploreRecorder PRIVATE revuvirez_util)
 
 revuvirez_test(trust_unittest
-    SOURCES TrustLookupKey_unittest.cpp FileTrustKey_unittest.cpp TrustLog_unittest.cpp
+    SOURCES TrustLookupKey_unittest.cpp FileTrustKey_unittest.cpp TrustLog_unittest.cpp AllocationFailure.cpp
+    TrustPolicy_unittest.cpp FileTrustCheck_unittest.cpp HallLayout_unittest.cpp
     LIBRARIES revuvirez_trust revuvirez_seal ENVIRONMENT LC_ALL=C.UTF-8)
 revuvirez_test(trust_e2etest SOURCES TrustCheck_e2etest.cpp LIBRARIES revuvirez_seal)
 target_include_directories(trust_e2etest PRIVATE ${PROJECT_BINARY_DIR}/trust/generated)

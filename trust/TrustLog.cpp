@@ -44,7 +44,8 @@ UINT UserAnsiCodePage() noexcept
     return codePage;
 }
 
-std::wstring LocalTimeText() noexcept
+// The local time as the log writes it; empty when it cannot be had. Throws std::bad_alloc.
+std::wstring LocalTimeText()
 {
     const __time64_t now = _time64(nullptr);
     tm local = {};
@@ -57,7 +58,9 @@ std::wstring LocalTimeText() noexcept
     return text;
 }
 
-void AppendLine(const std::wstring& path, const std::wstring& line) noexcept
+// Appends line and CR LF to the file at path in the user's ANSI code page. Throws std::bad_alloc, and
+// only before the file is opened: a line that runs out of memory is not written at all.
+void AppendLine(const std::wstring& path, const std::wstring& line)
 {
     const UINT codePage = UserAnsiCodePage();
     // Characters the code page lacks become its default character, as a locale's conversion does.

@@ -1,5 +1,5 @@
-// Where the trust check's settings live below the hall's root: the files, their sections and keys. The
-// sealing tool reads the same keys to find the games the host would check, so both take them from here.
+// Where the trust check's settings live below the hall's root: the files, their sections and keys, which
+// ReadTrustPolicy reads for the host and the sealing tool alike.
 // Pure text: no Windows header, so it also builds natively for fuzzing.
 #pragma once
 

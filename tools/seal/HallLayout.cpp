@@ -1,14 +1,16 @@
 #include "HallLayout.h"
 
 #include "framework/ComponentLibraryPath.h"
-#include "logging/LogDllHelper.h"   // LogLibraryRelativePath
-#include "manifest/HallDiscovery.h" // LoadGameDirTable
-#include "trust/TrustLookupKey.h"
-#include "trust/TrustSettings.h"
+#include "logging/LogDllHelper.h"      // LogLibraryRelativePath
+#include "manifest/FileTrustKey.h"     // TrustKeyPrefix
+#include "manifest/HallDiscovery.h"    // LoadGameDirTable
+#include "manifest/ProcessManifests.h" // FindGameFolder
+#include "trust/TrustLookup.h"
+#include "trust/TrustPolicy.h"
 #include "util/PathHelpers.h" // PathCapacity
 #include "util/TextPass.h"    // LowerAsciiLetters
 
-#include <windows.h>
+#include <windows.h> // GetFullPathNameW, GetLongPathNameW, CompareStringOrdinal
 
 #include <set>
 
@@ -102,12 +104,38 @@ std::vector<HostLibrary> FindHostLibraries(const std::wstring& root)
 
 std::wstring HostLookupKey(const std::wstring& path)
 {
-    // As the trust check takes it: a long form that does not fit, or none, leaves the path empty.
-    wchar_t longPath[PathCapacity] = {};
-    (void)GetLongPathNameW(path.c_str(), longPath, PathCapacity);
-    longPath[PathCapacity - 1] = L'\0';
-    return longPath[0] == L'\0' ? std::wstring() : NormalizeTrustLookupKey(longPath);
+    return TrustLookupOf(path.c_str()).Key();
 }
+
+namespace
+{
+// The games the settings name, in their order, each with its folder as the host's game pass finds it. A
+// name given again is left out: the host loads that manifest again, into records it holds already.
+std::vector<CheckedGame> FindCheckedGames(const TrustPolicy& policy, const GameDirTable& table)
+{
+    std::vector<CheckedGame> games;
+    std::set<std::wstring> seen;
+    for (const std::wstring& name : policy.GameNames)
+    {
+        if (name.empty() || !seen.insert(LowerAsciiLetters(name)).second)
+            continue; // an empty name names no game
+        CheckedGame game;
+        game.Name = name;
+        const GameFolder folder = FindGameFolder(table, name);
+        if (folder.Listed)
+        {
+            game.Dir = folder.Dir;
+            game.FullDir = FullLongPath(game.Dir);
+            game.Exists = folder.Exists;
+            // The loader keys a record by the folder as written; the lookup takes a file's long path.
+            game.HostFindsFiles =
+                game.Exists && TrustKeyPrefix(game.Dir) == HostLookupKey(game.FullDir) + L"\\";
+        }
+        games.push_back(game);
+    }
+    return games;
+}
+} // namespace
 
 HallLayout ReadHallLayout(const std::wstring& root)
 {
@@ -119,39 +147,13 @@ HallLayout ReadHallLayout(const std::wstring& root)
     for (const auto& entry : table)
         layout.GameDirs.push_back(FullLongPath(entry.second));
 
-    const std::wstring settings = layout.Root + AuxIniName;
-    const std::wstring debugSettings = layout.Root + DebugIniName;
-    // As the trust check reads them: the debug INI's switch counts only while Disable is 0.
-    const UINT disable = GetPrivateProfileIntW(AuxIniSection, DisableKey, 0, settings.c_str());
-    layout.CheckSwitchedOff =
-        disable == 1 || (disable == 0 && GetPrivateProfileIntW(DebugIniSection, DisableSignCheckKey, 0,
-                                                               debugSettings.c_str()) == 1);
-    if (layout.CheckSwitchedOff)
-        layout.SwitchedOffBy = disable == 1 ? settings : debugSettings;
+    // The games are read whatever the switches say: a hall switched off is sealed all the same.
+    TrustPolicy policy;
+    ReadTrustPolicy(layout.Root, GameKeys::AllCounted, policy);
+    layout.CheckSwitchedOff = policy.CheckOff();
+    layout.SwitchedOffBy = policy.OffSwitch().File;
     layout.HostLibraries = FindHostLibraries(layout.Root);
-
-    // As the trust check's game pass reads them: a count, then one name per key into 260 characters.
-    const int count =
-        static_cast<int>(GetPrivateProfileIntW(AuxIniSection, GameCountKey, 0, settings.c_str()));
-    std::set<std::wstring> seen;
-    for (int i = 0; i < count; ++i)
-    {
-        const std::wstring key = GameKey(i);
-        wchar_t name[PathCapacity] = {};
-        (void)GetPrivateProfileStringW(AuxIniSection, key.c_str(), L"", name, PathCapacity, settings.c_str());
-        if (name[0] == L'\0' || !seen.insert(LowerAsciiLetters(name)).second)
-            continue; // an empty name names no game; a name given again loads the same manifest again
-        CheckedGame game;
-        game.Name = name;
-        const auto found = table.find(LowerAsciiLetters(name));
-        if (found != table.end())
-        {
-            game.Dir = found->second;
-            game.FullDir = FullLongPath(game.Dir);
-            game.Exists = GetFileAttributesW(game.Dir.c_str()) != INVALID_FILE_ATTRIBUTES;
-        }
-        layout.Games.push_back(game);
-    }
+    layout.Games = FindCheckedGames(policy, table);
     return layout;
 }
 

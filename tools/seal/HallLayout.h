@@ -27,6 +27,9 @@ struct CheckedGame
     std::wstring Dir;     // the game's folder as the host has it from config.ini; empty when no line names it
     std::wstring FullDir; // FullLongPath(Dir), for comparisons; empty when Dir is
     bool Exists = false;  // whether the folder exists (the host skips a game whose folder does not)
+    // Whether the host's lookup of a file below FullDir finds the records it loads for the game: it keys
+    // them by Dir as config.ini spells it, so an 8.3 name or a doubled separator there is never found.
+    bool HostFindsFiles = false;
 };
 
 // A library that the host checks before it loads it, found from the executable's folder as the host
@@ -49,11 +52,12 @@ struct HallLayout
     std::vector<HostLibrary> HostLibraries; // the libraries the host checks, in its order
 };
 
-// The key the host's trust check looks the file at path up under: its long path as the check takes it,
-// lower-cased and with separators collapsed as the lookup does; empty when path has no long form.
+// The key the host's trust check looks the file at path up under, taken as the check takes it
+// (TrustLookupOf); empty when path has no long form.
 std::wstring HostLookupKey(const std::wstring& path);
 
-// Reads the layout of the hall at root as the host reads it.
+// Reads the layout of the hall at root with the host's own readers: config.ini's game folders, the trust
+// policy (its game keys whatever the switches say) and each game's folder as the game pass finds it.
 HallLayout ReadHallLayout(const std::wstring& root);
 
 } // namespace RevuvIrez

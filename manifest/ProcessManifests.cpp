@@ -1,0 +1,65 @@
+#include "ProcessManifests.h"
+
+#include "HallDiscovery.h"
+#include "ManifestLoader.h"
+#include "util/PathHelpers.h" // PathExists
+#include "util/TextPass.h"    // LowerAsciiLetters
+
+#include <new>
+#include <utility>
+
+namespace RevuvIrez
+{
+
+GameFolder FindGameFolder(const GameDirTable& games, const std::wstring& name)
+{
+    GameFolder folder;
+    const auto found = games.find(LowerAsciiLetters(name));
+    if (found == games.end())
+        return folder;
+    folder.Listed = true;
+    folder.Dir = found->second;
+    folder.Exists = PathExists(folder.Dir.c_str()) != 0;
+    return folder;
+}
+
+GameManifestPass::GameManifestPass(std::wstring hallRoot, FileTrustTable& table) noexcept
+    : HallRoot(std::move(hallRoot)), Table(table)
+{
+}
+
+void GameManifestPass::Begin() noexcept
+{
+    LoadGameDirTable(HallRoot, Games);
+}
+
+bool GameManifestPass::LoadGame(const std::wstring& name)
+{
+    const GameFolder folder = FindGameFolder(Games, name);
+    if (!folder.Listed || !folder.Exists)
+        return true;
+    if (LoadManifest(folder.Dir.c_str(), GameManifestName, name.c_str(), Table) == 0)
+        return true;
+    AllGamesLoaded = false;
+    return false;
+}
+
+ProcessManifestLoad LoadProcessManifests(const std::wstring& searchStart, HallSettingsReader& settings,
+                                         FileTrustTable& table) noexcept
+{
+    try
+    {
+        std::wstring hallRoot;
+        if (!FindHallRoot(searchStart, hallRoot, table))
+            return ProcessManifestLoad::HallNotFound;
+        GameManifestPass games(hallRoot, table);
+        settings.ReadHallSettings(hallRoot, games);
+        return games.AllLoaded() ? ProcessManifestLoad::Loaded : ProcessManifestLoad::GameNotLoaded;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return ProcessManifestLoad::OutOfMemory;
+    }
+}
+
+} // namespace RevuvIrez

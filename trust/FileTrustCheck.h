@@ -1,0 +1,49 @@
+// The file trust check as an object: the policy and the trust table that its first check reads, and the
+// verification of each listed file once. CheckFileTrust runs the process's one instance.
+#pragma once
+
+#include "TrustPolicy.h"
+#include "manifest/FileTrustTable.h"
+
+#include <optional>
+#include <string>
+
+namespace RevuvIrez
+{
+
+// One trust check with the state it keeps for the life of its owner.
+class FileTrustCheck
+{
+public:
+    // The host's check: its hall search starts at GetCodeModuleDir(), asked for by the first check.
+    FileTrustCheck() noexcept = default;
+    // A check whose hall search starts at searchStart (a folder, no trailing backslash).
+    explicit FileTrustCheck(std::wstring searchStart) noexcept;
+    FileTrustCheck(const FileTrustCheck&) = delete;
+    FileTrustCheck& operator=(const FileTrustCheck&) = delete;
+
+    // CheckFileTrust's check against this object's state. The first check with both arguments loads the
+    // manifests and reads the policy, once: neither a failure nor a check nested in its prompt repeats it.
+    [[nodiscard]] int Check(const wchar_t* path, const wchar_t* callerTag) noexcept;
+
+    // The policy that the first check read; its defaults before that, and where no hall was found.
+    const TrustPolicy& Policy() const noexcept { return HallPolicy; }
+    // Whether a check of the file at path would verify it now: the check on and a record under the file's
+    // lookup key that no check has verified yet. Reads nothing before the first check. Throws
+    // std::bad_alloc.
+    bool WouldVerify(const wchar_t* path) const;
+
+private:
+    // The first check's work: false when memory ran out on the way.
+    bool Initialise(const std::wstring& prefix);
+    // The check of one file under its lookup key, once the policy says to check.
+    int Verify(const std::wstring& key, const std::wstring& prefix);
+
+    std::optional<std::wstring> SearchStart; // none: the executable's folder
+    bool Initialised = false;
+    // Before Table: created first and destroyed last, as HallRootDir and FileTrustTable always were.
+    TrustPolicy HallPolicy;
+    FileTrustTable Table;
+};
+
+} // namespace RevuvIrez
