@@ -1,7 +1,9 @@
 #include "HallDiscovery.h"
 
 #include "ManifestLoader.h"
+#include "util/IgnoreResult.h"
 #include "util/ModuleFileName.h"
+#include "util/NoThrow.h"
 #include "util/PathHelpers.h"
 #include "util/UniqueHandle.h"
 
@@ -14,27 +16,21 @@ namespace RevuvIrez
 
 std::wstring GetCodeModuleDir() noexcept
 {
-    try
-    {
+    return NoThrow(std::wstring(), [&] {
         // The allocation base of the memory holding this function is the handle of its module.
         MEMORY_BASIC_INFORMATION memory = {};
         if (VirtualQuery(reinterpret_cast<const void*>(&GetCodeModuleDir), &memory, sizeof(memory)) == 0)
             return std::wstring();
         // A name cut to 259 characters still gives its directory part; a missing one the empty text.
         wchar_t dir[PathCapacity] = {};
-        (void)ReadModuleDir(static_cast<HMODULE>(memory.AllocationBase), dir, PathCapacity);
-        return dir;
-    }
-    catch (...)
-    {
-        return std::wstring();
-    }
+        IgnoreResult(ReadModuleDir(static_cast<HMODULE>(memory.AllocationBase), dir, PathCapacity));
+        return std::wstring(dir);
+    });
 }
 
 int FindHallRoot(const std::wstring& searchStart, std::wstring& hallRoot, FileTrustTable& table) noexcept
 {
-    try
-    {
+    return NoThrow(0, [&] {
         std::wstring dir = searchStart;
         if (dir.empty())
             return 0;
@@ -57,17 +53,13 @@ int FindHallRoot(const std::wstring& searchStart, std::wstring& hallRoot, FileTr
                 return 0;
             dir.erase(lastSlash);
         }
-    }
-    catch (...)
-    {
-        return 0;
-    }
+    });
 }
 
 void LoadGameDirTable(const std::wstring& hallRoot, GameDirTable& table) noexcept
 {
-    try
-    {
+    // Out of memory: the table keeps what it had.
+    IgnoreResult(NoThrow([&] {
         const std::wstring path = hallRoot + L"\\config.ini";
         UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -79,13 +71,9 @@ void LoadGameDirTable(const std::wstring& hallRoot, GameDirTable& table) noexcep
         DWORD read = 0;
         while (ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr) &&
                read > 0)
-            content.append(chunk.begin(), chunk.begin() + read);
+            content.append(chunk.data(), chunk.data() + read);
         AddGameDirLines(content, hallRoot, table);
-    }
-    catch (...)
-    {
-        // Out of memory: the table keeps what it had.
-    }
+    }));
 }
 
 } // namespace RevuvIrez

@@ -4,6 +4,7 @@
 #include "ManifestCipher.h"
 #include "ManifestKey.h"
 #include "ManifestReader.h"
+#include "util/NoThrow.h"
 
 #include <new>
 #include <string>
@@ -43,17 +44,14 @@ ManifestLoad LoadManifestWithKey(const wchar_t* directory, const wchar_t* fileNa
         return ManifestLoad::NotLoaded;
     std::unique_ptr<uint8_t[]> body;
     int32_t bodyLength = 0;
-    try
-    {
+    // Out of memory for the path: as a file that cannot be read.
+    const bool decrypted = NoThrow(false, [&] {
         // The directory and the name are joined as they are: the name brings its own backslash.
         const std::wstring path = std::wstring(directory) + fileName;
-        if (ReadManifestFile(path.c_str(), key, body, bodyLength) != ManifestFileRead::Decrypted)
-            return ManifestLoad::NotLoaded;
-    }
-    catch (const std::bad_alloc&)
-    {
+        return ReadManifestFile(path.c_str(), key, body, bodyLength) == ManifestFileRead::Decrypted;
+    });
+    if (!decrypted)
         return ManifestLoad::NotLoaded;
-    }
     return ReadManifestBodyIntoTable(body.get(), bodyLength, directory, expectedTag, table);
 }
 

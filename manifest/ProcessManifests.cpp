@@ -2,6 +2,7 @@
 
 #include "HallDiscovery.h"
 #include "ManifestLoader.h"
+#include "util/NoThrow.h"
 #include "util/PathHelpers.h" // PathExists
 #include "util/TextPass.h"    // LowerAsciiLetters
 
@@ -47,19 +48,14 @@ bool GameManifestPass::LoadGame(const std::wstring& name)
 ProcessManifestLoad LoadProcessManifests(const std::wstring& searchStart, HallSettingsReader& settings,
                                          FileTrustTable& table) noexcept
 {
-    try
-    {
+    return NoThrow(ProcessManifestLoad::OutOfMemory, [&] {
         std::wstring hallRoot;
         if (!FindHallRoot(searchStart, hallRoot, table))
             return ProcessManifestLoad::HallNotFound;
         GameManifestPass games(hallRoot, table);
         settings.ReadHallSettings(hallRoot, games);
         return games.AllLoaded() ? ProcessManifestLoad::Loaded : ProcessManifestLoad::GameNotLoaded;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return ProcessManifestLoad::OutOfMemory;
-    }
+    });
 }
 
 } // namespace RevuvIrez

@@ -2,7 +2,9 @@
 
 #include "HomePage.h" // generated: the hall's home page, a build setting
 #include "TrustLog.h"
+#include "util/IgnoreResult.h"
 #include "util/ModuleFileName.h"
+#include "util/NoThrow.h"
 #include "util/PathHelpers.h"
 #include "util/TextPass.h"
 #include "util/VersionFunctions.h"
@@ -34,8 +36,7 @@ std::wstring QueryOriginalFilename(const wchar_t* path) noexcept
     const VersionFunctions* const version = VersionLibrary();
     if (version == nullptr)
         return std::wstring();
-    try
-    {
+    return NoThrow(std::wstring(), [&] {
         DWORD ignored = 0;
         const DWORD size = version->GetFileVersionInfoSize(path, &ignored);
         if (size == 0)
@@ -60,19 +61,16 @@ std::wstring QueryOriginalFilename(const wchar_t* path) noexcept
 
         // The query has a fixed length of 41 characters, so it always fits and its count is not needed.
         wchar_t query[PathCapacity] = {};
-        (void)_snwprintf_s(query, PathCapacity, _TRUNCATE, L"\\StringFileInfo\\%04x%04x\\OriginalFilename",
-                           translations[0].Language, translations[0].CodePage);
+        IgnoreResult(_snwprintf_s(query, PathCapacity, _TRUNCATE,
+                                  L"\\StringFileInfo\\%04x%04x\\OriginalFilename", translations[0].Language,
+                                  translations[0].CodePage));
         wchar_t* value = nullptr;
         UINT valueLength = 0;
         if (!version->VerQueryValue(block.data(), query, reinterpret_cast<void**>(&value), &valueLength) ||
             value == nullptr)
             return std::wstring();
         return std::wstring(value);
-    }
-    catch (...)
-    {
-        return std::wstring();
-    }
+    });
 }
 
 int ShowDamagedFilesPrompt(const wchar_t* prefix, int traceFlag) noexcept
@@ -87,27 +85,23 @@ int ShowDamagedFilesPrompt(const wchar_t* prefix, int traceFlag) noexcept
 
     TraceTrustStep(prefix, TraceOk, traceFlag);
     // Whether the browser started is not examined: the prompt's outcome is the same either way.
-    (void)ShellExecuteW(/* hwnd */ nullptr, /* lpOperation */ nullptr, BrowserProgram, HallHomePage,
-                        /* lpDirectory */ nullptr, SW_SHOW);
+    IgnoreResult(ShellExecuteW(/* hwnd */ nullptr, /* lpOperation */ nullptr, BrowserProgram, HallHomePage,
+                               /* lpDirectory */ nullptr, SW_SHOW));
 
     // Also a name cut to 259 characters, or an empty one, is asked for its version resource; where none
     // is found the process simply goes on.
     wchar_t exePath[PathCapacity] = {};
-    (void)ReadModuleFileName(GetModuleHandleW(nullptr), exePath, PathCapacity);
-    try
-    {
+    IgnoreResult(ReadModuleFileName(GetModuleHandleW(nullptr), exePath, PathCapacity));
+    // Out of memory while comparing: the process goes on, as it does in any other executable.
+    IgnoreResult(NoThrow([&] {
         // The comparison lower-cases as towlower does in the default locale: A-Z only.
         if (LowerAsciiLetters(QueryOriginalFilename(exePath)) == TerminatedOnOkName)
         {
             // At once: no exit processing, and the caller never resumes. Should the process survive the
             // call, the prompt's answer is still reported.
-            (void)TerminateProcess(GetCurrentProcess(), 0);
+            IgnoreResult(TerminateProcess(GetCurrentProcess(), 0));
         }
-    }
-    catch (...)
-    {
-        // Out of memory while comparing: the process goes on, as it does in any other executable.
-    }
+    }));
     return 0;
 }
 

@@ -6,6 +6,8 @@
 #include "manifest/FileTrustMatch.h"
 #include "manifest/HallDiscovery.h" // GetCodeModuleDir
 #include "manifest/ProcessManifests.h"
+#include "util/IgnoreResult.h"
+#include "util/NoThrow.h"
 
 #include <windows.h> // OutputDebugStringW
 
@@ -67,12 +69,12 @@ bool FileTrustCheck::Initialise(const std::wstring& prefix)
         WriteTrustLog((prefix + L" GetHallCheckInfo Failed").c_str());
         // No setting was read, so the button is traced whatever they say. The answer is not used: unless
         // the prompt ends the process, the check of the file goes on.
-        (void)ShowDamagedFilesPrompt(prefix.c_str(), 1);
+        IgnoreResult(ShowDamagedFilesPrompt(prefix.c_str(), 1));
         return true;
     case ProcessManifestLoad::GameNotLoaded:
         // One line and one prompt for every game that failed. The answer is not used either.
         WriteTrustLog((prefix + L" GetGameCheckInfo Failed").c_str());
-        (void)ShowDamagedFilesPrompt(prefix.c_str(), HallPolicy.TraceFlag);
+        IgnoreResult(ShowDamagedFilesPrompt(prefix.c_str(), HallPolicy.TraceFlag));
         return true;
     case ProcessManifestLoad::OutOfMemory:
         break;
@@ -106,8 +108,8 @@ int FileTrustCheck::Check(const wchar_t* path, const wchar_t* callerTag) noexcep
 {
     if (path == nullptr || callerTag == nullptr)
         return 1;
-    try
-    {
+    // Out of memory while building texts: the caller loads the library as it would after a pass.
+    return NoThrow(1, [&] {
         const TrustLookup lookup = TrustLookupOf(path);
         const std::wstring prefix =
             L"CheckFileTrust: {" + std::wstring(callerTag) + L"} " + lookup.LongPath + L"; ";
@@ -120,12 +122,7 @@ int FileTrustCheck::Check(const wchar_t* path, const wchar_t* callerTag) noexcep
             return 1;
         }
         return Verify(lookup.Key(), prefix);
-    }
-    catch (...)
-    {
-        // Out of memory while building texts: the caller loads the library as it would after a pass.
-        return 1;
-    }
+    });
 }
 
 bool FileTrustCheck::WouldVerify(const wchar_t* path) const

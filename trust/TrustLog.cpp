@@ -1,6 +1,8 @@
 #include "TrustLog.h"
 
+#include "util/IgnoreResult.h"
 #include "util/ModuleFileName.h"
+#include "util/NoThrow.h"
 #include "util/PathHelpers.h"
 #include "util/UniqueHandle.h"
 
@@ -54,7 +56,7 @@ std::wstring LocalTimeText()
     // The time has 19 characters; should it not fit after all, the zeroed buffer gives the empty text,
     // so the count is not needed.
     wchar_t text[PathCapacity] = {};
-    (void)wcsftime(text, PathCapacity, TimeFormat, &local);
+    IgnoreResult(wcsftime(text, PathCapacity, TimeFormat, &local));
     return text;
 }
 
@@ -70,8 +72,8 @@ void AppendLine(const std::wstring& path, const std::wstring& line)
     // The second conversion fills the size the first one measured, so its count is not examined; should
     // it fail, the line carries that many null bytes.
     if (bytes > 0)
-        (void)WideCharToMultiByte(codePage, 0, line.data(), static_cast<int>(line.size()), &encoded[0], bytes,
-                                  nullptr, nullptr);
+        IgnoreResult(WideCharToMultiByte(codePage, 0, line.data(), static_cast<int>(line.size()), &encoded[0],
+                                         bytes, nullptr, nullptr));
     encoded += "\r\n";
 
     // OPEN_ALWAYS creates the file but never its folder.
@@ -81,7 +83,8 @@ void AppendLine(const std::wstring& path, const std::wstring& line)
         return;
     // A line that cannot be written is dropped silently.
     DWORD written = 0;
-    (void)WriteFile(file.get(), encoded.data(), static_cast<DWORD>(encoded.size()), &written, nullptr);
+    IgnoreResult(
+        WriteFile(file.get(), encoded.data(), static_cast<DWORD>(encoded.size()), &written, nullptr));
 }
 } // namespace
 
@@ -102,8 +105,8 @@ int ExpandPathVariables(const wchar_t* pathTemplate, wchar_t* buffer, int capaci
 
 void WriteTrustLog(const wchar_t* message) noexcept
 {
-    try
-    {
+    // Out of memory: the line is dropped like any other that cannot be written.
+    IgnoreResult(NoThrow([&] {
         std::wstring& logPath = TrustLogPath();
         if (logPath.empty())
         {
@@ -119,30 +122,22 @@ void WriteTrustLog(const wchar_t* message) noexcept
             // A name cut to 259 characters is logged as it is; a missing one stays empty and is asked
             // for again with the next line.
             wchar_t path[PathCapacity] = {};
-            (void)ReadModuleFileName(GetModuleHandleW(nullptr), path, PathCapacity);
+            IgnoreResult(ReadModuleFileName(GetModuleHandleW(nullptr), path, PathCapacity));
             modulePath = path;
         }
         AppendLine(logPath,
                    modulePath + L" " + LocalTimeText() + L" " + (message != nullptr ? message : L""));
-    }
-    catch (...)
-    {
-        // Out of memory: the line is dropped like any other that cannot be written.
-    }
+    }));
 }
 
 void TraceTrustStep(const wchar_t* prefix, const wchar_t* message, int traceFlag) noexcept
 {
     if (traceFlag != 1)
         return;
-    try
-    {
+    IgnoreResult(NoThrow([&] {
         OutputDebugStringW(
             (std::wstring(prefix != nullptr ? prefix : L"") + (message != nullptr ? message : L"")).c_str());
-    }
-    catch (...)
-    {
-    }
+    }));
 }
 
 } // namespace RevuvIrez

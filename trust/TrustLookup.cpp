@@ -1,6 +1,7 @@
 #include "TrustLookup.h"
 
 #include "util/BoundedText.h" // PathCapacity
+#include "util/IgnoreResult.h"
 
 #include <windows.h> // GetLongPathNameW
 
@@ -12,7 +13,7 @@ TrustLookup TrustLookupOf(const wchar_t* path)
     // The result is not examined: a failure (a missing file, a long form that does not fit) leaves the
     // zeroed buffer empty.
     wchar_t longPath[PathCapacity] = {};
-    (void)GetLongPathNameW(path, longPath, PathCapacity);
+    IgnoreResult(GetLongPathNameW(path, longPath, PathCapacity));
     longPath[PathCapacity - 1] = L'\0';
     return {longPath};
 }

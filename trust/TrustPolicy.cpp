@@ -2,6 +2,7 @@
 
 #include "TrustSettings.h"
 #include "util/BoundedText.h" // PathCapacity
+#include "util/IgnoreResult.h"
 
 #include <windows.h> // GetPrivateProfileIntW, GetPrivateProfileStringW
 
@@ -21,8 +22,8 @@ int ReadSetting(const wchar_t* section, const wchar_t* key, const std::wstring& 
 std::wstring ReadGameName(const std::wstring& auxIni, int index)
 {
     wchar_t name[PathCapacity] = {};
-    (void)GetPrivateProfileStringW(AuxIniSection, GameKey(index).c_str(), /* lpDefault */ L"", name,
-                                   PathCapacity, auxIni.c_str());
+    IgnoreResult(GetPrivateProfileStringW(AuxIniSection, GameKey(index).c_str(), /* lpDefault */ L"", name,
+                                          PathCapacity, auxIni.c_str()));
     return name;
 }
 } // namespace

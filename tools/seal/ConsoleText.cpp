@@ -2,6 +2,8 @@
 
 #include "JsonText.h"
 
+#include "util/IgnoreResult.h"
+#include "util/NoThrow.h"
 #include "util/Utf8Conversion.h"
 
 #include <windows.h>
@@ -25,8 +27,7 @@ std::wstring FirstError;
 // goes to a console through WriteConsoleW and anywhere else as UTF-8.
 void WriteLine(DWORD stream, const wchar_t* prefix, const std::wstring& text) noexcept
 {
-    try
-    {
+    IgnoreResult(NoThrow([&] {
         const std::wstring line = prefix + text + L"\r\n";
         HANDLE handle = GetStdHandle(stream);
         if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
@@ -38,7 +39,8 @@ void WriteLine(DWORD stream, const wchar_t* prefix, const std::wstring& text) no
             if (ActiveProgress != nullptr)
                 ActiveProgress->Clear();
             // A tool has nowhere left to report that its own output failed.
-            (void)WriteConsoleW(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+            IgnoreResult(
+                WriteConsoleW(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr));
             if (ActiveProgress != nullptr)
                 ActiveProgress->Show(/* force */ true);
             return;
@@ -46,11 +48,9 @@ void WriteLine(DWORD stream, const wchar_t* prefix, const std::wstring& text) no
         const std::string utf8 = ToUtf8(line);
         if (utf8.empty()) // the line is never empty: the system could not convert it
             return;
-        (void)WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr); // as above
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
+        IgnoreResult(
+            WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr)); // as above
+    }));
 }
 } // namespace
 
@@ -62,14 +62,10 @@ void PrintLine(const std::wstring& text) noexcept
 void PrintError(const std::wstring& text) noexcept
 {
     WriteLine(STD_ERROR_HANDLE, L"RevuvIrezSeal: ", text);
-    try
-    {
+    IgnoreResult(NoThrow([&] {
         if (JsonErrors && FirstError.empty() && text.compare(0, 8, L"warning:") != 0)
             FirstError = text;
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
+    }));
 }
 
 std::wstring SystemErrorText(unsigned long error)
@@ -100,18 +96,14 @@ void PrintJsonError(int exitCode) noexcept
 {
     if (!JsonErrors)
         return;
-    try
-    {
+    IgnoreResult(NoThrow([&] {
         PrintLine(
             JsonObject()
                 .Add(L"type", std::wstring(L"error"))
                 .Add(L"message", FirstError.empty() ? std::wstring(L"the run could not be done") : FirstError)
                 .Add(L"exitCode", static_cast<int64_t>(exitCode))
                 .Text());
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
+    }));
 }
 
 ConsoleProgress::ConsoleProgress(const wchar_t* what, size_t total) noexcept : What(what), Total(total)
@@ -137,18 +129,15 @@ void ConsoleProgress::Clear() noexcept
 {
     if (Console == nullptr || LastLength == 0)
         return;
-    try
-    {
+    IgnoreResult(NoThrow([&] {
         // Blanks over the last line, so the run's own messages start on a clean one.
         const std::wstring blank = L"\r" + std::wstring(LastLength, L' ') + L"\r";
         DWORD written = 0;
         // As below: progress is a courtesy.
-        (void)WriteConsoleW(Console, blank.data(), static_cast<DWORD>(blank.size()), &written, nullptr);
+        IgnoreResult(
+            WriteConsoleW(Console, blank.data(), static_cast<DWORD>(blank.size()), &written, nullptr));
         LastLength = 0;
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
+    }));
 }
 
 void ConsoleProgress::Step() noexcept
@@ -165,19 +154,15 @@ void ConsoleProgress::Show(bool force) noexcept
     if (!force && now - LastShown < 100)
         return;
     LastShown = now;
-    try
-    {
+    IgnoreResult(NoThrow([&] {
         const std::wstring line = L"RevuvIrezSeal: " + std::wstring(What) + L" " + std::to_wstring(Done) +
                                   L" of " + std::to_wstring(Total) + L" files";
         const std::wstring text = L"\r" + line;
         DWORD written = 0;
         // Progress is a courtesy: a console that takes no more text changes nothing about the run.
-        (void)WriteConsoleW(Console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        IgnoreResult(WriteConsoleW(Console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
         LastLength = line.size();
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
+    }));
 }
 
 } // namespace RevuvIrez

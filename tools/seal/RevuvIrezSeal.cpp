@@ -46,6 +46,8 @@ namespace
     return RunVerify(parsed.Arguments);
 }
 
+// The tool's one boundary that tells its user which exception ended the run, so a try of its own rather
+// than NoThrow.
 [[nodiscard]] int RunAndReport(int argc, wchar_t** argv)
 {
     try

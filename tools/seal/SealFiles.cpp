@@ -5,8 +5,9 @@
 
 #include "manifest/ManifestLoader.h"
 #include "util/BoundedText.h" // IsRelativePath
-#include "util/UniqueHandle.h"
+#include "util/IgnoreResult.h"
 #include "util/TextJoin.h"
+#include "util/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -42,7 +43,7 @@ constexpr wchar_t PartialSuffix[] = L".partial";
         error = GetLastError();
         file.reset();
         // The write's error is the one reported; a partial file left behind is replaced next time.
-        (void)DeleteFileW(partial.c_str());
+        IgnoreResult(DeleteFileW(partial.c_str()));
         return false;
     }
     return true;
@@ -51,7 +52,8 @@ constexpr wchar_t PartialSuffix[] = L".partial";
 void RemovePartials(const std::vector<PendingManifest>& manifests, size_t from, size_t to)
 {
     for (size_t i = from; i < to; ++i)
-        (void)DeleteFileW((manifests[i].Path + PartialSuffix).c_str()); // the first error is the one reported
+        IgnoreResult(
+            DeleteFileW((manifests[i].Path + PartialSuffix).c_str())); // the first error is the one reported
 }
 
 // Beside each manifest that had one, the copy of the file it replaced, until the run is over.
@@ -142,7 +144,7 @@ std::wstring NameOnDisk(const std::wstring& path)
     const HANDLE search = FindFirstFileW(path.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return std::wstring();
-    (void)FindClose(search);
+    IgnoreResult(FindClose(search));
     return found.cFileName;
 }
 } // namespace
@@ -305,7 +307,8 @@ bool WriteManifests(const std::vector<PendingManifest>& manifests)
         if (!kept || !MoveIn(path, error))
         {
             if (kept && hadPrevious)
-                (void)DeleteFileW((path + PreviousSuffix).c_str()); // nothing replaced it: no copy is needed
+                IgnoreResult(
+                    DeleteFileW((path + PreviousSuffix).c_str())); // nothing replaced it: no copy is needed
             RemovePartials(manifests, i, manifests.size());
             const std::wstring notPutBack = PutBack(moved);
             const std::wstring failure =

@@ -3,6 +3,7 @@
 #include "manifest/ManifestKey.h" // ManifestKeySize
 #include "manifest/Md5.h"
 #include "util/BcryptFunctions.h"
+#include "util/NoThrow.h"
 
 #include <windows.h>
 
@@ -42,8 +43,7 @@ int DeriveSealNoise(const uint8_t* key, const uint8_t* body, int32_t bodyLength,
     if (key == nullptr || bodyLength < 0 || (bodyLength > 0 && body == nullptr) ||
         bodyLength > INT32_MAX - ManifestKeySize)
         return 0;
-    try
-    {
+    return NoThrow(0, [&] {
         std::vector<uint8_t> input(key, key + ManifestKeySize);
         input.insert(input.end(), body, body + bodyLength);
         uint8_t digest[16];
@@ -55,11 +55,7 @@ int DeriveSealNoise(const uint8_t* key, const uint8_t* body, int32_t bodyLength,
             return 0;
         SpreadNoise(digest, noise);
         return 1;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return 0;
-    }
+    });
 }
 
 } // namespace RevuvIrez
