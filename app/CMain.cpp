@@ -1,6 +1,6 @@
 #include "CMain.h"
 
-#include "CrashReport.h"
+#include "crash/CrashReport.h"
 #include "FactoryLibrary.h"
 #include "LeftoverProcess.h"
 #include "framework/FrameworkTeardown.h"

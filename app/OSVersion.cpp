@@ -1,9 +1,6 @@
 #include "OSVersion.h"
 
-#include "util/DeprecatedCalls.h"
-#include "util/ModuleExport.h"
-
-#include <windows.h> // GetVersionExW, GetNativeSystemInfo
+#include "util/WindowsVersion.h"
 
 namespace RevuvIrez
 {
@@ -64,20 +61,6 @@ int ClassifyWin9x(const OSVersionFields& f) noexcept
     }
 }
 
-// GetVersionExW is deprecated because it reports the version the program's manifest declares; that is
-// exactly the version the classification is meant to use.
-REVUVIREZ_DEPRECATED_CALLS_BEGIN
-bool QueryVersion(OSVERSIONINFOEXW& info) noexcept
-{
-    info = {};
-    info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXW); // 284 bytes
-    if (GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info)))
-        return true;
-    info = {};
-    info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW); // 276 bytes; the product type then stays 0
-    return GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info)) != FALSE;
-}
-REVUVIREZ_DEPRECATED_CALLS_END
 } // namespace
 
 int ClassifyOSVersion(const OSVersionFields& fields) noexcept
@@ -91,27 +74,17 @@ int ClassifyOSVersion(const OSVersionFields& fields) noexcept
 
 int GetOSVersionCode() noexcept
 {
-    OSVERSIONINFOEXW info;
-    if (!QueryVersion(info))
+    WindowsVersion version;
+    if (!QueryWindowsVersion(version))
         return OSVersionUnknown;
 
-    SYSTEM_INFO system = {};
-    // Looked up by name: kernel32 of Windows 2000 has no such function.
-    using GetNativeSystemInfoFn = void(WINAPI*)(SYSTEM_INFO*);
-    const auto getNativeSystemInfo =
-        GetModuleExport<GetNativeSystemInfoFn>(GetModuleHandleW(L"kernel32.dll"), "GetNativeSystemInfo");
-    if (getNativeSystemInfo != nullptr)
-        getNativeSystemInfo(&system);
-    else
-        GetSystemInfo(&system);
-
     OSVersionFields fields;
-    fields.PlatformId = info.dwPlatformId;
-    fields.Major = info.dwMajorVersion;
-    fields.Minor = info.dwMinorVersion;
-    fields.ProductType = info.wProductType;
-    fields.ProcessorArchitecture = system.wProcessorArchitecture;
-    fields.ServicePackSecondChar = info.szCSDVersion[1];
+    fields.PlatformId = version.Info.dwPlatformId;
+    fields.Major = version.Info.dwMajorVersion;
+    fields.Minor = version.Info.dwMinorVersion;
+    fields.ProductType = version.Info.wProductType;
+    fields.ProcessorArchitecture = version.ProcessorArchitecture;
+    fields.ServicePackSecondChar = version.Info.szCSDVersion[1];
     return ClassifyOSVersion(fields);
 }
 

@@ -1,6 +1,6 @@
 // Entry point of RevuvIrezHall.exe.
 #include "CMain.h"
-#include "CrashReport.h"
+#include "crash/CrashReport.h"
 #include "TaskbarIdentity.h"
 
 #include <windows.h>

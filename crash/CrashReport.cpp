@@ -1,0 +1,92 @@
+// The crash reporter. The filter runs on a thread that may have no stack left, inside the loader lock or
+// on a corrupted heap, so it does nothing but hand the exception over: the report is written by a thread
+// made at start-up, with its folder name and buffers ready, which waits on an event until then.
+//
+// A component that sets its own top-level filter replaces this one, as the platform does it. The host
+// does not also watch through a vectored handler: that sees every first-chance exception, including the
+// ones a component handles itself, and cannot tell which of them will go unhandled. A component's filter
+// that passes an exception on calls the filter it replaced, which is this one.
+#include "CrashReport.h"
+
+#include "HandOver.h"
+#include "ReportWriter.h"
+#include "util/DbghelpFunctions.h"
+
+#include <windows.h> // SetUnhandledExceptionFilter, RtlCaptureContext
+
+#include <csignal>
+
+namespace RevuvIrez
+{
+
+namespace
+{
+
+constexpr DWORD BindDelayMs = 2000; // from the end of the host's start-up to binding dbghelp
+
+// The reporter of the process, made ahead: each part belongs to the unit that uses it.
+struct Reporter
+{
+    CrashHandOver HandOver;
+    ReportWriter Writer;
+};
+
+Reporter TheReporter;
+
+DWORD WINAPI WriterThread(void*) noexcept
+{
+    // dbghelp is bound a while after the host's start-up is over (BindDelayMs, so that the start-up
+    // component's own start, which follows, does not wait for the loader lock either), or at a fault that
+    // comes first: loading it while the host starts would hold the loader lock that the host's own loads
+    // wait for.
+    CrashHandOver& handOver = TheReporter.HandOver;
+    WriterWake woken = handOver.WaitUntilBindTime(BindDelayMs);
+    (void)DbghelpLibrary();
+    DescribeHost(TheReporter.Writer.Snapshot.Host);
+    if (woken == WriterWake::StartupOver)
+        woken = handOver.WaitForFault();
+    if (woken == WriterWake::Fault)
+        WriteReport(TheReporter.Writer, handOver.Fault());
+    handOver.Finish();
+    return 0;
+}
+
+// The filter that was in place before, the run time's, which maps some exceptions to signals.
+LPTOP_LEVEL_EXCEPTION_FILTER PreviousFilter = nullptr;
+
+LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers) noexcept
+{
+    // The run time's filter goes first, as it did before: an exception it handles is no crash.
+    const LONG previous = PreviousFilter != nullptr ? PreviousFilter(pointers) : EXCEPTION_CONTINUE_SEARCH;
+    if (previous != EXCEPTION_CONTINUE_SEARCH)
+        return previous;
+    TheReporter.HandOver.HandOver(pointers, /* signal */ false);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// abort() and an escaped C++ exception end here: msvcrt raises SIGABRT and then exits with code 3, with no
+// structured exception for the filter. The report gets a record of its own, made from this thread's
+// context, captured here so that the report's faulting address is this handler's.
+void AbortHandler(int) noexcept
+{
+    RtlCaptureContext(&TheReporter.HandOver.AbortContext());
+    TheReporter.HandOver.HandOverAbort(AbortExceptionCode);
+}
+
+} // namespace
+
+void CrashReporterStartupDone() noexcept
+{
+    TheReporter.HandOver.StartupDone();
+}
+
+bool InstallCrashReporter() noexcept
+{
+    if (!TheReporter.Writer.Folder.Locate() || !TheReporter.HandOver.Start(WriterThread))
+        return false;
+    PreviousFilter = SetUnhandledExceptionFilter(CrashFilter);
+    (void)signal(SIGABRT, AbortHandler);
+    return true;
+}
+
+} // namespace RevuvIrez

@@ -1,0 +1,128 @@
+#include "ModuleList.h"
+
+#include "OwnMemory.h"
+
+#include <windows.h> // FindResourceW, LockResource, IMAGE_NT_HEADERS
+
+#include <psapi.h> // K32EnumProcessModules, K32GetModuleFileNameExW: in kernel32 from Windows 7 on
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+namespace RevuvIrez
+{
+
+namespace
+{
+
+constexpr DWORD FixedFileInfoSignature = 0xFEEF04BD;
+
+// The span of an image's executable sections, relative to its base, from its count section headers at
+// sections; false where one of them cannot be read.
+bool ReadCodeSpan(const BYTE* sections, WORD count, ULONG_PTR& start, ULONG_PTR& end) noexcept
+{
+    start = ~static_cast<ULONG_PTR>(0);
+    end = 0;
+    for (WORD n = 0; n < count; ++n)
+    {
+        IMAGE_SECTION_HEADER section = {};
+        if (!ReadOwnMemory(sections + n * sizeof section, &section, sizeof section))
+            return false;
+        if ((section.Characteristics & IMAGE_SCN_MEM_EXECUTE) == 0)
+            continue;
+        start = section.VirtualAddress < start ? section.VirtualAddress : start;
+        const ULONG_PTR sectionEnd = section.VirtualAddress + section.Misc.VirtualSize;
+        end = sectionEnd > end ? sectionEnd : end;
+    }
+    return true;
+}
+
+// Copies what the report needs of the module's headers into record; a module whose headers cannot be
+// read keeps a size of 0 and holds no address.
+void ReadModuleHeaders(HMODULE module, ModuleRecord& record) noexcept
+{
+    record.Size = record.CodeStart = record.CodeEnd = 0;
+    record.TimeStamp = 0;
+    const auto* base = reinterpret_cast<const BYTE*>(module);
+    IMAGE_DOS_HEADER dos = {};
+    IMAGE_NT_HEADERS headers = {};
+    if (!ReadOwnMemory(base, &dos, sizeof dos) ||
+        !ReadOwnMemory(base + dos.e_lfanew, &headers, sizeof headers))
+        return;
+    const BYTE* sections = base + dos.e_lfanew + offsetof(IMAGE_NT_HEADERS, OptionalHeader) +
+                           headers.FileHeader.SizeOfOptionalHeader;
+    ULONG_PTR start = 0;
+    ULONG_PTR end = 0;
+    if (!ReadCodeSpan(sections, headers.FileHeader.NumberOfSections, start, end))
+        return;
+    record.Size = headers.OptionalHeader.SizeOfImage;
+    record.TimeStamp = headers.FileHeader.TimeDateStamp;
+    record.CodeStart = end > start ? start : 0;
+    record.CodeEnd = end > start ? end : 0;
+}
+
+void ReadModuleRecord(HMODULE module, ModuleRecord& record) noexcept
+{
+    record.Base = reinterpret_cast<ULONG_PTR>(module);
+    ReadModuleHeaders(module, record);
+    record.Version[0] = '-';
+    record.Version[1] = '\0';
+    (void)ModuleFileVersion(module, record.Version, sizeof record.Version);
+    if (K32GetModuleFileNameExW(GetCurrentProcess(), module, record.Path, MAX_PATH) == 0)
+        record.Path[0] = L'\0';
+}
+
+} // namespace
+
+void GatherModules(ModuleList& modules) noexcept
+{
+    modules.Count = 0;
+    HMODULE handles[MaxReportModules];
+    DWORD needed = 0;
+    if (!K32EnumProcessModules(GetCurrentProcess(), handles, sizeof handles, &needed))
+        return;
+    const DWORD listed = needed / sizeof(HMODULE);
+    const int count = listed < MaxReportModules ? static_cast<int>(listed) : MaxReportModules;
+    for (int i = 0; i < count; ++i)
+        ReadModuleRecord(handles[i], modules.Entries[i]);
+    modules.Count = count;
+}
+
+bool ModuleFileVersion(HMODULE module, char* out, size_t size) noexcept
+{
+    HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
+    HGLOBAL loaded = resource != nullptr ? LoadResource(module, resource) : nullptr;
+    const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
+    // The fixed part comes after the header and its key, well within the first bytes.
+    BYTE head[256] = {};
+    const DWORD length = data != nullptr ? SizeofResource(module, resource) : 0;
+    const DWORD copied = length < sizeof head ? length : static_cast<DWORD>(sizeof head);
+    if (copied == 0 || !ReadOwnMemory(data, head, copied))
+        return false;
+    for (DWORD at = 0; at + sizeof(VS_FIXEDFILEINFO) <= copied; at += 4)
+    {
+        VS_FIXEDFILEINFO info = {};
+        memcpy(&info, head + at, sizeof info);
+        if (info.dwSignature != FixedFileInfoSignature)
+            continue;
+        (void)_snprintf(out, size, "%u.%u.%u.%u", HIWORD(info.dwFileVersionMS), LOWORD(info.dwFileVersionMS),
+                        HIWORD(info.dwFileVersionLS), LOWORD(info.dwFileVersionLS));
+        out[size - 1] = '\0';
+        return true;
+    }
+    return false;
+}
+
+const ModuleRecord* ModuleAt(const ModuleList& modules, ULONG_PTR address) noexcept
+{
+    for (int i = 0; i < modules.Count; ++i)
+    {
+        const ModuleRecord& module = modules.Entries[i];
+        if (address >= module.Base && address - module.Base < module.Size)
+            return &module;
+    }
+    return nullptr;
+}
+
+} // namespace RevuvIrez

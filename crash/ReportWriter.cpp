@@ -1,0 +1,97 @@
+#include "ReportWriter.h"
+
+#include "ModuleList.h"
+#include "ReportText.h"
+#include "util/DbghelpFunctions.h"
+#include "util/UniqueHandle.h"
+#include "util/WindowsVersion.h"
+
+#include <windows.h> // CreateFileW, WriteFile, GetSystemTime
+
+#include <cstring>
+
+namespace RevuvIrez
+{
+
+namespace
+{
+
+constexpr char Unknown[] = "unknown";
+
+void CopyFacts(const EXCEPTION_RECORD& record, bool signal, ExceptionFacts& facts) noexcept
+{
+    facts.Code = record.ExceptionCode;
+    facts.Address = reinterpret_cast<ULONG_PTR>(record.ExceptionAddress);
+    facts.Signal = signal;
+    facts.ParameterCount = record.NumberParameters;
+    facts.Parameters[0] = record.NumberParameters >= 1 ? record.ExceptionInformation[0] : 0;
+    facts.Parameters[1] = record.NumberParameters >= 2 ? record.ExceptionInformation[1] : 0;
+}
+
+// Gathers what the summary says of the fault into the writer's snapshot and writes the summary to path.
+void WriteSummaryFile(ReportWriter& writer, const RecordedFault& fault, const wchar_t* path) noexcept
+{
+    const UniqueHandle file(CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return;
+    ReportSnapshot& snapshot = writer.Snapshot;
+    snapshot.ProcessId = GetCurrentProcessId();
+    snapshot.ThreadId = fault.Thread.ThreadId;
+    CopyFacts(*fault.Pointers->ExceptionRecord, fault.Signal, snapshot.Exception);
+    GatherModules(snapshot.Modules);
+    WalkStack(fault.Thread, snapshot.Modules, writer.Walk, snapshot.Frames);
+    ReportText text(writer.Text, sizeof writer.Text);
+    FormatReport(snapshot, text);
+    DWORD written = 0;
+    (void)WriteFile(file.get(), text.Data(), static_cast<DWORD>(text.Length()), &written, nullptr);
+}
+
+void WriteDumpFile(const RecordedFault& fault, const wchar_t* path) noexcept
+{
+    const DbghelpFunctions* dbghelp = DbghelpLibrary();
+    if (dbghelp == nullptr)
+        return;
+    const UniqueHandle file(CreateFileW(path, GENERIC_WRITE, /* dwShareMode */ 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return;
+    MINIDUMP_EXCEPTION_INFORMATION exception = {};
+    exception.ThreadId = fault.Thread.ThreadId;
+    exception.ExceptionPointers = fault.Pointers;
+    exception.ClientPointers = FALSE;
+    const auto type = static_cast<MINIDUMP_TYPE>(MiniDumpNormal | MiniDumpWithDataSegs |
+                                                 MiniDumpWithThreadInfo | MiniDumpWithUnloadedModules);
+    (void)dbghelp->WriteDump(GetCurrentProcess(), GetCurrentProcessId(), file.get(), type, &exception,
+                             /* UserStreamParam */ nullptr, /* CallbackParam */ nullptr);
+}
+
+} // namespace
+
+void DescribeHost(HostDescription& host) noexcept
+{
+    if (!ModuleFileVersion(GetModuleHandleW(nullptr), host.HostVersion, sizeof host.HostVersion))
+        memcpy(host.HostVersion, Unknown, sizeof Unknown);
+    WindowsVersion version;
+    if (QueryWindowsVersion(version))
+        DescribeWindows(version, host.Windows, sizeof host.Windows);
+    else
+        memcpy(host.Windows, Unknown, sizeof Unknown);
+}
+
+void WriteReport(ReportWriter& writer, const RecordedFault& fault) noexcept
+{
+    SYSTEMTIME& time = writer.Snapshot.Time;
+    GetSystemTime(&time);
+    writer.Folder.Create();
+    writer.Folder.Prune(KeptReports);
+    wchar_t path[MAX_PATH] = {};
+    // The summary first, and closed before the dump: it needs no tool to read, and a dump that faults
+    // part-way leaves it whole.
+    writer.Folder.ReportPath(time, GetCurrentProcessId(), L".txt", path);
+    WriteSummaryFile(writer, fault, path);
+    writer.Folder.ReportPath(time, GetCurrentProcessId(), L".dmp", path);
+    WriteDumpFile(fault, path);
+}
+
+} // namespace RevuvIrez

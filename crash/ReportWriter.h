@@ -1,0 +1,35 @@
+// The writer thread's work: the report pair of a fault handed over, written into the report folder from
+// what the writer made ahead.
+#pragma once
+
+#include "HandOver.h"
+#include "ReportFolder.h"
+#include "ReportSnapshot.h"
+#include "StackWalk.h"
+
+#include <cstddef>
+
+namespace RevuvIrez
+{
+
+constexpr size_t ReportTextSize = 128 * 1024; // a summary longer than this is cut off
+
+// Everything the writer works in, made ahead: nothing is allocated once a fault has come.
+struct ReportWriter
+{
+    ReportFolder Folder;
+    ReportSnapshot Snapshot;
+    StackWalkScratch Walk;
+    char Text[ReportTextSize] = {};
+};
+
+// Reads what the summary says of the host and of Windows into host; done ahead of any fault, once the
+// host's start-up is over.
+void DescribeHost(HostDescription& host) noexcept;
+
+// Writes the report pair of fault: makes the folder, prunes it to make room, then writes the summary, and
+// after it the dump when dbghelp is there. The summary names the host as DescribeHost read it into the
+// writer's snapshot.
+void WriteReport(ReportWriter& writer, const RecordedFault& fault) noexcept;
+
+} // namespace RevuvIrez

@@ -1,0 +1,151 @@
+#include "StackWalk.h"
+
+#include "OwnMemory.h"
+#include "util/DbghelpFunctions.h"
+#include "util/UniqueHandle.h"
+
+#include <windows.h> // OpenThread, GetCurrentProcess
+
+#include <cstring>
+
+namespace RevuvIrez
+{
+
+namespace
+{
+
+constexpr ULONG_PTR PageSize = 4096;
+constexpr ULONG_PTR LeafLimit = 4096; // how far before the faulting address a frameless leaf may begin
+constexpr BYTE CallRel32 = 0xE8;
+static_assert(sizeof StackWalkScratch::Words == PageSize, "the scan reads a page at a time");
+
+// Whether address lies among the executable sections of a loaded module: a possible return address.
+bool InCode(const ModuleList& modules, ULONG_PTR address) noexcept
+{
+    const ModuleRecord* module = ModuleAt(modules, address);
+    if (module == nullptr)
+        return false;
+    const ULONG_PTR rva = address - module->Base;
+    return rva >= module->CodeStart && rva < module->CodeEnd;
+}
+
+void AddFrame(FrameList& frames, ULONG_PTR address, bool scanned) noexcept
+{
+    if (frames.Count >= MaxReportFrames)
+        return;
+    frames.Entries[frames.Count].Address = address;
+    frames.Entries[frames.Count].Scanned = scanned;
+    ++frames.Count;
+}
+
+// Whether the three bytes begin a frame: push ebp, then mov ebp, esp in either encoding.
+bool PushesFrame(const BYTE (&prologue)[3]) noexcept
+{
+    return prologue[0] == 0x55 &&
+           ((prologue[1] == 0x89 && prologue[2] == 0xE5) || (prologue[1] == 0x8B && prologue[2] == 0xEC));
+}
+
+STACKFRAME64 FirstFrame(const CONTEXT& context) noexcept
+{
+    STACKFRAME64 frame = {};
+    frame.AddrPC.Offset = context.Eip;
+    frame.AddrFrame.Offset = context.Ebp;
+    frame.AddrStack.Offset = context.Esp;
+    frame.AddrPC.Mode = frame.AddrFrame.Mode = frame.AddrStack.Mode = AddrModeFlat;
+    return frame;
+}
+
+// Walks the thread's stack with dbghelp from a copy of the exception's context, from the faulting address
+// on: dbghelp follows each module's unwind tables where it finds them and the frame pointer chain
+// elsewhere. scanFrom becomes where on the stack the walk ended, or 0 when it reached the thread's
+// outermost frame; it stays as it is when the walk finds no frame.
+void WalkFrames(const FaultingThread& thread, const ModuleList& modules, CONTEXT& context, FrameList& frames,
+                ULONG_PTR& scanFrom) noexcept
+{
+    const DbghelpFunctions* dbghelp = DbghelpLibrary();
+    if (dbghelp == nullptr)
+        return;
+    context = *thread.Context;
+    if (StepOutOfFramelessLeaf(context, modules))
+        AddFrame(frames, thread.Context->Eip, false);
+    STACKFRAME64 frame = FirstFrame(context);
+    // Without a handle of its own the walk is made with the writer's, which it uses for nothing on x86.
+    const UniqueHandle opened(
+        OpenThread(THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE, thread.ThreadId));
+    const HANDLE threadHandle = opened ? opened.get() : GetCurrentThread();
+    const HANDLE process = GetCurrentProcess();
+    (void)dbghelp->SetOptions(SYMOPT_DEFERRED_LOADS | SYMOPT_FAIL_CRITICAL_ERRORS | SYMOPT_NO_PROMPTS);
+    const bool initialised = dbghelp->Initialize(process, nullptr, TRUE) != FALSE;
+    while (frames.Count < MaxReportFrames &&
+           dbghelp->WalkStack(IMAGE_FILE_MACHINE_I386, process, threadHandle, &frame, &context,
+                              /* ReadMemoryRoutine */ nullptr, dbghelp->FunctionTableAccess,
+                              dbghelp->ModuleBase,
+                              /* TranslateAddress */ nullptr) &&
+           frame.AddrPC.Offset != 0)
+    {
+        AddFrame(frames, static_cast<ULONG_PTR>(frame.AddrPC.Offset), false);
+        scanFrom = frame.AddrReturn.Offset != 0 ? static_cast<ULONG_PTR>(frame.AddrStack.Offset) : 0;
+    }
+    if (initialised)
+        (void)dbghelp->Cleanup(process);
+}
+
+} // namespace
+
+bool StepOutOfFramelessLeaf(CONTEXT& context, const ModuleList& modules) noexcept
+{
+    ULONG_PTR returnAddress = 0;
+    BYTE call[5] = {};
+    if (!ReadOwnMemory(reinterpret_cast<const void*>(context.Esp), &returnAddress, sizeof returnAddress) ||
+        !InCode(modules, returnAddress) ||
+        !ReadOwnMemory(reinterpret_cast<const void*>(returnAddress - sizeof call), call, sizeof call) ||
+        call[0] != CallRel32)
+        return false;
+    LONG displacement = 0;
+    memcpy(&displacement, call + 1, sizeof displacement);
+    const ULONG_PTR callee = returnAddress + static_cast<ULONG_PTR>(displacement);
+    BYTE prologue[3] = {};
+    if (callee > context.Eip || context.Eip - callee > LeafLimit ||
+        !ReadOwnMemory(reinterpret_cast<const void*>(callee), prologue, sizeof prologue) ||
+        PushesFrame(prologue))
+        return false;
+    context.Eip = returnAddress;
+    context.Esp += sizeof(ULONG_PTR);
+    return true;
+}
+
+void ScanStack(ULONG_PTR from, const FaultingThread& thread, const ModuleList& modules,
+               StackWalkScratch& scratch, FrameList& frames) noexcept
+{
+    ULONG_PTR at = from & ~static_cast<ULONG_PTR>(sizeof(ULONG_PTR) - 1);
+    if (thread.StackBase == 0 || at < thread.StackLimit || at >= thread.StackBase)
+        return;
+    while (at + sizeof(ULONG_PTR) <= thread.StackBase && frames.Count < MaxReportFrames)
+    {
+        // To the end of the page or the stack's base, whichever comes first.
+        const ULONG_PTR toPage = PageSize - (at & (PageSize - 1));
+        const ULONG_PTR toBase = thread.StackBase - at;
+        const ULONG_PTR words = (toPage < toBase ? toPage : toBase) / sizeof(ULONG_PTR);
+        if (!ReadOwnMemory(reinterpret_cast<const void*>(at), scratch.Words, words * sizeof(ULONG_PTR)))
+            return;
+        for (ULONG_PTR i = 0; i < words && frames.Count < MaxReportFrames; ++i)
+        {
+            if (InCode(modules, scratch.Words[i]))
+                AddFrame(frames, scratch.Words[i], true);
+        }
+        at += words * sizeof(ULONG_PTR);
+    }
+}
+
+void WalkStack(const FaultingThread& thread, const ModuleList& modules, StackWalkScratch& scratch,
+               FrameList& frames) noexcept
+{
+    frames.Count = 0;
+    ULONG_PTR scanFrom = thread.Context->Esp;
+    WalkFrames(thread, modules, scratch.Context, frames, scanFrom);
+    if (frames.Count == 0)
+        AddFrame(frames, thread.Context->Eip, false);
+    ScanStack(scanFrom, thread, modules, scratch, frames);
+}
+
+} // namespace RevuvIrez

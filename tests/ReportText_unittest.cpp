@@ -1,0 +1,262 @@
+// The crash report's summary formatted from made-up snapshots: the whole text of one report byte for byte
+// (the layout that scripts/symbolize.sh and people read), the exception lines of each kind of exception,
+// where an address is placed, the cut-off of a text that does not fit, and the line for Windows.
+#include "crash/ReportText.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+using RevuvIrez::FormatReport;
+using RevuvIrez::ModuleRecord;
+using RevuvIrez::ReportSnapshot;
+using RevuvIrez::ReportText;
+
+namespace
+{
+
+constexpr size_t SummarySize = 128 * 1024; // what the writer formats into
+
+ModuleRecord& AddModule(ReportSnapshot& snapshot, ULONG_PTR base, ULONG_PTR size, DWORD timeStamp,
+                        const char* version, const wchar_t* path)
+{
+    ModuleRecord& module = snapshot.Modules.Entries[snapshot.Modules.Count++];
+    module.Base = base;
+    module.Size = size;
+    module.TimeStamp = timeStamp;
+    (void)strncpy(module.Version, version, sizeof module.Version - 1);
+    (void)wcsncpy(module.Path, path, MAX_PATH - 1);
+    return module;
+}
+
+void AddFrame(ReportSnapshot& snapshot, ULONG_PTR address, bool scanned)
+{
+    snapshot.Frames.Entries[snapshot.Frames.Count].Address = address;
+    snapshot.Frames.Entries[snapshot.Frames.Count].Scanned = scanned;
+    ++snapshot.Frames.Count;
+}
+
+// A report of a read of address 0 in Kickoff.dll, as the host writes it under Wine.
+std::unique_ptr<ReportSnapshot> KickoffReadFault()
+{
+    auto snapshot = std::make_unique<ReportSnapshot>();
+    snapshot->Time = {2026, 12, 3, 30, 19, 19, 16, 598};
+    (void)strcpy(snapshot->Host.HostVersion, "1.0.0.0");
+    (void)strcpy(snapshot->Host.Windows, "6.1.7601 Service Pack 1, x64");
+    snapshot->ProcessId = 280;
+    snapshot->ThreadId = 284;
+    snapshot->Exception.Code = EXCEPTION_ACCESS_VIOLATION;
+    snapshot->Exception.Address = 0x65141715;
+    snapshot->Exception.ParameterCount = 2;
+    AddModule(*snapshot, 0x00400000, 0xdb000, 0, "1.0.0.0", L"Z:\\hall\\RevuvIrezHall.exe");
+    AddModule(*snapshot, 0x65140000, 0x30000, 0x63f14e2b, "-", L"Z:\\hall\\Kickoff.dll");
+    // Headers that could not be read: the module holds no address.
+    AddModule(*snapshot, 0x7bc00000, 0, 0, "-", L"C:\\windows\\system32\\ntdll.dll");
+    AddModule(*snapshot, 0x10000000, 0x1000, 0, "2.5.0.1", L"Z:\\hall\\Spiele\\Z\u00e4hler.dll");
+    AddFrame(*snapshot, 0x65141715, false);
+    AddFrame(*snapshot, 0x6515dc55, false);
+    AddFrame(*snapshot, 0x00401771, false);
+    AddFrame(*snapshot, 0x7bc00010, false);
+    AddFrame(*snapshot, 0x10000abc, true);
+    AddFrame(*snapshot, 0x6514abcd, true);
+    return snapshot;
+}
+
+std::string Format(const ReportSnapshot& snapshot, size_t capacity = SummarySize)
+{
+    std::vector<char> storage(capacity);
+    ReportText text(storage.data(), storage.size());
+    FormatReport(snapshot, text);
+    return std::string(text.Data(), text.Length());
+}
+
+// The lines of text from the one that begins with first up to the stack, without it.
+std::string Between(const std::string& text, const std::string& first, const std::string& end)
+{
+    const size_t from = text.find(first);
+    if (from == std::string::npos)
+        return "(no line " + first + ")";
+    return text.substr(from, text.find(end, from) - from);
+}
+
+TEST(ReportText, AReportReadsAsTheHostHasAlwaysWrittenIt)
+{
+    EXPECT_EQ(
+        Format(*KickoffReadFault()),
+        "RevuvIrezHall crash report\n"
+        "Time: 2026-12-30 19:19:16.598 UTC\n"
+        "Host version: 1.0.0.0\n"
+        "Windows: 6.1.7601 Service Pack 1, x64\n"
+        "Process: 280, thread 284\n"
+        "Exception: 0xc0000005 EXCEPTION_ACCESS_VIOLATION\n"
+        "Address: 0x65141715\n"
+        "Access: read of address 0x00000000\n"
+        "Module: Kickoff.dll+0x1715\n"
+        "Stack:\n"
+        "  #0 Kickoff.dll+0x1715\n"
+        "  #1 Kickoff.dll+0x1dc55\n"
+        "  #2 RevuvIrezHall.exe+0x1771\n"
+        "  #3 0x7bc00010\n"
+        "  #4 Z\xc3\xa4hler.dll+0xabc (scanned)\n"
+        "  #5 Kickoff.dll+0xabcd (scanned)\n"
+        "  (frames without a mark were walked; those marked scanned are code addresses found on the stack "
+        "where the walk ended, and may be stale)\n"
+        "Modules:\n"
+        "  0x00400000 0x000db000 00000000 1.0.0.0 Z:\\hall\\RevuvIrezHall.exe\n"
+        "  0x65140000 0x00030000 63f14e2b - Z:\\hall\\Kickoff.dll\n"
+        "  0x7bc00000 0x00000000 00000000 - C:\\windows\\system32\\ntdll.dll\n"
+        "  0x10000000 0x00001000 00000000 2.5.0.1 Z:\\hall\\Spiele\\Z\xc3\xa4hler.dll\n");
+}
+
+TEST(ReportText, EachKindOfExceptionHasItsLines)
+{
+    struct Case
+    {
+        DWORD Code;
+        bool Signal;
+        DWORD ParameterCount;
+        ULONG_PTR Kind;
+        const char* Lines; // from the exception line to the module line
+    };
+    const Case cases[] = {
+        {EXCEPTION_ACCESS_VIOLATION, false, 2, 1,
+         "Exception: 0xc0000005 EXCEPTION_ACCESS_VIOLATION\nAddress: 0x65141715\n"
+         "Access: write of address 0x00000024\n"},
+        {EXCEPTION_ACCESS_VIOLATION, false, 2, 8,
+         "Exception: 0xc0000005 EXCEPTION_ACCESS_VIOLATION\nAddress: 0x65141715\n"
+         "Access: execution of address 0x00000024\n"},
+        {EXCEPTION_IN_PAGE_ERROR, false, 3, 0,
+         "Exception: 0xc0000006 EXCEPTION_IN_PAGE_ERROR\nAddress: 0x65141715\n"
+         "Access: read of address 0x00000024\n"},
+        // Without both parameters there is nothing to say of the access.
+        {EXCEPTION_ACCESS_VIOLATION, false, 1, 0,
+         "Exception: 0xc0000005 EXCEPTION_ACCESS_VIOLATION\nAddress: 0x65141715\n"},
+        // Only the two memory exceptions say what was accessed.
+        {EXCEPTION_BREAKPOINT, false, 2, 0,
+         "Exception: 0x80000003 EXCEPTION_BREAKPOINT\nAddress: 0x65141715\n"},
+        {EXCEPTION_STACK_OVERFLOW, false, 2, 1,
+         "Exception: 0xc00000fd EXCEPTION_STACK_OVERFLOW\nAddress: 0x65141715\n"},
+        {0xC0000409, false, 0, 0, "Exception: 0xc0000409 STATUS_STACK_BUFFER_OVERRUN\nAddress: 0x65141715\n"},
+        {0xC06D007E, false, 1, 0,
+         "Exception: 0xc06d007e delay-load: module not found\nAddress: 0x65141715\n"},
+        // What a throw of MSVC's C++ run time raises, which has no name here.
+        {0xE06D7363, false, 3, 0, "Exception: 0xe06d7363 (unnamed)\nAddress: 0x65141715\n"},
+        {0x40000015, true, 0, 0, "Exception: SIGABRT (abort), reported as 0x40000015\nAddress: 0x65141715\n"},
+    };
+    for (const Case& c : cases)
+    {
+        auto snapshot = KickoffReadFault();
+        snapshot->Exception.Code = c.Code;
+        snapshot->Exception.Signal = c.Signal;
+        snapshot->Exception.ParameterCount = c.ParameterCount;
+        snapshot->Exception.Parameters[0] = c.Kind;
+        snapshot->Exception.Parameters[1] = 0x24;
+        EXPECT_EQ(Between(Format(*snapshot), "Exception: ", "Module: "), c.Lines) << std::hex << c.Code;
+    }
+}
+
+TEST(ReportText, AnAddressIsPlacedInTheModuleWhoseImageHoldsIt)
+{
+    struct Case
+    {
+        ULONG_PTR Address;
+        const char* Module; // the module line
+    };
+    const Case cases[] = {
+        {0x65140000, "Module: Kickoff.dll+0x0\n"},
+        {0x6516ffff, "Module: Kickoff.dll+0x2ffff\n"},
+        {0x65170000, "Module: 0x65170000\n"}, // just past the image
+        {0x6513ffff, "Module: 0x6513ffff\n"},
+        {0x7bc00000, "Module: 0x7bc00000\n"}, // a module of no known size
+        {0x20000000, "Module: name-only.dll+0x10\n"},
+        {0x30000004, "Module: +0x4\n"}, // a module the system could not name
+    };
+    for (const Case& c : cases)
+    {
+        auto snapshot = KickoffReadFault();
+        AddModule(*snapshot, 0x1ffffff0, 0x1000, 0, "-", L"name-only.dll");
+        AddModule(*snapshot, 0x30000000, 0x1000, 0, "-", L"");
+        snapshot->Exception.Address = c.Address;
+        EXPECT_EQ(Between(Format(*snapshot), "Module: ", "Stack:"), c.Module) << std::hex << c.Address;
+    }
+}
+
+TEST(ReportText, AStackWithoutScannedFramesHasNoNoteUnderIt)
+{
+    auto snapshot = KickoffReadFault();
+    snapshot->Frames.Count = 2;
+    EXPECT_EQ(Between(Format(*snapshot), "Stack:\n", "Modules:"),
+              "Stack:\n  #0 Kickoff.dll+0x1715\n  #1 Kickoff.dll+0x1dc55\n");
+}
+
+// 512 modules of long paths take more than the summary's 128 KiB: the text stops there, whole up to the
+// last byte that fits, and nothing is written past it.
+TEST(ReportText, ATextThatDoesNotFitIsCutAtTheEndOfItsStorage)
+{
+    auto snapshot = KickoffReadFault();
+    std::wstring path = L"C:\\" + std::wstring(240, L'm') + L".dll";
+    while (snapshot->Modules.Count < RevuvIrez::MaxReportModules)
+        AddModule(*snapshot, 0x70000000 + snapshot->Modules.Count * 0x10000, 0x10000, 0, "1.2.3.4",
+                  path.c_str());
+    const std::string whole = Format(*snapshot, 4 * SummarySize);
+    ASSERT_GT(whole.size(), SummarySize);
+    EXPECT_EQ(Format(*snapshot), whole.substr(0, SummarySize - 1));
+
+    std::vector<char> storage(64, '#');
+    ReportText text(storage.data(), 48);
+    FormatReport(*snapshot, text);
+    EXPECT_EQ(std::string(text.Data(), text.Length()), whole.substr(0, 47));
+    EXPECT_EQ(std::string(storage.begin() + 47, storage.end()), std::string(17, '#'));
+}
+
+TEST(ReportText, WindowsIsNamedByItsVersionServicePackAndProcessor)
+{
+    struct Case
+    {
+        DWORD Major, Minor, Build;
+        const wchar_t* ServicePack;
+        WORD Architecture;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {6, 1, 7601, L"Service Pack 1", PROCESSOR_ARCHITECTURE_AMD64, "6.1.7601 Service Pack 1, x64"},
+        {10, 0, 19045, L"", PROCESSOR_ARCHITECTURE_INTEL, "10.0.19045 , x86"},
+        {10, 0, 22631, L"", PROCESSOR_ARCHITECTURE_ARM64, "10.0.22631 , arm64"},
+        {5, 2, 3790, L"Service Pack 2", PROCESSOR_ARCHITECTURE_IA64, "5.2.3790 Service Pack 2, other"},
+        {6, 1, 7600, L"Paquete de servicio \u00f1", PROCESSOR_ARCHITECTURE_INTEL,
+         "6.1.7600 Paquete de servicio \xc3\xb1, x86"},
+    };
+    for (const Case& c : cases)
+    {
+        RevuvIrez::WindowsVersion version;
+        version.Info.dwMajorVersion = c.Major;
+        version.Info.dwMinorVersion = c.Minor;
+        version.Info.dwBuildNumber = c.Build;
+        (void)wcsncpy(version.Info.szCSDVersion, c.ServicePack, 127);
+        version.ProcessorArchitecture = c.Architecture;
+        char described[128];
+        memset(described, '#', sizeof described);
+        RevuvIrez::DescribeWindows(version, described, sizeof described);
+        EXPECT_STREQ(described, c.Expected);
+    }
+
+    // A service pack text of all 128 characters is cut to the line's size, and the line ends there.
+    RevuvIrez::WindowsVersion version;
+    version.Info.dwMajorVersion = 6;
+    version.Info.dwMinorVersion = 1;
+    version.Info.dwBuildNumber = 7601;
+    std::fill(std::begin(version.Info.szCSDVersion), std::end(version.Info.szCSDVersion) - 1, L'\u00e9');
+    char described[128];
+    memset(described, '#', sizeof described);
+    RevuvIrez::DescribeWindows(version, described, sizeof described);
+    EXPECT_EQ(strlen(described), sizeof described - 1);
+    EXPECT_EQ(std::string(described, 9), "6.1.7601 ");
+}
+
+} // namespace
