@@ -1,7 +1,8 @@
 #include "FileMonitor.h"
 
 #include "util/BoundedText.h" // PathCapacity
-#include "util/TextFormat.h"  // SmartStringFormat
+#include "util/NoThrow.h"
+#include "util/TextFormat.h" // SmartStringFormat
 
 #include <cstdint>
 
@@ -33,14 +34,8 @@ int CFileMonitor::Start(const wchar_t* directory, IFileMonitorEvent* listener) n
     Listener = listener;
     WatchSubtree = FALSE;
     Running = 1;
-    try
-    {
-        Dir = directory;
-    }
-    catch (...)
-    {
+    if (!NoThrow([&] { Dir = directory; }))
         return 0;
-    }
 
     if (!CreateNotifyWindow())
         return 0;

@@ -3,8 +3,10 @@
 #include "LogConfig.h"
 #include "abi/ComponentAbi.h"
 #include "trust/CheckFileTrust.h"
+#include "util/IgnoreResult.h"
 #include "util/LoadedModules.h"
 #include "util/ModuleExport.h"
+#include "util/NoThrow.h"
 #include "util/PathHelpers.h"
 #include "util/UniqueHandle.h"
 
@@ -35,16 +37,12 @@ CLogDllHelper::~CLogDllHelper()
 void CLogDllHelper::SetupLogging() noexcept
 {
     const std::wstring& programDir = GetExeDir();
-    try
-    {
+    // Without its texts the binding loads nothing and reads no INI; the run goes on without it.
+    IgnoreResult(NoThrow([&] {
         ModuleName = LogModuleIdentity;
         LibraryBaseDir = programDir;
         ConfigBaseDir = programDir;
-    }
-    catch (...)
-    {
-        // Without its texts the binding loads nothing and reads no INI; the run goes on without it.
-    }
+    }));
     (void)InitLog(); // always 1
     // A monitor that does not start leaves the configuration as applied once, for the rest of the run.
     (void)StartConfigMonitor();
@@ -104,15 +102,9 @@ int CLogDllHelper::StartConfigMonitor() noexcept
         !GetParentDir(iniPath, iniDir, PathCapacity))
         return 0;
 
-    std::shared_ptr<CFileMonitor> monitor;
-    try
-    {
-        monitor = std::make_shared<CFileMonitor>();
-    }
-    catch (...)
-    {
+    std::shared_ptr<CFileMonitor> monitor = NoThrow(nullptr, [] { return std::make_shared<CFileMonitor>(); });
+    if (!monitor)
         return 0;
-    }
     Monitor = std::move(monitor); // stops and destroys a monitor held before
     // A monitor that fails to start stays here, reporting nothing, until UninitLog.
     return Monitor->Start(iniDir, this);

@@ -13,6 +13,8 @@
 #include "manifest/PEImage.h"
 #include "tools/debugview/DebugOutputReader.h"
 #include "trust/DamagedFilesPrompt.h" // DamagedFilesPromptCaption
+#include "util/IgnoreResult.h"
+#include "util/NoThrow.h"
 #include "util/TextLines.h"
 #include "util/UniqueHandle.h"
 #include "util/Utf8Conversion.h"
@@ -31,6 +33,8 @@ namespace
 {
 
 using RevuvIrez::DamagedFilesPromptCaption;
+using RevuvIrez::IgnoreResult;
+using RevuvIrez::NoThrow;
 using RevuvIrez::UniqueFindHandle;
 using RevuvIrez::UniqueHandle;
 
@@ -113,17 +117,13 @@ void AnswerPrompts(std::atomic<bool>& stop, int answer) noexcept
         {
             wchar_t body[1024] = {};
             GetDlgItemTextW(box, 0xFFFF, body, 1024); // a message box's text is its static control 0xFFFF
-            try
-            {
+            // No memory to print it: the prompt is answered all the same.
+            IgnoreResult(NoThrow([&] {
                 Print(std::wstring(L"[prompt] \"") + DamagedFilesPromptCaption + L"\": " + body);
                 Print(answer == IDOK       ? L"[prompt] answered OK"
                       : answer == IDCANCEL ? L"[prompt] answered Cancel"
                                            : L"[prompt] left for you to answer");
-            }
-            catch (...)
-            {
-                // No memory to print it: the prompt is answered all the same.
-            }
+            }));
             if (answer == AnswerNone)
             {
                 reported = box;

@@ -17,8 +17,9 @@ template <typename Type> struct NotDeduced
 };
 } // namespace Detail
 
-// Runs body and gives what it returns (the fallback converted to that type); fallback when an exception would leave it (out of memory while a
-// text is built, a lock that cannot be taken). Say at the call what the fallback means for the caller.
+// Runs body and gives what it returns (the fallback converted to that type); fallback when an exception would
+// leave it (out of memory while a text is built, a lock that cannot be taken). Say at the call what the
+// fallback means for the caller.
 template <typename Body, typename Result = std::invoke_result_t<Body&>>
 [[nodiscard]] Result NoThrow(typename Detail::NotDeduced<Result>::Is fallback, Body&& body) noexcept
 {

@@ -1,6 +1,7 @@
 #include "PathHelpers.h"
 
 #include "ModuleFileName.h"
+#include "NoThrow.h"
 #include "TextFormat.h"
 
 #include <windows.h> // GetModuleHandleW
@@ -71,8 +72,8 @@ const std::wstring& GetExeDir() noexcept
     wchar_t drive[SplitDriveCapacity] = {};
     wchar_t dir[SplitDirCapacity] = {};
     wchar_t joined[ExeNameCapacity] = {};
-    try
-    {
+    // No memory for the text: the empty directory, and the record stays not ready.
+    const bool made = NoThrow([&] {
         if (_wsplitpath_s(fullName, drive, SplitDriveCapacity, dir, SplitDirCapacity, nullptr, 0, nullptr,
                           0) == 0 &&
             _wmakepath_s(joined, ExeNameCapacity, drive, dir, nullptr, nullptr) == 0)
@@ -90,11 +91,9 @@ const std::wstring& GetExeDir() noexcept
         if (!record.Text.empty() && record.Text.back() == L'\\')
             record.Text.pop_back();
         record.Ready = true;
-    }
-    catch (...)
-    {
+    });
+    if (!made)
         record.Text.clear();
-    }
     return record.Text;
 }
 

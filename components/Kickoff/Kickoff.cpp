@@ -18,6 +18,7 @@
 #include "common/StandInFault.h"
 #include "common/StandInJournal.h"
 #include "util/ModuleExport.h"
+#include "util/NoThrow.h"
 #include "util/UniqueHandle.h"
 #include "util/WindowClass.h"
 
@@ -40,6 +41,7 @@ constexpr UINT RecordPeriodMs = 1000;
 constexpr wchar_t RecordSwitch[] = L"Kickoff";
 
 using RevuvIrez::GetModuleExport;
+using RevuvIrez::NoThrow;
 
 HINSTANCE Instance = nullptr;
 int RecordRounds = 0;
@@ -162,15 +164,13 @@ public:
     int __stdcall Run(const wchar_t* commandLine) noexcept override
     {
         StandIn::FaultIfAsked(L"REVUVIREZ_KICKOFF_FAULT");
-        try
-        {
-            return RunHall(commandLine);
-        }
-        catch (...)
+        int result = 0;
+        if (!NoThrow([&] { result = RunHall(commandLine); }))
         {
             StandIn::Journal(L"Kickoff RunFailed");
             return 0;
         }
+        return result;
     }
 
 private:

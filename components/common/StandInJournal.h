@@ -8,6 +8,7 @@
 // cannot be allocated reads as empty, and a journal line that cannot be written is dropped.
 #pragma once
 
+#include "util/NoThrow.h"
 #include "util/UniqueHandle.h"
 
 #include <windows.h>
@@ -23,30 +24,20 @@ namespace StandIn
 // The value of an environment variable, or empty text.
 inline std::wstring Environment(const wchar_t* name) noexcept
 {
-    try
-    {
+    return RevuvIrez::NoThrow(std::wstring(), [name] {
         wchar_t value[2048] = {};
         const DWORD length = GetEnvironmentVariableW(name, value, 2048);
         return length > 0 && length < 2048 ? std::wstring(value) : std::wstring();
-    }
-    catch (...)
-    {
-        return std::wstring();
-    }
+    });
 }
 
 // True when the switch list names this switch exactly.
 [[nodiscard]] inline bool Switch(const wchar_t* name) noexcept
 {
-    try
-    {
+    return RevuvIrez::NoThrow(false, [name] {
         const std::wstring list = L";" + Environment(L"REVUVIREZ_STANDIN") + L";";
         return list.find(L";" + std::wstring(name) + L";") != std::wstring::npos;
-    }
-    catch (...)
-    {
-        return false;
-    }
+    });
 }
 
 // Appends one formatted line (wide format, %ls for wide texts) to the journal.
@@ -89,45 +80,28 @@ inline std::wstring OwnModulePath() noexcept
                             reinterpret_cast<LPCWSTR>(&OwnModulePath), &self) ||
         GetModuleFileNameW(self, path, MAX_PATH) == 0)
         return std::wstring();
-    try
-    {
-        return std::wstring(path);
-    }
-    catch (...)
-    {
-        return std::wstring();
-    }
+    return RevuvIrez::NoThrow(std::wstring(), [&path] { return std::wstring(path); });
 }
 
 // The directory of the module that holds this code, with a trailing backslash.
 inline std::wstring OwnModuleDir() noexcept
 {
-    try
-    {
+    return RevuvIrez::NoThrow(std::wstring(), [] {
         const std::wstring path = OwnModulePath();
         const size_t slash = path.rfind(L'\\');
         return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-    }
-    catch (...)
-    {
-        return std::wstring();
-    }
+    });
 }
 
 // The file name of the module that holds this code, without its folder and its ".dll".
 inline std::wstring OwnModuleName() noexcept
 {
-    try
-    {
+    return RevuvIrez::NoThrow(std::wstring(), [] {
         std::wstring name = OwnModulePath();
         name.erase(0, name.find_last_of(L"\\/") + 1);
         const size_t dot = name.rfind(L'.');
         return dot == std::wstring::npos ? name : name.substr(0, dot);
-    }
-    catch (...)
-    {
-        return std::wstring();
-    }
+    });
 }
 
 } // namespace StandIn

@@ -2,6 +2,7 @@
 #include "common/KickoffExports.h"
 #include "common/StandInJournal.h"
 #include "util/ModuleExport.h"
+#include "util/NoThrow.h"
 #include "util/UniqueHandle.h"
 
 #include <windows.h>
@@ -10,6 +11,7 @@ namespace
 {
 
 using RevuvIrez::GetModuleExport;
+using RevuvIrez::NoThrow;
 
 class Fabrik2Factory final : public IFactory
 {
@@ -21,14 +23,9 @@ public:
                          componentId);
         if (StandIn::Switch(L"CreateObject=null") || moduleFile == nullptr || Component != nullptr)
             return nullptr;
-        try
-        {
-            Module.reset(LoadLibraryW((StandIn::OwnModuleDir() + moduleFile).c_str()));
-        }
-        catch (...)
-        {
+        // No memory for the module's path: no component, as for a module that does not load.
+        if (!NoThrow([&] { Module.reset(LoadLibraryW((StandIn::OwnModuleDir() + moduleFile).c_str())); }))
             return nullptr;
-        }
         const auto create = GetModuleExport<KickoffCreateComponentFn>(Module.get(), "KickoffCreateComponent");
         Component = create != nullptr ? create(componentId) : nullptr;
         if (Component == nullptr)
