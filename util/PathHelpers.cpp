@@ -1,5 +1,6 @@
 #include "PathHelpers.h"
 
+#include "IgnoreResult.h"
 #include "ModuleFileName.h"
 #include "NoThrow.h"
 #include "TextFormat.h"
@@ -51,7 +52,7 @@ const wchar_t* GetModuleDir() noexcept
 {
     static wchar_t moduleDir[PathCapacity];
     // A name cut to 259 characters still gives its directory part; a missing one gives the empty text.
-    (void)ReadModuleDir(GetModuleHandleW(nullptr), moduleDir, PathCapacity);
+    IgnoreResult(ReadModuleDir(GetModuleHandleW(nullptr), moduleDir, PathCapacity));
     return moduleDir;
 }
 
@@ -105,10 +106,10 @@ int MakeModulePath(const wchar_t* relative, wchar_t* destination, int count) noe
     // Cutting is the intended outcome, so the results (a count, or a report of the cut) are not
     // examined.
     if (relative != nullptr)
-        (void)_snwprintf_s(destination, static_cast<size_t>(count), _TRUNCATE, L"%ls\\%ls", moduleDir,
-                           relative);
+        IgnoreResult(_snwprintf_s(destination, static_cast<size_t>(count), _TRUNCATE, L"%ls\\%ls", moduleDir,
+                                  relative));
     else
-        (void)wcsncpy_s(destination, static_cast<size_t>(count), moduleDir, _TRUNCATE);
+        IgnoreResult(wcsncpy_s(destination, static_cast<size_t>(count), moduleDir, _TRUNCATE));
     return 1;
 }
 
@@ -124,7 +125,7 @@ int PathExists(const wchar_t* path) noexcept
     // The result is not consulted: a path that cannot be resolved leaves the buffer empty, and no file
     // has the empty name.
     wchar_t resolved[PathCapacity] = {};
-    (void)ResolvePath(path, resolved, PathCapacity);
+    IgnoreResult(ResolvePath(path, resolved, PathCapacity));
     return _waccess(resolved, 0) == 0 ? 1 : 0;
 }
 

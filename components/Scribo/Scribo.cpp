@@ -14,6 +14,7 @@
 #include "abi/ComponentAbi.h"
 #include "common/StandInFault.h"
 #include "common/StandInJournal.h"
+#include "util/IgnoreResult.h"
 #include "util/NoThrow.h"
 #include "util/UniqueHandle.h"
 #include "util/Utf8Conversion.h" // ToUtf8
@@ -38,6 +39,7 @@
 namespace
 {
 
+using RevuvIrez::IgnoreResult;
 using RevuvIrez::NoThrow;
 
 constexpr int OutputCount = 2;
@@ -93,7 +95,7 @@ void CreateParentFolders(const std::wstring& filePath) // throws std::bad_alloc
         const std::wstring folder = filePath.substr(0, pos);
         // A folder that is there already fails; one that cannot be made fails the file's opening.
         if (!folder.empty() && folder.back() != L':')
-            (void)CreateDirectoryW(folder.c_str(), nullptr);
+            IgnoreResult(CreateDirectoryW(folder.c_str(), nullptr));
     }
 }
 
@@ -133,10 +135,10 @@ public:
                 SYSTEMTIME now;
                 GetLocalTime(&now);
                 wchar_t stamp[64] = {};
-                (void)_snwprintf_s(stamp, 64, _TRUNCATE, L"%04u-%02u-%02u %02u:%02u:%02u.%03u %5lu ",
-                                   now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
-                                   now.wMilliseconds,
-                                   GetCurrentProcessId());                            // fits
+                // Fits: any values give 53 characters at the most.
+                IgnoreResult(_snwprintf_s(stamp, 64, _TRUNCATE, L"%04u-%02u-%02u %02u:%02u:%02u.%03u %5lu ",
+                                          now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+                                          now.wSecond, now.wMilliseconds, GetCurrentProcessId()));
                 const std::string line = RevuvIrez::ToUtf8(stamp + record + L"\r\n"); // throws std::bad_alloc
                 DWORD done = 0;
                 if (WriteFile(File.get(), line.data(), static_cast<DWORD>(line.size()), &done, nullptr))
@@ -159,7 +161,7 @@ public:
             std::lock_guard<std::mutex> guard(StateLock);
             // What cannot be flushed now is written when the file closes.
             if (File)
-                (void)FlushFileBuffers(File.get());
+                IgnoreResult(FlushFileBuffers(File.get()));
             return 1;
         });
     }
@@ -283,7 +285,7 @@ private:
     {
         if (File)
         {
-            (void)FlushFileBuffers(File.get()); // the close writes what is left all the same
+            IgnoreResult(FlushFileBuffers(File.get())); // the close writes what is left all the same
             File.reset();
         }
         FilePath.clear();

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "StandInJournal.h"
+#include "util/IgnoreResult.h"
 #include "util/UniqueHandle.h"
 
 #include <windows.h>
@@ -77,7 +78,7 @@ inline void FaultOnThreads(int count) noexcept
     for (const RevuvIrez::UniqueHandle& thread : threads)
     {
         if (thread)
-            (void)WaitForSingleObject(thread.get(), INFINITE);
+            RevuvIrez::IgnoreResult(WaitForSingleObject(thread.get(), INFINITE));
     }
 }
 
@@ -92,7 +93,7 @@ __attribute__((noinline)) inline void FaultVersion() noexcept
     if (entry == nullptr || !VirtualProtect(entry, sizeof *entry, PAGE_READWRITE, &protection))
         return;
     entry->OffsetToData = 0x7ff00000; // beyond any 32-bit image's end
-    (void)FaultRead();
+    RevuvIrez::IgnoreResult(FaultRead());
 }
 
 // Faults as the environment variable named says; returns when it names no fault.
@@ -103,11 +104,11 @@ __attribute__((noinline)) inline void FaultIfAsked(const wchar_t* variable) noex
         return;
     Journal(L"%ls Fault %ls", OwnModuleName().c_str(), fault.c_str());
     if (fault == L"read")
-        (void)FaultRead();
+        RevuvIrez::IgnoreResult(FaultRead()); // the read faults: there is no value
     else if (fault == L"write")
         FaultWrite();
     else if (fault == L"stack")
-        (void)FaultRecurse(0);
+        RevuvIrez::IgnoreResult(FaultRecurse(0)); // never returns
     else if (fault == L"throw")
         FaultThrowOut();
     else if (fault == L"abort")

@@ -8,6 +8,7 @@
 // cannot be allocated reads as empty, and a journal line that cannot be written is dropped.
 #pragma once
 
+#include "util/IgnoreResult.h"
 #include "util/NoThrow.h"
 #include "util/UniqueHandle.h"
 
@@ -51,9 +52,9 @@ inline void Journal(const wchar_t* format, ...) noexcept
     wchar_t line[4096] = {};
     va_list args;
     va_start(args, format);
-    (void)_vsnwprintf_s(line, 4095, _TRUNCATE, format, args);
+    RevuvIrez::IgnoreResult(_vsnwprintf_s(line, 4095, _TRUNCATE, format, args));
     va_end(args);
-    (void)wcscat_s(line, 4096, L"\n"); // always fits, see above
+    RevuvIrez::IgnoreResult(wcscat_s(line, 4096, L"\n")); // always fits, see above
 
     char utf8[16384] = {};
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, line, -1, utf8, sizeof(utf8), nullptr, nullptr);
@@ -67,7 +68,7 @@ inline void Journal(const wchar_t* format, ...) noexcept
         return;
     DWORD written = 0;
     // A journal line that cannot be written is missing from the journal, which the test reading it sees.
-    (void)WriteFile(file.get(), utf8, static_cast<DWORD>(bytes - 1), &written, nullptr);
+    RevuvIrez::IgnoreResult(WriteFile(file.get(), utf8, static_cast<DWORD>(bytes - 1), &written, nullptr));
 }
 
 // The full path of the module that holds this code, or empty text.

@@ -1,6 +1,7 @@
 // Stand-in factory library. Factory number 2 makes start-up components from a module beside this DLL.
 #include "common/KickoffExports.h"
 #include "common/StandInJournal.h"
+#include "util/IgnoreResult.h"
 #include "util/ModuleExport.h"
 #include "util/NoThrow.h"
 #include "util/UniqueHandle.h"
@@ -11,6 +12,7 @@ namespace
 {
 
 using RevuvIrez::GetModuleExport;
+using RevuvIrez::IgnoreResult;
 using RevuvIrez::NoThrow;
 
 class Fabrik2Factory final : public IFactory
@@ -49,7 +51,7 @@ public:
 
     // Called as this library goes: a module still held then is left to the loader, because
     // FreeLibrary must not be called from DllMain.
-    void LeaveModuleLoaded() noexcept { (void)Module.release(); }
+    void LeaveModuleLoaded() noexcept { IgnoreResult(Module.release()); }
 
 private:
     RevuvIrez::UniqueModule Module; // the module the component came from, while the component lives

@@ -61,7 +61,7 @@ void DebugOutputReader::Stop() noexcept
     if (ReadingThread.joinable())
     {
         // Wakes the reader, which sees the stop flag; without the event it wakes within half a second.
-        (void)SetEvent(DataReady.get());
+        IgnoreResult(SetEvent(DataReady.get()));
         ReadingThread.join();
     }
     CloseView();
@@ -69,7 +69,7 @@ void DebugOutputReader::Stop() noexcept
     DataReady.reset();
     BufferReady.reset();
     if (OwnsReaderMutex)
-        (void)ReleaseMutex(ReaderMutex.get()); // owned since Start, on this thread
+        IgnoreResult(ReleaseMutex(ReaderMutex.get())); // owned since Start, on this thread
     OwnsReaderMutex = false;
     ReaderMutex.reset();
 }
@@ -77,20 +77,20 @@ void DebugOutputReader::Stop() noexcept
 void DebugOutputReader::CloseView() noexcept
 {
     if (View != nullptr)
-        (void)UnmapViewOfFile(View); // fails only for a view that is not mapped
+        IgnoreResult(UnmapViewOfFile(View)); // fails only for a view that is not mapped
     View = nullptr;
 }
 
 void DebugOutputReader::ReadLoop() noexcept
 {
     // A writer waits up to about ten seconds for this before it sends without a reader.
-    (void)SetEvent(BufferReady.get());
+    IgnoreResult(SetEvent(BufferReady.get()));
     while (!StopRequested)
     {
         if (WaitForSingleObject(DataReady.get(), 500) != WAIT_OBJECT_0 || StopRequested)
             continue;
         ReadOne();
-        (void)SetEvent(BufferReady.get());
+        IgnoreResult(SetEvent(BufferReady.get()));
     }
 }
 
