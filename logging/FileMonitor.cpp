@@ -174,10 +174,12 @@ LRESULT CALLBACK CFileMonitor::NotifyWndProc(HWND window, UINT message, WPARAM w
         // The first message with the creation data; the few messages before it find no monitor.
         // SetWindowLongPtrW is SetWindowLongW on 32-bit Windows and keeps the whole address on 64-bit;
         // what it returns is the null value the user data held before.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): WM_NCCREATE's lParam is the creation data's address
         const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         IgnoreResult(
             SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams)));
     }
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the user data holds the monitor's address, set above
     CFileMonitor* monitor = reinterpret_cast<CFileMonitor*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (message == FileChangedMessage && monitor != nullptr && monitor->Listener != nullptr)
         IgnoreResult(monitor->Listener->OnFileChanged()); // nothing here acts on it

@@ -24,7 +24,8 @@ std::vector<HMODULE> LoadedModules() noexcept
         for (;;)
         {
             DWORD neededBytes = 0;
-            const DWORD capacityBytes = static_cast<DWORD>(modules.size() * sizeof(HMODULE));
+            // The count of modules came from a DWORD of bytes (or is the first 64), so their bytes fit one.
+            const DWORD capacityBytes = static_cast<DWORD>(modules.size()) * DWORD{sizeof(HMODULE)};
             if (!EnumProcessModules(GetCurrentProcess(), modules.data(), capacityBytes, &neededBytes))
                 return std::vector<HMODULE>();
             const bool complete = neededBytes <= capacityBytes;

@@ -150,6 +150,7 @@ WNDCLASSW HallWindowClass() noexcept
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = Instance;
     windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a class takes a system colour's index + 1 for a brush
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     windowClass.lpszClassName = WindowClassName;
     return windowClass;
@@ -164,6 +165,7 @@ public:
         return StandIn::Switch(L"Init=0") ? 0 : 1;
     }
 
+    // NOLINTNEXTLINE(bugprone-exception-escape): only FaultIfAsked's throw fault, which ends the process
     int __stdcall Run(const wchar_t* commandLine) noexcept override
     {
         StandIn::FaultIfAsked(L"REVUVIREZ_KICKOFF_FAULT");

@@ -309,6 +309,7 @@ extern "C"
 
 #ifndef SCRIBO_NO_CREATELOGOBJECTS
     // Creates the log object unless it exists already.
+    // NOLINTNEXTLINE(bugprone-exception-escape): only FaultIfAsked's throw fault, which ends the process
     __declspec(dllexport) int CreateLogObjects() noexcept
     {
         StandIn::FaultIfAsked(L"REVUVIREZ_SCRIBO_FAULT");

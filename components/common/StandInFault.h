@@ -10,6 +10,8 @@
 //   version       the executable's version resource made unreadable in memory, then an access violation
 // Each way is a function of its own that the report's stack names, kept out of line and away from the
 // optimiser, which would otherwise fold the faults away. Each module that includes this has its own copy.
+// The exception-escape check follows the throw fault up through every noexcept caller to the exported
+// calls, which say so where they are suppressed: only that fault gets there, and it ends the process.
 #pragma once
 
 #include "StandInJournal.h"
@@ -53,6 +55,7 @@ __attribute__((noinline)) inline void FaultThrow()
 }
 
 // An exception that leaves a noexcept call ends in std::terminate, as one that leaves the component would.
+// NOLINTNEXTLINE(bugprone-exception-escape): the escape is the fault
 __attribute__((noinline)) inline void FaultThrowOut() noexcept
 {
     FaultThrow();
@@ -97,6 +100,7 @@ __attribute__((noinline)) inline void FaultVersion() noexcept
 }
 
 // Faults as the environment variable named says; returns when it names no fault.
+// NOLINTNEXTLINE(bugprone-exception-escape): the throw fault, which ends the process in FaultThrowOut
 __attribute__((noinline)) inline void FaultIfAsked(const wchar_t* variable) noexcept
 {
     const std::wstring fault = Environment(variable);
