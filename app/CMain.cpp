@@ -5,6 +5,7 @@
 #include "LeftoverProcess.h"
 #include "framework/FrameworkTeardown.h"
 #include "util/GdiplusFunctions.h"
+#include "util/IgnoreResult.h"
 
 #include <objbase.h> // CoInitialize
 
@@ -15,7 +16,7 @@ namespace RevuvIrez
 
 int CMain::Run(HINSTANCE instance, const wchar_t* commandLine, int showCommand, int reserved)
 {
-    (void)CoInitialize(nullptr); // single-threaded apartment; a failure is not detected
+    IgnoreResult(CoInitialize(nullptr)); // single-threaded apartment; a failure is not detected
     OutputDebugStringW(L"Morix Initialize!");
 
     LogHelper.SetupLogging();
@@ -59,7 +60,7 @@ void CMain::RunStartComponent(const wchar_t* commandLine) noexcept
         // not now: the component's own start, which the hall's user waits for as well, would otherwise
         // contend with it for the loader lock.
         CrashReporterStartupDone();
-        (void)component->Run(commandLine); // returns when the hall closes
+        IgnoreResult(component->Run(commandLine)); // returns when the hall closes
     }
     factory->ReleaseObject(component, 0);
 }

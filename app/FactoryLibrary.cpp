@@ -1,5 +1,6 @@
 #include "FactoryLibrary.h"
 
+#include "util/IgnoreResult.h"
 #include "util/ModuleExport.h"
 #include "util/ModuleFileName.h"
 
@@ -19,11 +20,12 @@ FactoryLibrary::FactoryLibrary() noexcept
     // A name cut to 511 characters still gives its directory part, and a missing one the empty text;
     // neither is reported, and the load below tells whether the library was found.
     wchar_t exeDir[FactoryPathCapacity] = {};
-    (void)ReadModuleDir(GetModuleHandleW(nullptr), exeDir, FactoryPathCapacity);
+    IgnoreResult(ReadModuleDir(GetModuleHandleW(nullptr), exeDir, FactoryPathCapacity));
 
     // A longer path is cut silently to 511 characters; the load below tells whether it named the library.
     wchar_t libraryPath[FactoryPathCapacity] = {};
-    (void)_snwprintf_s(libraryPath, FactoryPathCapacity, _TRUNCATE, L"%ls\\%ls", exeDir, FactoryLibraryFile);
+    IgnoreResult(
+        _snwprintf_s(libraryPath, FactoryPathCapacity, _TRUNCATE, L"%ls\\%ls", exeDir, FactoryLibraryFile));
 
     // No trust check is made on the factory library.
     Module.reset(LoadLibraryW(libraryPath));

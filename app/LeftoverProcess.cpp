@@ -1,5 +1,6 @@
 #include "LeftoverProcess.h"
 
+#include "util/IgnoreResult.h"
 #include "util/RunningProcesses.h"
 #include "util/UniqueHandle.h"
 
@@ -26,7 +27,7 @@ void StopLeftoverProcess() noexcept
         UniqueHandle process(OpenProcess(PROCESS_TERMINATE, /* bInheritHandle */ FALSE, entry.ProcessId));
         // A process that cannot be ended is left running; the hall starts all the same.
         if (process && WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0)
-            (void)TerminateProcess(process.get(), 0);
+            IgnoreResult(TerminateProcess(process.get(), 0));
         break;
     }
 }

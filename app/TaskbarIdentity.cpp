@@ -1,6 +1,7 @@
 #include "TaskbarIdentity.h"
 
 #include "OSVersion.h"
+#include "util/IgnoreResult.h"
 #include "util/ModuleExport.h"
 #include "util/SystemLibrary.h"
 #include "util/UniqueHandle.h"
@@ -25,7 +26,7 @@ void SetTaskbarIdentity() noexcept
             GetModuleExport<SetAppIdFn>(shell32.get(), "SetCurrentProcessExplicitAppUserModelID");
         // Its result is not examined: without the identity the windows are merely grouped by program.
         if (setAppId != nullptr)
-            (void)setAppId(TaskbarIdentity);
+            IgnoreResult(setAppId(TaskbarIdentity));
     }
     OutputDebugStringW(L"OS is Win7 Set AppUserModeId RevuvIrezHall.exe");
 }

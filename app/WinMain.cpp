@@ -2,6 +2,7 @@
 #include "CMain.h"
 #include "crash/CrashReport.h"
 #include "TaskbarIdentity.h"
+#include "util/IgnoreResult.h"
 
 #include <windows.h>
 
@@ -9,7 +10,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /* previousInstance */, PWSTR 
 {
     OutputDebugStringW(L"ZeltoHall timestamp WinMain");
     // First of all, so that a fault anywhere after it is reported; a hall without it runs as before.
-    (void)RevuvIrez::InstallCrashReporter();
+    RevuvIrez::IgnoreResult(RevuvIrez::InstallCrashReporter());
     RevuvIrez::SetTaskbarIdentity();
     int result = 0;
     {

@@ -22,6 +22,7 @@
 #include "manifest/ManifestWriter.h"
 #include "manifest/Md5.h"
 #include "tools/seal/SealRandom.h"
+#include "util/IgnoreResult.h"
 #include "util/ModuleFileName.h"
 #include "util/BoundedText.h" // PathCapacity
 #include "util/UniqueHandle.h"
@@ -85,7 +86,8 @@ double Seconds()
     {
         ManifestRecord& record = records[static_cast<size_t>(i)];
         wchar_t text[64] = {};
-        (void)_snwprintf_s(text, 64, _TRUNCATE, L"Games\\Game%04d\\Bin\\Module%06d.dll", i % 1000, i); // fits
+        // Fits: each name has 35 characters.
+        IgnoreResult(_snwprintf_s(text, 64, _TRUNCATE, L"Games\\Game%04d\\Bin\\Module%06d.dll", i % 1000, i));
         record.Path = text;
         record.EntryPoint = 0x1000u + static_cast<uint32_t>(i);
         for (int b = 0; b < 16; ++b)
@@ -199,7 +201,8 @@ int PeakLoad(const std::wstring& dir)
         return false;
     const UniqueHandle reader(readEnd);
     UniqueHandle writer(writeEnd);
-    (void)SetHandleInformation(reader.get(), HANDLE_FLAG_INHERIT, 0); // the child gets the write end only
+    // The child gets the write end only.
+    IgnoreResult(SetHandleInformation(reader.get(), HANDLE_FLAG_INHERIT, 0));
     std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --peak-load \"" + dir + L"\"";
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
@@ -239,13 +242,14 @@ std::wstring MakeWorkDir(const std::wstring& base)
     if (root.empty())
     {
         wchar_t temp[MAX_PATH] = {};
-        (void)GetTempPathW(MAX_PATH, temp); // an empty result puts the folder below the current one
+        IgnoreResult(GetTempPathW(MAX_PATH, temp)); // an empty result puts the folder below the current one
         root = temp;
     }
     if (!root.empty() && root.back() == L'\\')
         root.pop_back();
     const std::wstring dir = root + L"\\ManifestBench_" + std::to_wstring(GetCurrentProcessId());
-    (void)CreateDirectoryW(dir.c_str(), /* lpSecurityAttributes */ nullptr); // a failure shows in the writes
+    // A failure shows in the writes.
+    IgnoreResult(CreateDirectoryW(dir.c_str(), /* lpSecurityAttributes */ nullptr));
     return dir;
 }
 
@@ -256,8 +260,8 @@ std::wstring MakeWorkDir(const std::wstring& base)
     constexpr int Large = 100000;
     const std::wstring smallDir = work + L"\\hall" + std::to_wstring(Small);
     const std::wstring largeDir = work + L"\\hall" + std::to_wstring(Large);
-    (void)CreateDirectoryW(smallDir.c_str(), nullptr); // a failure shows in the writes
-    (void)CreateDirectoryW(largeDir.c_str(), nullptr);
+    IgnoreResult(CreateDirectoryW(smallDir.c_str(), nullptr)); // a failure shows in the writes
+    IgnoreResult(CreateDirectoryW(largeDir.c_str(), nullptr));
     bool ok = WriteManifest(smallDir + HallManifestName, Small) &&
               WriteManifest(largeDir + HallManifestName, Large);
     if (!ok)
@@ -270,7 +274,7 @@ std::wstring MakeWorkDir(const std::wstring& base)
     std::vector<double> large;
     std::vector<double> decrypt;
     std::vector<double> table;
-    (void)LoadOnce(largeDir, Large, ok); // a first run that fills the cache and the heap
+    IgnoreResult(LoadOnce(largeDir, Large, ok)); // a first run that fills the cache and the heap
     for (int i = 0; i < runs; ++i)
     {
         small.push_back(LoadOnce(smallDir, Small, ok));
@@ -303,8 +307,9 @@ std::wstring MakeWorkDir(const std::wstring& base)
         printf("peak working set of a process loading %d records: not measured\n", Large);
     for (const std::wstring& dir : {smallDir, largeDir})
     {
-        (void)DeleteFileW((dir + HallManifestName).c_str()); // leftovers in the temporary folder do no harm
-        (void)RemoveDirectoryW(dir.c_str());
+        // Leftovers in the temporary folder do no harm.
+        IgnoreResult(DeleteFileW((dir + HallManifestName).c_str()));
+        IgnoreResult(RemoveDirectoryW(dir.c_str()));
     }
     if (!ok)
         fprintf(stderr, "LoadManifest gave another result or record count than it should\n");
@@ -328,7 +333,7 @@ std::wstring MakeWorkDir(const std::wstring& base)
     std::vector<double> file;
     std::vector<double> memory;
     std::vector<double> ratios;
-    (void)MeasureFileTrust(path.c_str(), measured); // a first run that fills the cache
+    IgnoreResult(MeasureFileTrust(path.c_str(), measured)); // a first run that fills the cache
     for (int i = 0; i < runs; ++i)
     {
         const double start = Seconds();
@@ -353,7 +358,7 @@ std::wstring MakeWorkDir(const std::wstring& base)
            megabytes / memorySeconds);
     printf("ratio file check / digest in memory: %.3f (median of the pairs' ratios %.3f)\n",
            fileSeconds / memorySeconds, Median(ratios));
-    (void)DeleteFileW(path.c_str()); // a leftover in the temporary folder does no harm
+    IgnoreResult(DeleteFileW(path.c_str())); // a leftover in the temporary folder does no harm
     if (!ok)
         fprintf(stderr, "the two ways gave different digests or entry points\n");
     return ok;
@@ -383,6 +388,6 @@ int wmain(int argc, wchar_t** argv)
     const std::wstring work = MakeWorkDir(base);
     const bool manifestsOk = BenchManifests(work, runs);
     const bool fileCheckOk = BenchFileCheck(work, runs);
-    (void)RemoveDirectoryW(work.c_str()); // a leftover in the temporary folder does no harm
+    IgnoreResult(RemoveDirectoryW(work.c_str())); // a leftover in the temporary folder does no harm
     return manifestsOk && fileCheckOk ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // make, initialise, run and release the component. The start-up benchmark measures the host against it.
 #include "StartComponentRun.h"
 #include "app/FactoryLibrary.h" // FactoryLibraryFile
+#include "util/IgnoreResult.h"
 #include "util/ModuleFileName.h"
 #include "util/UniqueHandle.h"
 
@@ -15,7 +16,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
 {
     // A directory cut short names no file, and the load fails.
     wchar_t dir[MAX_PATH] = {};
-    (void)ReadModuleDir(GetModuleHandleW(nullptr), dir, MAX_PATH);
+    IgnoreResult(ReadModuleDir(GetModuleHandleW(nullptr), dir, MAX_PATH));
     const UniqueModule module(LoadLibraryW((std::wstring(dir) + L"\\" + FactoryLibraryFile).c_str()));
     if (!module)
         return 1;

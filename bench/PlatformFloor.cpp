@@ -8,6 +8,7 @@
 #include "app/TaskbarIdentity.h"               // TaskbarIdentity
 #include "framework/ComponentLibraryLocator.h" // ComponentLibraryFile
 #include "logging/LogDllHelper.h"              // LogLibraryRelativePath
+#include "util/IgnoreResult.h"
 #include "util/ModuleExport.h"
 #include "util/ModuleFileName.h"
 #include "util/UniqueHandle.h"
@@ -28,7 +29,7 @@ std::wstring BesideProgram(const wchar_t* relativePath)
 {
     // A directory cut short names no file, and the load that follows fails and says so.
     wchar_t dir[MAX_PATH] = {};
-    (void)ReadModuleDir(GetModuleHandleW(nullptr), dir, MAX_PATH);
+    IgnoreResult(ReadModuleDir(GetModuleHandleW(nullptr), dir, MAX_PATH));
     return std::wstring(dir) + L"\\" + relativePath;
 }
 
@@ -60,20 +61,20 @@ void ShutDownFramework()
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
 {
     // The results are not examined, as the host does not examine them.
-    (void)SetCurrentProcessExplicitAppUserModelID(TaskbarIdentity);
-    (void)CoInitialize(nullptr);
+    IgnoreResult(SetCurrentProcessExplicitAppUserModelID(TaskbarIdentity));
+    IgnoreResult(CoInitialize(nullptr));
 
     // Loaded once and released once at the end, as the host's binding does.
     const UniqueModule logLibrary(LoadLibraryW(BesideProgram(LogLibraryRelativePath).c_str()));
     if (const auto createLogObjects =
             GetModuleExport<CreateLogObjectsFn>(logLibrary.get(), "CreateLogObjects"))
-        (void)createLogObjects();
+        IgnoreResult(createLogObjects());
     if (const auto getLog = GetModuleExport<GetLogFn>(logLibrary.get(), "GetLog"))
-        (void)getLog();
+        IgnoreResult(getLog());
 
     ULONG_PTR gdiplusToken = 0;
     Gdiplus::GdiplusStartupInput gdiplusInput;
-    (void)Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
+    IgnoreResult(Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr));
 
     RunStartComponent(commandLine);
     ShutDownFramework();
@@ -82,6 +83,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
     Gdiplus::GdiplusShutdown(gdiplusToken);
     if (const auto releaseLogObjects =
             GetModuleExport<ReleaseLogObjectsFn>(logLibrary.get(), "ReleaseLogObjects"))
-        (void)releaseLogObjects();
+        IgnoreResult(releaseLogObjects());
     return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "abi/ComponentAbi.h"
+#include "util/IgnoreResult.h"
 #include "util/ModuleExport.h"
 
 #include <windows.h> // HMODULE
@@ -24,7 +25,7 @@ inline void RunStartComponentOf(HMODULE factoryLibrary, const wchar_t* commandLi
         if (IStartComponent* component = factory->CreateObject(0, StartComponentModule, StartComponentId))
         {
             if (component->Init() != 0)
-                (void)component->Run(commandLine); // returns when the hall closes
+                IgnoreResult(component->Run(commandLine)); // returns when the hall closes
             factory->ReleaseObject(component, 0);
         }
     }

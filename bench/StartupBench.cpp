@@ -15,6 +15,7 @@
 // turn, each measured from CreateProcess to the end of the process; the medians and both ratios come
 // from the one run.
 #include "Median.h"
+#include "util/IgnoreResult.h"
 #include "util/UniqueHandle.h"
 
 #include <windows.h>
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+using RevuvIrez::IgnoreResult;
 using RevuvIrez::Median;
 
 namespace
@@ -132,7 +134,7 @@ std::wstring BenchDir()
         return false;
     }
     // No journal. (Removing a variable that is not set fails, which is as good.)
-    (void)SetEnvironmentVariableW(L"REVUVIREZ_JOURNAL", nullptr);
+    IgnoreResult(SetEnvironmentVariableW(L"REVUVIREZ_JOURNAL", nullptr));
     return true;
 }
 
@@ -187,7 +189,7 @@ void RemoveFromHall(const Contestants& contestants)
     {
         // A copy left behind costs nothing: the next run replaces it.
         if (contestant.Yardstick)
-            (void)DeleteFileW(contestant.Path.c_str());
+            IgnoreResult(DeleteFileW(contestant.Path.c_str()));
     }
 }
 

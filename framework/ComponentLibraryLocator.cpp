@@ -1,6 +1,7 @@
 #include "ComponentLibraryLocator.h"
 
 #include "trust/CheckFileTrust.h"
+#include "util/IgnoreResult.h"
 #include "util/LoadedModules.h"
 #include "util/PathHelpers.h"
 
@@ -33,7 +34,7 @@ HMODULE LocateFactoryLibrary() noexcept
     // of the process loads the manifests and reports a hall it cannot find.
     const int loadable = MakeLoadedLibraryPath(libraryPath);
     // The load goes ahead whatever the check reports; the check's own prompt and log tell the user.
-    (void)CheckFileTrust(libraryPath, TrustCallerTag);
+    IgnoreResult(CheckFileTrust(libraryPath, TrustCallerTag));
     if (!loadable)
         return nullptr;
     // Never freed: the framework's library stays loaded to the end of the process.

@@ -2,6 +2,7 @@
 
 #include "LocatorText.h"
 #include "util/BoundedText.h"
+#include "util/IgnoreResult.h"
 
 #include <windows.h>
 
@@ -35,8 +36,8 @@ enum class IniValue
 {
     // The count is not needed: a value cut at 1,023 characters fails the copy below like any too long.
     wchar_t raw[RawValueCapacity] = {};
-    (void)GetPrivateProfileStringW(section, key, defaultValue != nullptr ? defaultValue : L"", raw,
-                                   RawValueCapacity, file);
+    IgnoreResult(GetPrivateProfileStringW(section, key, defaultValue != nullptr ? defaultValue : L"", raw,
+                                          RawValueCapacity, file));
     if (shape == IniValue::Trimmed)
         return TrimComponentValue(raw, destination, capacity);
     wmemset(destination, L'\0', static_cast<size_t>(capacity));
@@ -107,12 +108,13 @@ int ResolveLibraryPath(const wchar_t* configFile, wchar_t* destination) noexcept
     // A "DLL" value too long to hold is empty and so relative: the path then ends in a folder and the
     // load fails.
     wchar_t value[PathCapacity];
-    (void)ReadComponentValue(configFile, nullptr, L"DLL", value, PathCapacity);
+    IgnoreResult(ReadComponentValue(configFile, nullptr, L"DLL", value, PathCapacity));
     if (!IsRelativePath(value))
         return CopyIfFits(destination, PathCapacity, value);
 
     wchar_t notUseDefault[SwitchCapacity];
-    (void)ReadComponentValue(configFile, L"0", L"NotUseDefaultDllPath", notUseDefault, SwitchCapacity);
+    IgnoreResult(
+        ReadComponentValue(configFile, L"0", L"NotUseDefaultDllPath", notUseDefault, SwitchCapacity));
     if (notUseDefault[0] == L'1')
         return JoinWithFileDir(configFile, value, destination, PathCapacity);
 

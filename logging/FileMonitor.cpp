@@ -1,7 +1,9 @@
 #include "FileMonitor.h"
 
 #include "util/BoundedText.h" // PathCapacity
-#include "util/TextFormat.h"  // SmartStringFormat
+#include "util/IgnoreResult.h"
+#include "util/NoThrow.h"
+#include "util/TextFormat.h" // SmartStringFormat
 
 #include <cstdint>
 
@@ -33,14 +35,8 @@ int CFileMonitor::Start(const wchar_t* directory, IFileMonitorEvent* listener) n
     Listener = listener;
     WatchSubtree = FALSE;
     Running = 1;
-    try
-    {
-        Dir = directory;
-    }
-    catch (...)
-    {
+    if (!NoThrow([&] { Dir = directory; }))
         return 0;
-    }
 
     if (!CreateNotifyWindow())
         return 0;
@@ -63,7 +59,7 @@ void CFileMonitor::Stop() noexcept
     Running = 0;
     // Nothing but the event wakes a worker that sees no change, so a failed signal has no remedy here.
     if (StopEvent)
-        (void)SetEvent(StopEvent.get());
+        IgnoreResult(SetEvent(StopEvent.get()));
     if (Thread)
     {
         // Once the worker has signalled PostingDone it posts nothing more and touches nothing of this
@@ -71,7 +67,7 @@ void CFileMonitor::Stop() noexcept
         // change notification and ending the thread (which calls every loaded module) take it another
         // millisecond or more, sometimes fifteen, and change nothing here. An endless wait on a valid
         // handle ends only with the signal.
-        (void)WaitForSingleObject(PostingDone.get(), INFINITE);
+        IgnoreResult(WaitForSingleObject(PostingDone.get(), INFINITE));
         Thread.reset();
     }
     PostingDone.reset();
@@ -83,15 +79,15 @@ void CFileMonitor::Stop() noexcept
         while (PeekMessageW(&message, NotifyWnd.get(), FileChangedMessage, FileChangedMessage, PM_REMOVE))
         {
             // Neither result means anything for this message.
-            (void)TranslateMessage(&message);
-            (void)DispatchMessageW(&message);
+            IgnoreResult(TranslateMessage(&message));
+            IgnoreResult(DispatchMessageW(&message));
         }
         NotifyWnd.reset();
     }
     else if (NotifyWnd)
     {
         // Already destroyed with its thread; there is nothing left to close.
-        (void)NotifyWnd.release();
+        IgnoreResult(NotifyWnd.release());
     }
     // Held only together with a window: CreateNotifyWindow gives it up when the window fails.
     NotifyClass.Reset();
@@ -144,7 +140,7 @@ DWORD WINAPI CFileMonitor::WatchThreadProc(void* parameter) noexcept
             PostChanges(*monitor, change.get());
         // The last use of the monitor: Stop may destroy it as soon as this is signalled. Should the
         // signal fail, Stop would wait for ever, but the event is valid for the whole of Stop's wait.
-        (void)SetEvent(postingDone);
+        IgnoreResult(SetEvent(postingDone));
     }
     return 0;
 }
@@ -158,7 +154,7 @@ void CFileMonitor::PostChanges(const CFileMonitor& monitor, HANDLE change) noexc
         if (signalled == WAIT_OBJECT_0)
         {
             // A message the queue cannot take loses this notification only; the next change posts again.
-            (void)PostMessageW(monitor.NotifyWnd.get(), FileChangedMessage, 0, 0);
+            IgnoreResult(PostMessageW(monitor.NotifyWnd.get(), FileChangedMessage, 0, 0));
             // A handle that cannot be re-armed stays signalled, and a failed wait fails again at once:
             // going on would post without end.
             if (!FindNextChangeNotification(change))
@@ -178,12 +174,15 @@ LRESULT CALLBACK CFileMonitor::NotifyWndProc(HWND window, UINT message, WPARAM w
         // The first message with the creation data; the few messages before it find no monitor.
         // SetWindowLongPtrW is SetWindowLongW on 32-bit Windows and keeps the whole address on 64-bit;
         // what it returns is the null value the user data held before.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): WM_NCCREATE's lParam is the creation data's address
         const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        (void)SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+        IgnoreResult(
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams)));
     }
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the user data holds the monitor's address, set above
     CFileMonitor* monitor = reinterpret_cast<CFileMonitor*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (message == FileChangedMessage && monitor != nullptr && monitor->Listener != nullptr)
-        (void)monitor->Listener->OnFileChanged();
+        IgnoreResult(monitor->Listener->OnFileChanged()); // nothing here acts on it
     return DefWindowProcW(window, message, wParam, lParam);
 }
 

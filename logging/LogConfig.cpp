@@ -1,5 +1,6 @@
 #include "LogConfig.h"
 
+#include "util/IgnoreResult.h"
 #include "util/PathHelpers.h" // JoinPath, PathCapacity
 #include "util/UniqueHandle.h"
 
@@ -38,7 +39,7 @@ int ReadLevel(const wchar_t* section, const wchar_t* key, const wchar_t* default
 {
     // The count is not needed: a longer word is cut to 63 characters, which no level word matches.
     wchar_t word[SwitchNameCapacity] = {};
-    (void)GetPrivateProfileStringW(section, key, defaultWord, word, SwitchNameCapacity, iniPath);
+    IgnoreResult(GetPrivateProfileStringW(section, key, defaultWord, word, SwitchNameCapacity, iniPath));
     return ParseLevel(word);
 }
 } // namespace
@@ -51,9 +52,10 @@ int ApplyLevels(const wchar_t* baseDir, ILog* log) noexcept
 
     // The log object's results are not examined: each setting is applied once per apply, whatever the
     // library makes of it.
-    (void)log->SetOutputLevel(LogOutputDebugger,
-                              ReadLevel(MainSection, L"DebuggerSwitchLevel", L"None", iniPath));
-    (void)log->SetOutputLevel(LogOutputFile, ReadLevel(MainSection, L"FileSwitchLevel", L"None", iniPath));
+    IgnoreResult(log->SetOutputLevel(LogOutputDebugger,
+                                     ReadLevel(MainSection, L"DebuggerSwitchLevel", L"None", iniPath)));
+    IgnoreResult(
+        log->SetOutputLevel(LogOutputFile, ReadLevel(MainSection, L"FileSwitchLevel", L"None", iniPath)));
 
     // The service ends each line with a null character and the list with an empty line; the buffer is
     // zeroed so that the list stays ended even where the service cut it.
@@ -75,8 +77,8 @@ int ApplyLevels(const wchar_t* baseDir, ILog* log) noexcept
         // value counts for both.
         const int level = ReadLevel(SwitchSection, name, L"Trace", iniPath);
         const int switchId = log->GetSwitchId(name);
-        (void)log->SetSwitchLevel(LogOutputFile, switchId, level);
-        (void)log->SetSwitchLevel(LogOutputDebugger, switchId, level);
+        IgnoreResult(log->SetSwitchLevel(LogOutputFile, switchId, level));
+        IgnoreResult(log->SetSwitchLevel(LogOutputDebugger, switchId, level));
     }
     return 1;
 }
@@ -89,20 +91,20 @@ int ApplyOutputs(const wchar_t* baseDir, ILog* log) noexcept
 
     // The log object's results are not examined, as in ApplyLevels.
     if (GetPrivateProfileIntW(MainSection, L"ScriboDebugger", 0, iniPath) != 0)
-        (void)log->OpenDebuggerOutput();
+        IgnoreResult(log->OpenDebuggerOutput());
     else
-        (void)log->CloseOutput(LogOutputDebugger);
+        IgnoreResult(log->CloseOutput(LogOutputDebugger));
 
     if (GetPrivateProfileIntW(MainSection, L"ScriboFile", 0, iniPath) != 0)
     {
         // A name that does not fit leaves the buffer empty, and the library gets the empty text.
         wchar_t logFileName[PathCapacity] = {};
-        (void)BuildLogFileName(baseDir, logFileName);
-        (void)log->OpenFileOutput(logFileName);
+        IgnoreResult(BuildLogFileName(baseDir, logFileName));
+        IgnoreResult(log->OpenFileOutput(logFileName));
     }
     else
     {
-        (void)log->CloseOutput(LogOutputFile);
+        IgnoreResult(log->CloseOutput(LogOutputFile));
     }
     return 1;
 }
@@ -129,7 +131,7 @@ int BuildLogFileName(const wchar_t* baseDir, wchar_t* buffer) noexcept
 
     // An unreadable name leaves the program part empty, so the count has nothing more to say.
     wchar_t program[PathCapacity] = {};
-    (void)GetModuleBaseNameW(GetCurrentProcess(), /* hModule */ nullptr, program, PathCapacity);
+    IgnoreResult(GetModuleBaseNameW(GetCurrentProcess(), /* hModule */ nullptr, program, PathCapacity));
     PathRemoveExtensionW(program);
 
     // With _TRUNCATE the count is negative when the output and its terminator do not fit.
@@ -171,7 +173,7 @@ void FlushConfigCache(const wchar_t* baseDir) noexcept
         return;
     // Null section, key and value write nothing; the service only forgets its copy of the file. A
     // failure only means the next reads may see the cached copy, so it is not examined.
-    (void)WritePrivateProfileStringW(nullptr, nullptr, nullptr, iniPath);
+    IgnoreResult(WritePrivateProfileStringW(nullptr, nullptr, nullptr, iniPath));
 }
 
 } // namespace RevuvIrez

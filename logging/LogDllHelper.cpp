@@ -3,8 +3,10 @@
 #include "LogConfig.h"
 #include "abi/ComponentAbi.h"
 #include "trust/CheckFileTrust.h"
+#include "util/IgnoreResult.h"
 #include "util/LoadedModules.h"
 #include "util/ModuleExport.h"
+#include "util/NoThrow.h"
 #include "util/PathHelpers.h"
 #include "util/UniqueHandle.h"
 
@@ -35,26 +37,22 @@ CLogDllHelper::~CLogDllHelper()
 void CLogDllHelper::SetupLogging() noexcept
 {
     const std::wstring& programDir = GetExeDir();
-    try
-    {
+    // Without its texts the binding loads nothing and reads no INI; the run goes on without it.
+    IgnoreResult(NoThrow([&] {
         ModuleName = LogModuleIdentity;
         LibraryBaseDir = programDir;
         ConfigBaseDir = programDir;
-    }
-    catch (...)
-    {
-        // Without its texts the binding loads nothing and reads no INI; the run goes on without it.
-    }
-    (void)InitLog(); // always 1
+    }));
+    IgnoreResult(InitLog()); // always 1
     // A monitor that does not start leaves the configuration as applied once, for the rest of the run.
-    (void)StartConfigMonitor();
+    IgnoreResult(StartConfigMonitor());
 }
 
 int CLogDllHelper::InitLog() noexcept
 {
     // Whether the load made log objects shows in the search for one below.
     if (FindLoadedLog() == nullptr)
-        (void)LoadLogDll();
+        IgnoreResult(LoadLogDll());
 
     // Recorded before the apply, whatever it finds, so that an edit during the apply is seen again.
     ConfigFileTime = GetConfigFileTime(ConfigBaseDir.c_str());
@@ -65,7 +63,7 @@ int CLogDllHelper::InitLog() noexcept
     FlushConfigCache(ConfigBaseDir.c_str());
     // ApplyOutputs fails exactly where ApplyLevels did, so its result has nothing more to say.
     if (ApplyLevels(ConfigBaseDir.c_str(), log))
-        (void)ApplyOutputs(ConfigBaseDir.c_str(), log);
+        IgnoreResult(ApplyOutputs(ConfigBaseDir.c_str(), log));
     return 1;
 }
 
@@ -78,7 +76,7 @@ int CLogDllHelper::LoadLogDll() noexcept
         return 0;
 
     // The check reports a damaged file itself; the library is loaded whatever it found.
-    (void)CheckFileTrust(libraryPath, ModuleName.c_str());
+    IgnoreResult(CheckFileTrust(libraryPath, ModuleName.c_str()));
 
     // Not owned on purpose: every load keeps its reference until UninitLog and the destruction give
     // them back one at a time, also when the library turns out to have no CreateLogObjects.
@@ -89,7 +87,7 @@ int CLogDllHelper::LoadLogDll() noexcept
         GetModuleExport<CreateLogObjectsFn>(library, "CreateLogObjects");
     if (createLogObjects == nullptr)
         return 0;
-    (void)createLogObjects(); // its result is not used
+    IgnoreResult(createLogObjects()); // its result is not used
     return 1;
 }
 
@@ -104,15 +102,9 @@ int CLogDllHelper::StartConfigMonitor() noexcept
         !GetParentDir(iniPath, iniDir, PathCapacity))
         return 0;
 
-    std::shared_ptr<CFileMonitor> monitor;
-    try
-    {
-        monitor = std::make_shared<CFileMonitor>();
-    }
-    catch (...)
-    {
+    std::shared_ptr<CFileMonitor> monitor = NoThrow(nullptr, [] { return std::make_shared<CFileMonitor>(); });
+    if (!monitor)
         return 0;
-    }
     Monitor = std::move(monitor); // stops and destroys a monitor held before
     // A monitor that fails to start stays here, reporting nothing, until UninitLog.
     return Monitor->Start(iniDir, this);
@@ -144,7 +136,7 @@ void CLogDllHelper::UninitLog() noexcept
     // Its result is not used.
     if (const ReleaseLogObjectsFn releaseLogObjects =
             GetModuleExport<ReleaseLogObjectsFn>(loadReference.get(), "ReleaseLogObjects"))
-        (void)releaseLogObjects();
+        IgnoreResult(releaseLogObjects());
 }
 
 } // namespace RevuvIrez

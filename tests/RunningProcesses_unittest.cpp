@@ -1,6 +1,6 @@
 // The process list against the platform's own answer: a process snapshot's ids, names and order, with a
 // child of a name of its own running; from the usual first buffer and from first buffers too small for a
-// single entry, which the system must be asked again for.
+// single entry, which the system must be asked again for; and a first buffer too large to be had.
 #include "util/RunningProcesses.h"
 
 #include "TestHarness.h"
@@ -93,6 +93,15 @@ TEST(RunningProcesses, ListsWhatAProcessSnapshotListsInItsOrder)
         SCOPED_TRACE(std::to_string(firstBufferBytes) + " bytes first");
         ExpectSnapshotsList(child, firstBufferBytes);
     }
+}
+
+// A first buffer that no 32-bit process can hold: the list cannot be taken, and what the vector held
+// before is gone too, so that no caller acts on an old list.
+TEST(RunningProcesses, AFirstBufferThatCannotBeHadGivesFalseAndAnEmptyList)
+{
+    std::vector<RevuvIrez::RunningProcess> processes(3);
+    EXPECT_FALSE(RevuvIrez::ListRunningProcesses(processes, ULONG{0xFFFFFFF0}));
+    EXPECT_TRUE(processes.empty());
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "manifest/PEImage.h"
 #include "tools/debugview/DebugOutputReader.h"
 #include "trust/DamagedFilesPrompt.h" // DamagedFilesPromptCaption
+#include "util/IgnoreResult.h"
+#include "util/NoThrow.h"
 #include "util/TextLines.h"
 #include "util/UniqueHandle.h"
 #include "util/Utf8Conversion.h"
@@ -31,6 +33,8 @@ namespace
 {
 
 using RevuvIrez::DamagedFilesPromptCaption;
+using RevuvIrez::IgnoreResult;
+using RevuvIrez::NoThrow;
 using RevuvIrez::UniqueFindHandle;
 using RevuvIrez::UniqueHandle;
 
@@ -50,7 +54,8 @@ void Print(const std::wstring& text)
 std::wstring Widen(const std::string& text, UINT codePage)
 {
     std::wstring wide;
-    (void)RevuvIrez::ToWide(text, codePage, RevuvIrez::InvalidBytes::Replace, wide); // empty on failure
+    // Empty on failure.
+    IgnoreResult(RevuvIrez::ToWide(text, codePage, RevuvIrez::InvalidBytes::Replace, wide));
     return wide;
 }
 
@@ -113,24 +118,20 @@ void AnswerPrompts(std::atomic<bool>& stop, int answer) noexcept
         {
             wchar_t body[1024] = {};
             GetDlgItemTextW(box, 0xFFFF, body, 1024); // a message box's text is its static control 0xFFFF
-            try
-            {
+            // No memory to print it: the prompt is answered all the same.
+            IgnoreResult(NoThrow([&] {
                 Print(std::wstring(L"[prompt] \"") + DamagedFilesPromptCaption + L"\": " + body);
                 Print(answer == IDOK       ? L"[prompt] answered OK"
                       : answer == IDCANCEL ? L"[prompt] answered Cancel"
                                            : L"[prompt] left for you to answer");
-            }
-            catch (...)
-            {
-                // No memory to print it: the prompt is answered all the same.
-            }
+            }));
             if (answer == AnswerNone)
             {
                 reported = box;
                 continue;
             }
             // A prompt that cannot be answered stays, and the hall waits for a person to answer it.
-            (void)PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
+            IgnoreResult(PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0));
             for (int i = 0; i < 500 && IsWindow(box); ++i)
                 Sleep(10);
         }
@@ -278,9 +279,9 @@ enum class DemoCommand
     // Folders that exist already fail; a trust log that cannot be written then prints as empty.
     const std::wstring folder = appData + L"\\Brannick\\RevuvIrez";
     for (size_t pos = folder.find(L'\\', 3); pos != std::wstring::npos; pos = folder.find(L'\\', pos + 1))
-        (void)CreateDirectoryW(folder.substr(0, pos).c_str(), nullptr);
-    (void)CreateDirectoryW(folder.c_str(), nullptr);
-    (void)DeleteFileW((appData + TrustLogRelative).c_str()); // a first run has none
+        IgnoreResult(CreateDirectoryW(folder.substr(0, pos).c_str(), nullptr));
+    IgnoreResult(CreateDirectoryW(folder.c_str(), nullptr));
+    IgnoreResult(DeleteFileW((appData + TrustLogRelative).c_str())); // a first run has none
     if (!SetEnvironmentVariableW(L"AppData", appData.c_str()))
     {
         fwprintf(stderr, L"HallDemo: cannot set AppData, error %lu\n", GetLastError());
@@ -313,9 +314,9 @@ enum class DemoCommand
     {
         // Left suspended, it would never end.
         fwprintf(stderr, L"HallDemo: cannot resume the hall, error %lu\n", GetLastError());
-        (void)TerminateProcess(hostProcess.get(), 2);
+        IgnoreResult(TerminateProcess(hostProcess.get(), 2));
     }
-    (void)WaitForSingleObject(hostProcess.get(), INFINITE); // fails only for a handle that is not one
+    IgnoreResult(WaitForSingleObject(hostProcess.get(), INFINITE)); // fails only for a handle that is not one
     if (!GetExitCodeProcess(hostProcess.get(), &exitCode))
         exitCode = 2;
     return true;
@@ -378,7 +379,7 @@ void PrintRecords(const DemoOptions& options)
 
 int wmain(int argc, wchar_t** argv)
 {
-    (void)_setmode(_fileno(stdout), _O_BINARY); // in text mode the lines' CRs would only be doubled
+    IgnoreResult(_setmode(_fileno(stdout), _O_BINARY)); // in text mode the lines' CRs would only be doubled
     DemoOptions options;
     const DemoCommand command = ParseDemoOptions(argc, argv, options);
     if (command != DemoCommand::Run)

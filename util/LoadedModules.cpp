@@ -1,11 +1,11 @@
 #include "LoadedModules.h"
 
 #include "ModuleFileName.h"
+#include "NoThrow.h"
 
 #include <psapi.h> // EnumProcessModules (K32EnumProcessModules in kernel32 from Windows 7 on)
 
 #include <cwchar>
-#include <new>
 
 namespace RevuvIrez
 {
@@ -18,34 +18,31 @@ constexpr int ModulePathCapacity = 32768;
 
 std::vector<HMODULE> LoadedModules() noexcept
 {
-    try
-    {
+    // No memory for the list: an empty one, as when the system gives none.
+    return NoThrow(std::vector<HMODULE>(), [] {
         std::vector<HMODULE> modules(64);
         for (;;)
         {
             DWORD neededBytes = 0;
-            const DWORD capacityBytes = static_cast<DWORD>(modules.size() * sizeof(HMODULE));
+            // The count of modules came from a DWORD of bytes (or is the first 64), so their bytes fit one.
+            const DWORD capacityBytes = static_cast<DWORD>(modules.size()) * DWORD{sizeof(HMODULE)};
             if (!EnumProcessModules(GetCurrentProcess(), modules.data(), capacityBytes, &neededBytes))
-                return {};
+                return std::vector<HMODULE>();
             const bool complete = neededBytes <= capacityBytes;
             modules.resize(neededBytes / sizeof(HMODULE));
             if (complete)
                 return modules;
             // Modules were loaded since the buffer was sized: ask again with room for all of them.
         }
-    }
-    catch (const std::bad_alloc&)
-    {
-        return {};
-    }
+    });
 }
 
 HMODULE FindLoadedModule(const wchar_t* baseName) noexcept
 {
     if (baseName == nullptr || baseName[0] == L'\0')
         return nullptr;
-    try
-    {
+    // No room for the path: as if nothing of that name were loaded.
+    return NoThrow(nullptr, [baseName]() -> HMODULE {
         std::vector<wchar_t> path(ModulePathCapacity);
         for (const HMODULE module : LoadedModules())
         {
@@ -57,12 +54,8 @@ HMODULE FindLoadedModule(const wchar_t* baseName) noexcept
             if (CompareStringOrdinal(name, -1, baseName, -1, /* bIgnoreCase */ TRUE) == CSTR_EQUAL)
                 return module;
         }
-    }
-    catch (const std::bad_alloc&)
-    {
-        // No room for the path: as if nothing of that name were loaded.
-    }
-    return nullptr;
+        return nullptr;
+    });
 }
 
 } // namespace RevuvIrez

@@ -1,6 +1,8 @@
 #include "PathHelpers.h"
 
+#include "IgnoreResult.h"
 #include "ModuleFileName.h"
+#include "NoThrow.h"
 #include "TextFormat.h"
 
 #include <windows.h> // GetModuleHandleW
@@ -50,7 +52,7 @@ const wchar_t* GetModuleDir() noexcept
 {
     static wchar_t moduleDir[PathCapacity];
     // A name cut to 259 characters still gives its directory part; a missing one gives the empty text.
-    (void)ReadModuleDir(GetModuleHandleW(nullptr), moduleDir, PathCapacity);
+    IgnoreResult(ReadModuleDir(GetModuleHandleW(nullptr), moduleDir, PathCapacity));
     return moduleDir;
 }
 
@@ -71,8 +73,8 @@ const std::wstring& GetExeDir() noexcept
     wchar_t drive[SplitDriveCapacity] = {};
     wchar_t dir[SplitDirCapacity] = {};
     wchar_t joined[ExeNameCapacity] = {};
-    try
-    {
+    // No memory for the text: the empty directory, and the record stays not ready.
+    const bool made = NoThrow([&] {
         if (_wsplitpath_s(fullName, drive, SplitDriveCapacity, dir, SplitDirCapacity, nullptr, 0, nullptr,
                           0) == 0 &&
             _wmakepath_s(joined, ExeNameCapacity, drive, dir, nullptr, nullptr) == 0)
@@ -90,11 +92,9 @@ const std::wstring& GetExeDir() noexcept
         if (!record.Text.empty() && record.Text.back() == L'\\')
             record.Text.pop_back();
         record.Ready = true;
-    }
-    catch (...)
-    {
+    });
+    if (!made)
         record.Text.clear();
-    }
     return record.Text;
 }
 
@@ -106,10 +106,10 @@ int MakeModulePath(const wchar_t* relative, wchar_t* destination, int count) noe
     // Cutting is the intended outcome, so the results (a count, or a report of the cut) are not
     // examined.
     if (relative != nullptr)
-        (void)_snwprintf_s(destination, static_cast<size_t>(count), _TRUNCATE, L"%ls\\%ls", moduleDir,
-                           relative);
+        IgnoreResult(_snwprintf_s(destination, static_cast<size_t>(count), _TRUNCATE, L"%ls\\%ls", moduleDir,
+                                  relative));
     else
-        (void)wcsncpy_s(destination, static_cast<size_t>(count), moduleDir, _TRUNCATE);
+        IgnoreResult(wcsncpy_s(destination, static_cast<size_t>(count), moduleDir, _TRUNCATE));
     return 1;
 }
 
@@ -125,7 +125,7 @@ int PathExists(const wchar_t* path) noexcept
     // The result is not consulted: a path that cannot be resolved leaves the buffer empty, and no file
     // has the empty name.
     wchar_t resolved[PathCapacity] = {};
-    (void)ResolvePath(path, resolved, PathCapacity);
+    IgnoreResult(ResolvePath(path, resolved, PathCapacity));
     return _waccess(resolved, 0) == 0 ? 1 : 0;
 }
 

@@ -1,5 +1,7 @@
 #include "RunningProcesses.h"
 
+#include "NoThrow.h"
+
 #include <winternl.h> // NtQuerySystemInformation, SYSTEM_PROCESS_INFORMATION
 
 #include <algorithm>
@@ -20,13 +22,15 @@ constexpr int ListAttempts = 8;
 bool ListRunningProcesses(std::vector<RunningProcess>& processes, ULONG firstBufferBytes) noexcept
 {
     processes.clear();
-    try
-    {
+    // No memory for the buffer or the list: no list, as when the system gives none.
+    const bool listed = NoThrow(false, [&] {
         ULONG capacity = firstBufferBytes;
         for (int attempt = 0; attempt < ListAttempts; ++attempt)
         {
             // Not zeroed: the system fills what it reports, and nothing past NextEntryOffset is read.
-            const std::unique_ptr<unsigned char[]> list(new unsigned char[capacity]);
+            const std::unique_ptr<unsigned char[]> list(new (std::nothrow) unsigned char[capacity]);
+            if (!list)
+                return false;
             ULONG neededBytes = 0;
             const NTSTATUS status =
                 NtQuerySystemInformation(SystemProcessInformation, list.get(), capacity, &neededBytes);
@@ -56,12 +60,11 @@ bool ListRunningProcesses(std::vector<RunningProcess>& processes, ULONG firstBuf
                 offset += process->NextEntryOffset;
             }
         }
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-    processes.clear();
-    return false;
+        return false;
+    });
+    if (!listed)
+        processes.clear();
+    return listed;
 }
 
 } // namespace RevuvIrez

@@ -1,6 +1,7 @@
 // Platform libraries taken from the system folder only, whatever lies beside the program.
 #pragma once
 
+#include "IgnoreResult.h"
 #include "ModuleExport.h"
 #include "UniqueHandle.h"
 
@@ -44,7 +45,7 @@ public:
             Module.reset();
             return false;
         }
-        (void)Module.release();
+        IgnoreResult(Module.release()); // loaded for the rest of the process, see above
         return true;
     }
 

@@ -2,6 +2,7 @@
 
 #include "BoundedText.h" // CopyWhole, CopyLeading
 #include "DeprecatedCalls.h"
+#include "IgnoreResult.h"
 
 #include <windows.h> // OutputDebugStringW
 
@@ -23,7 +24,7 @@ constexpr int DebugLineCapacity = 1024;
 REVUVIREZ_DEPRECATED_CALLS_BEGIN
 void FormatAtMost(wchar_t* destination, int count, const wchar_t* format, va_list args) noexcept
 {
-    (void)_vsnwprintf(destination, static_cast<size_t>(count), format, args);
+    IgnoreResult(_vsnwprintf(destination, static_cast<size_t>(count), format, args));
 }
 REVUVIREZ_DEPRECATED_CALLS_END
 } // namespace

@@ -1,5 +1,7 @@
 #include "WindowClass.h"
 
+#include "IgnoreResult.h"
+
 namespace RevuvIrez
 {
 
@@ -28,7 +30,7 @@ void WindowClass::Reset() noexcept
         return;
     // The class is named by its atom, as the registration gave it. Unregistering fails only while a
     // window of the class is left; the name then stays taken, and there is nothing more to do here.
-    (void)UnregisterClassW(MAKEINTATOM(Atom), Instance);
+    IgnoreResult(UnregisterClassW(MAKEINTATOM(Atom), Instance));
     Atom = 0;
     Instance = nullptr;
 }

@@ -17,7 +17,9 @@
 #include "common/KickoffExports.h"
 #include "common/StandInFault.h"
 #include "common/StandInJournal.h"
+#include "util/IgnoreResult.h"
 #include "util/ModuleExport.h"
+#include "util/NoThrow.h"
 #include "util/UniqueHandle.h"
 #include "util/WindowClass.h"
 
@@ -40,6 +42,8 @@ constexpr UINT RecordPeriodMs = 1000;
 constexpr wchar_t RecordSwitch[] = L"Kickoff";
 
 using RevuvIrez::GetModuleExport;
+using RevuvIrez::IgnoreResult;
+using RevuvIrez::NoThrow;
 
 HINSTANCE Instance = nullptr;
 int RecordRounds = 0;
@@ -67,11 +71,11 @@ void WriteRecordRound() noexcept
     for (const auto& record : records)
     {
         wchar_t text[128] = {};
-        (void)_snwprintf_s(text, 128, _TRUNCATE, L"round %d: %ls", RecordRounds, record.Text); // fits
+        IgnoreResult(_snwprintf_s(text, 128, _TRUNCATE, L"round %d: %ls", RecordRounds, record.Text)); // fits
         // A record the log object refuses is missing from the log, which the test reading it sees.
-        (void)log->WriteRecord(switchId, record.Level, text);
+        IgnoreResult(log->WriteRecord(switchId, record.Level, text));
     }
-    (void)log->Flush();
+    IgnoreResult(log->Flush()); // what is not flushed now is written when the log closes
 }
 
 // The value of "-autoclose=MS" in the command line, else of REVUVIREZ_KICKOFF_AUTOCLOSE; 0 for none.
@@ -95,9 +99,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_TIMER:
         if (wParam == AutoCloseTimer)
         {
-            (void)KillTimer(window, AutoCloseTimer); // a timer fires once more at the most
+            IgnoreResult(KillTimer(window, AutoCloseTimer)); // a timer fires once more at the most
             StandIn::Journal(L"Kickoff AutoClose");
-            (void)DestroyWindow(window); // fails only for a window that is gone already
+            IgnoreResult(DestroyWindow(window)); // fails only for a window that is gone already
         }
         else if (wParam == RecordTimer)
         {
@@ -131,10 +135,11 @@ void LoadRequestedModules() // throws std::bad_alloc
             LoadLibraryW((relative ? StandIn::OwnModuleDir() + name : name).c_str()));
         StandIn::Journal(L"Kickoff Loaded %ls %ls", name.c_str(), module ? L"ok" : L"failed");
         const auto createLogObjects = GetModuleExport<CreateLogObjectsFn>(module.get(), "CreateLogObjects");
+        // A log library without objects shows in the journal of its calls.
         if (createLogObjects != nullptr)
-            (void)createLogObjects(); // a log library without objects shows in the journal of its calls
+            IgnoreResult(createLogObjects());
         // Kept loaded on purpose for the rest of the process, as a hall keeps the framework's modules.
-        (void)module.release();
+        IgnoreResult(module.release());
     }
 }
 
@@ -145,6 +150,7 @@ WNDCLASSW HallWindowClass() noexcept
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = Instance;
     windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a class takes a system colour's index + 1 for a brush
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     windowClass.lpszClassName = WindowClassName;
     return windowClass;
@@ -159,18 +165,17 @@ public:
         return StandIn::Switch(L"Init=0") ? 0 : 1;
     }
 
+    // NOLINTNEXTLINE(bugprone-exception-escape): only FaultIfAsked's throw fault, which ends the process
     int __stdcall Run(const wchar_t* commandLine) noexcept override
     {
         StandIn::FaultIfAsked(L"REVUVIREZ_KICKOFF_FAULT");
-        try
-        {
-            return RunHall(commandLine);
-        }
-        catch (...)
+        int result = 0;
+        if (!NoThrow([&] { result = RunHall(commandLine); }))
         {
             StandIn::Journal(L"Kickoff RunFailed");
             return 0;
         }
+        return result;
     }
 
 private:
@@ -184,7 +189,7 @@ private:
         // Registered for the time of one Run. A class that cannot be registered makes the window fail,
         // which is journalled.
         RevuvIrez::WindowClass windowClass;
-        (void)windowClass.Register(HallWindowClass());
+        IgnoreResult(windowClass.Register(HallWindowClass()));
         RevuvIrez::UniqueWindow window(CreateWindowExW(
             0, WindowClassName, WindowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 640, 200,
             /* hWndParent */ nullptr, /* hMenu */ nullptr, Instance,
@@ -196,15 +201,16 @@ private:
         }
         const std::wstring shown = std::wstring(L"Command line: ") + (commandLine ? commandLine : L"");
         // The label goes with its parent window; one that fails leaves the window without text.
-        (void)CreateWindowExW(0, L"STATIC", shown.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 12, 12, 600, 140,
-                              window.get(), /* hMenu */ nullptr, Instance, /* lpParam */ nullptr);
-        (void)ShowWindow(window.get(), SW_SHOW); // gives the earlier visibility, not a status
+        IgnoreResult(CreateWindowExW(0, L"STATIC", shown.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 12, 12,
+                                     600, 140, window.get(), /* hMenu */ nullptr, Instance,
+                                     /* lpParam */ nullptr));
+        IgnoreResult(ShowWindow(window.get(), SW_SHOW)); // gives the earlier visibility, not a status
         // A timer that cannot be set leaves the window to be closed by hand, which a test's time-out sees.
         if (const UINT delay = AutoCloseDelay(commandLine))
-            (void)SetTimer(window.get(), AutoCloseTimer, delay, nullptr);
+            IgnoreResult(SetTimer(window.get(), AutoCloseTimer, delay, nullptr));
         StandIn::Journal(L"Kickoff WindowShown");
         WriteRecordRound();
-        (void)SetTimer(window.get(), RecordTimer, RecordPeriodMs, nullptr);
+        IgnoreResult(SetTimer(window.get(), RecordTimer, RecordPeriodMs, nullptr));
         // Lines of the stand-in begin with "Kickoff:", so that a reader can tell them from the host's.
         OutputDebugStringW(
             (L"Kickoff: window \"" + std::wstring(WindowTitle) + L"\" shows \"" + shown + L"\"").c_str());
@@ -212,12 +218,12 @@ private:
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0)
         {
-            (void)TranslateMessage(&message); // tells only whether a character message was made
-            (void)DispatchMessageW(&message); // gives the window procedure's result
+            IgnoreResult(TranslateMessage(&message)); // tells only whether a character message was made
+            IgnoreResult(DispatchMessageW(&message)); // gives the window procedure's result
         }
         // The window destroyed itself when it closed; only a loop that failed leaves it to destroy.
         if (!IsWindow(window.get()))
-            (void)window.release();
+            IgnoreResult(window.release());
         window.reset();
         OutputDebugStringW(L"Kickoff: window closed, the hall ends");
         StandIn::Journal(L"Kickoff RunEnd");

@@ -8,11 +8,14 @@
 // first, for the crash report's tests, in one of the ways of common/StandInFault.h.
 //
 // Every entry point is noexcept: what cannot be allocated or locked makes the call fail with 0 (or null)
-// rather than let an exception reach the caller's module. Each journals through JournalHead in its own
-// body, since the caller is known by the entry point's return address.
+// rather than let an exception reach the caller's module. Each takes its return address in its own body,
+// before the work that can throw, since the caller is known by it and a helper's frame would name this
+// library instead.
 #include "abi/ComponentAbi.h"
 #include "common/StandInFault.h"
 #include "common/StandInJournal.h"
+#include "util/IgnoreResult.h"
+#include "util/NoThrow.h"
 #include "util/UniqueHandle.h"
 #include "util/Utf8Conversion.h" // ToUtf8
 
@@ -35,6 +38,9 @@
 
 namespace
 {
+
+using RevuvIrez::IgnoreResult;
+using RevuvIrez::NoThrow;
 
 constexpr int OutputCount = 2;
 constexpr size_t SwitchNameLimit = 63;
@@ -89,7 +95,7 @@ void CreateParentFolders(const std::wstring& filePath) // throws std::bad_alloc
         const std::wstring folder = filePath.substr(0, pos);
         // A folder that is there already fails; one that cannot be made fails the file's opening.
         if (!folder.empty() && folder.back() != L':')
-            (void)CreateDirectoryW(folder.c_str(), nullptr);
+            IgnoreResult(CreateDirectoryW(folder.c_str(), nullptr));
     }
 }
 
@@ -100,25 +106,21 @@ public:
 
     int __stdcall GetSwitchId(const wchar_t* name) noexcept override
     {
-        try
-        {
+        void* const caller = SCRIBO_CALLER();
+        return NoThrow(0, [&] {
             const int id = RegisterSwitch(name);
-            StandIn::Journal(L"%ls GetSwitchId %ls %d", JournalHead(SCRIBO_CALLER()).c_str(),
+            StandIn::Journal(L"%ls GetSwitchId %ls %d", JournalHead(caller).c_str(),
                              name != nullptr ? name : L"(null)", id);
             return id;
-        }
-        catch (...)
-        {
-            return 0;
-        }
+        });
     }
 
     int __stdcall WriteRecord(int switchId, int level, const wchar_t* text) noexcept override
     {
-        try
-        {
-            StandIn::Journal(L"%ls WriteRecord %d %d %ls", JournalHead(SCRIBO_CALLER()).c_str(), switchId,
-                             level, text != nullptr ? text : L"(null)");
+        void* const caller = SCRIBO_CALLER();
+        return NoThrow(0, [&] {
+            StandIn::Journal(L"%ls WriteRecord %d %d %ls", JournalHead(caller).c_str(), switchId, level,
+                             text != nullptr ? text : L"(null)");
             std::lock_guard<std::mutex> guard(StateLock);
             if (switchId < 1 || static_cast<size_t>(switchId) > Switches.size())
                 return 0;
@@ -133,10 +135,10 @@ public:
                 SYSTEMTIME now;
                 GetLocalTime(&now);
                 wchar_t stamp[64] = {};
-                (void)_snwprintf_s(stamp, 64, _TRUNCATE, L"%04u-%02u-%02u %02u:%02u:%02u.%03u %5lu ",
-                                   now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
-                                   now.wMilliseconds,
-                                   GetCurrentProcessId());                            // fits
+                // Fits: any values give 53 characters at the most.
+                IgnoreResult(_snwprintf_s(stamp, 64, _TRUNCATE, L"%04u-%02u-%02u %02u:%02u:%02u.%03u %5lu ",
+                                          now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+                                          now.wSecond, now.wMilliseconds, GetCurrentProcessId()));
                 const std::string line = RevuvIrez::ToUtf8(stamp + record + L"\r\n"); // throws std::bad_alloc
                 DWORD done = 0;
                 if (WriteFile(File.get(), line.data(), static_cast<DWORD>(line.size()), &done, nullptr))
@@ -148,71 +150,54 @@ public:
                 ++written;
             }
             return written;
-        }
-        catch (...)
-        {
-            return 0;
-        }
+        });
     }
 
     int __stdcall Flush() noexcept override
     {
-        try
-        {
-            StandIn::Journal(L"%ls Flush", JournalHead(SCRIBO_CALLER()).c_str());
+        void* const caller = SCRIBO_CALLER();
+        return NoThrow(0, [&] {
+            StandIn::Journal(L"%ls Flush", JournalHead(caller).c_str());
             std::lock_guard<std::mutex> guard(StateLock);
             // What cannot be flushed now is written when the file closes.
             if (File)
-                (void)FlushFileBuffers(File.get());
+                IgnoreResult(FlushFileBuffers(File.get()));
             return 1;
-        }
-        catch (...)
-        {
-            return 0;
-        }
+        });
     }
 
     int __stdcall SetSwitchLevel(int output, int switchId, int level) noexcept override
     {
-        try
-        {
-            StandIn::Journal(L"%ls SetSwitchLevel %d %d %d", JournalHead(SCRIBO_CALLER()).c_str(), output,
-                             switchId, level);
+        void* const caller = SCRIBO_CALLER();
+        return NoThrow(0, [&] {
+            StandIn::Journal(L"%ls SetSwitchLevel %d %d %d", JournalHead(caller).c_str(), output, switchId,
+                             level);
             std::lock_guard<std::mutex> guard(StateLock);
             if (!ValidOutput(output) || switchId < 1 || static_cast<size_t>(switchId) > Switches.size())
                 return 0;
             Outputs[output].SwitchLevels[switchId] = level;
             return 1;
-        }
-        catch (...)
-        {
-            return 0;
-        }
+        });
     }
 
     int __stdcall SetOutputLevel(int output, int level) noexcept override
     {
-        try
-        {
-            StandIn::Journal(L"%ls SetOutputLevel %d %d", JournalHead(SCRIBO_CALLER()).c_str(), output,
-                             level);
+        void* const caller = SCRIBO_CALLER();
+        return NoThrow(0, [&] {
+            StandIn::Journal(L"%ls SetOutputLevel %d %d", JournalHead(caller).c_str(), output, level);
             std::lock_guard<std::mutex> guard(StateLock);
             if (!ValidOutput(output))
                 return 0;
             Outputs[output].Level = level;
             return 1;
-        }
-        catch (...)
-        {
-            return 0;
-        }
+        });
     }
 
     int __stdcall OpenFileOutput(const wchar_t* path) noexcept override
     {
-        try
-        {
-            StandIn::Journal(L"%ls OpenFileOutput %ls", JournalHead(SCRIBO_CALLER()).c_str(),
+        void* const caller = SCRIBO_CALLER();
+        return NoThrow(0, [&] {
+            StandIn::Journal(L"%ls OpenFileOutput %ls", JournalHead(caller).c_str(),
                              path != nullptr ? path : L"(null)");
             std::lock_guard<std::mutex> guard(StateLock);
             if (path == nullptr || path[0] == L'\0')
@@ -231,33 +216,25 @@ public:
                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
             Outputs[LogOutputFile].Open = static_cast<bool>(File);
             return Outputs[LogOutputFile].Open ? 1 : 0;
-        }
-        catch (...)
-        {
-            return 0;
-        }
+        });
     }
 
     int __stdcall OpenDebuggerOutput() noexcept override
     {
-        try
-        {
-            StandIn::Journal(L"%ls OpenDebuggerOutput", JournalHead(SCRIBO_CALLER()).c_str());
+        void* const caller = SCRIBO_CALLER();
+        return NoThrow(0, [&] {
+            StandIn::Journal(L"%ls OpenDebuggerOutput", JournalHead(caller).c_str());
             std::lock_guard<std::mutex> guard(StateLock);
             Outputs[LogOutputDebugger].Open = true;
             return 1;
-        }
-        catch (...)
-        {
-            return 0;
-        }
+        });
     }
 
     int __stdcall CloseOutput(int output) noexcept override
     {
-        try
-        {
-            StandIn::Journal(L"%ls CloseOutput %d", JournalHead(SCRIBO_CALLER()).c_str(), output);
+        void* const caller = SCRIBO_CALLER();
+        return NoThrow(0, [&] {
+            StandIn::Journal(L"%ls CloseOutput %d", JournalHead(caller).c_str(), output);
             std::lock_guard<std::mutex> guard(StateLock);
             if (!ValidOutput(output))
                 return 0;
@@ -265,11 +242,7 @@ public:
                 CloseFile();
             Outputs[output].Open = false;
             return 1;
-        }
-        catch (...)
-        {
-            return 0;
-        }
+        });
     }
 
 private:
@@ -312,7 +285,7 @@ private:
     {
         if (File)
         {
-            (void)FlushFileBuffers(File.get()); // the close writes what is left all the same
+            IgnoreResult(FlushFileBuffers(File.get())); // the close writes what is left all the same
             File.reset();
         }
         FilePath.clear();
@@ -336,6 +309,7 @@ extern "C"
 
 #ifndef SCRIBO_NO_CREATELOGOBJECTS
     // Creates the log object unless it exists already.
+    // NOLINTNEXTLINE(bugprone-exception-escape): only FaultIfAsked's throw fault, which ends the process
     __declspec(dllexport) int CreateLogObjects() noexcept
     {
         StandIn::FaultIfAsked(L"REVUVIREZ_SCRIBO_FAULT");
@@ -344,18 +318,14 @@ extern "C"
         static volatile long NextBuild = 1;
         (void)NextBuild;
 #endif
-        try
-        {
-            StandIn::Journal(L"%ls CreateLogObjects", JournalHead(SCRIBO_CALLER()).c_str());
+        void* const caller = SCRIBO_CALLER();
+        return NoThrow(0, [&] {
+            StandIn::Journal(L"%ls CreateLogObjects", JournalHead(caller).c_str());
             std::lock_guard<std::mutex> guard(ObjectsLock);
             if (CurrentLog == nullptr)
                 CurrentLog = new (std::nothrow) LogObject();
             return CurrentLog != nullptr ? 1 : 0;
-        }
-        catch (...)
-        {
-            return 0;
-        }
+        });
     }
 #endif
 
@@ -363,18 +333,14 @@ extern "C"
     // The log object, or null before CreateLogObjects and after ReleaseLogObjects.
     __declspec(dllexport) ILog* GetLog() noexcept
     {
-        try
-        {
-            StandIn::Journal(L"%ls GetLog", JournalHead(SCRIBO_CALLER()).c_str());
+        void* const caller = SCRIBO_CALLER();
+        return NoThrow(nullptr, [&]() -> ILog* {
+            StandIn::Journal(L"%ls GetLog", JournalHead(caller).c_str());
             if (StandIn::Switch(L"GetLog=null"))
                 return nullptr;
             std::lock_guard<std::mutex> guard(ObjectsLock);
             return CurrentLog;
-        }
-        catch (...)
-        {
-            return nullptr;
-        }
+        });
     }
 #endif
 
@@ -382,18 +348,14 @@ extern "C"
     // Closes the outputs and destroys the log object.
     __declspec(dllexport) int ReleaseLogObjects() noexcept
     {
-        try
-        {
-            StandIn::Journal(L"%ls ReleaseLogObjects", JournalHead(SCRIBO_CALLER()).c_str());
+        void* const caller = SCRIBO_CALLER();
+        return NoThrow(0, [&] {
+            StandIn::Journal(L"%ls ReleaseLogObjects", JournalHead(caller).c_str());
             std::lock_guard<std::mutex> guard(ObjectsLock);
             delete CurrentLog;
             CurrentLog = nullptr;
             return 1;
-        }
-        catch (...)
-        {
-            return 0;
-        }
+        });
     }
 #endif
 

@@ -10,9 +10,12 @@
 //   version       the executable's version resource made unreadable in memory, then an access violation
 // Each way is a function of its own that the report's stack names, kept out of line and away from the
 // optimiser, which would otherwise fold the faults away. Each module that includes this has its own copy.
+// The exception-escape check follows the throw fault up through every noexcept caller to the exported
+// calls, which say so where they are suppressed: only that fault gets there, and it ends the process.
 #pragma once
 
 #include "StandInJournal.h"
+#include "util/IgnoreResult.h"
 #include "util/UniqueHandle.h"
 
 #include <windows.h>
@@ -52,6 +55,7 @@ __attribute__((noinline)) inline void FaultThrow()
 }
 
 // An exception that leaves a noexcept call ends in std::terminate, as one that leaves the component would.
+// NOLINTNEXTLINE(bugprone-exception-escape): the escape is the fault
 __attribute__((noinline)) inline void FaultThrowOut() noexcept
 {
     FaultThrow();
@@ -77,7 +81,7 @@ inline void FaultOnThreads(int count) noexcept
     for (const RevuvIrez::UniqueHandle& thread : threads)
     {
         if (thread)
-            (void)WaitForSingleObject(thread.get(), INFINITE);
+            RevuvIrez::IgnoreResult(WaitForSingleObject(thread.get(), INFINITE));
     }
 }
 
@@ -92,10 +96,11 @@ __attribute__((noinline)) inline void FaultVersion() noexcept
     if (entry == nullptr || !VirtualProtect(entry, sizeof *entry, PAGE_READWRITE, &protection))
         return;
     entry->OffsetToData = 0x7ff00000; // beyond any 32-bit image's end
-    (void)FaultRead();
+    RevuvIrez::IgnoreResult(FaultRead());
 }
 
 // Faults as the environment variable named says; returns when it names no fault.
+// NOLINTNEXTLINE(bugprone-exception-escape): the throw fault, which ends the process in FaultThrowOut
 __attribute__((noinline)) inline void FaultIfAsked(const wchar_t* variable) noexcept
 {
     const std::wstring fault = Environment(variable);
@@ -103,11 +108,11 @@ __attribute__((noinline)) inline void FaultIfAsked(const wchar_t* variable) noex
         return;
     Journal(L"%ls Fault %ls", OwnModuleName().c_str(), fault.c_str());
     if (fault == L"read")
-        (void)FaultRead();
+        RevuvIrez::IgnoreResult(FaultRead()); // the read faults: there is no value
     else if (fault == L"write")
         FaultWrite();
     else if (fault == L"stack")
-        (void)FaultRecurse(0);
+        RevuvIrez::IgnoreResult(FaultRecurse(0)); // never returns
     else if (fault == L"throw")
         FaultThrowOut();
     else if (fault == L"abort")

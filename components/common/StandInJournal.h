@@ -8,6 +8,8 @@
 // cannot be allocated reads as empty, and a journal line that cannot be written is dropped.
 #pragma once
 
+#include "util/IgnoreResult.h"
+#include "util/NoThrow.h"
 #include "util/UniqueHandle.h"
 
 #include <windows.h>
@@ -23,30 +25,20 @@ namespace StandIn
 // The value of an environment variable, or empty text.
 inline std::wstring Environment(const wchar_t* name) noexcept
 {
-    try
-    {
+    return RevuvIrez::NoThrow(std::wstring(), [name] {
         wchar_t value[2048] = {};
         const DWORD length = GetEnvironmentVariableW(name, value, 2048);
         return length > 0 && length < 2048 ? std::wstring(value) : std::wstring();
-    }
-    catch (...)
-    {
-        return std::wstring();
-    }
+    });
 }
 
 // True when the switch list names this switch exactly.
 [[nodiscard]] inline bool Switch(const wchar_t* name) noexcept
 {
-    try
-    {
+    return RevuvIrez::NoThrow(false, [name] {
         const std::wstring list = L";" + Environment(L"REVUVIREZ_STANDIN") + L";";
         return list.find(L";" + std::wstring(name) + L";") != std::wstring::npos;
-    }
-    catch (...)
-    {
-        return false;
-    }
+    });
 }
 
 // Appends one formatted line (wide format, %ls for wide texts) to the journal.
@@ -60,9 +52,9 @@ inline void Journal(const wchar_t* format, ...) noexcept
     wchar_t line[4096] = {};
     va_list args;
     va_start(args, format);
-    (void)_vsnwprintf_s(line, 4095, _TRUNCATE, format, args);
+    RevuvIrez::IgnoreResult(_vsnwprintf_s(line, 4095, _TRUNCATE, format, args));
     va_end(args);
-    (void)wcscat_s(line, 4096, L"\n"); // always fits, see above
+    RevuvIrez::IgnoreResult(wcscat_s(line, 4096, L"\n")); // always fits, see above
 
     char utf8[16384] = {};
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, line, -1, utf8, sizeof(utf8), nullptr, nullptr);
@@ -76,7 +68,7 @@ inline void Journal(const wchar_t* format, ...) noexcept
         return;
     DWORD written = 0;
     // A journal line that cannot be written is missing from the journal, which the test reading it sees.
-    (void)WriteFile(file.get(), utf8, static_cast<DWORD>(bytes - 1), &written, nullptr);
+    RevuvIrez::IgnoreResult(WriteFile(file.get(), utf8, static_cast<DWORD>(bytes - 1), &written, nullptr));
 }
 
 // The full path of the module that holds this code, or empty text.
@@ -89,45 +81,28 @@ inline std::wstring OwnModulePath() noexcept
                             reinterpret_cast<LPCWSTR>(&OwnModulePath), &self) ||
         GetModuleFileNameW(self, path, MAX_PATH) == 0)
         return std::wstring();
-    try
-    {
-        return std::wstring(path);
-    }
-    catch (...)
-    {
-        return std::wstring();
-    }
+    return RevuvIrez::NoThrow(std::wstring(), [&path] { return std::wstring(path); });
 }
 
 // The directory of the module that holds this code, with a trailing backslash.
 inline std::wstring OwnModuleDir() noexcept
 {
-    try
-    {
+    return RevuvIrez::NoThrow(std::wstring(), [] {
         const std::wstring path = OwnModulePath();
         const size_t slash = path.rfind(L'\\');
         return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-    }
-    catch (...)
-    {
-        return std::wstring();
-    }
+    });
 }
 
 // The file name of the module that holds this code, without its folder and its ".dll".
 inline std::wstring OwnModuleName() noexcept
 {
-    try
-    {
+    return RevuvIrez::NoThrow(std::wstring(), [] {
         std::wstring name = OwnModulePath();
         name.erase(0, name.find_last_of(L"\\/") + 1);
         const size_t dot = name.rfind(L'.');
         return dot == std::wstring::npos ? name : name.substr(0, dot);
-    }
-    catch (...)
-    {
-        return std::wstring();
-    }
+    });
 }
 
 } // namespace StandIn

@@ -1,7 +1,9 @@
 // Stand-in factory library. Factory number 2 makes start-up components from a module beside this DLL.
 #include "common/KickoffExports.h"
 #include "common/StandInJournal.h"
+#include "util/IgnoreResult.h"
 #include "util/ModuleExport.h"
+#include "util/NoThrow.h"
 #include "util/UniqueHandle.h"
 
 #include <windows.h>
@@ -10,6 +12,8 @@ namespace
 {
 
 using RevuvIrez::GetModuleExport;
+using RevuvIrez::IgnoreResult;
+using RevuvIrez::NoThrow;
 
 class Fabrik2Factory final : public IFactory
 {
@@ -21,14 +25,9 @@ public:
                          componentId);
         if (StandIn::Switch(L"CreateObject=null") || moduleFile == nullptr || Component != nullptr)
             return nullptr;
-        try
-        {
-            Module.reset(LoadLibraryW((StandIn::OwnModuleDir() + moduleFile).c_str()));
-        }
-        catch (...)
-        {
+        // No memory for the module's path: no component, as for a module that does not load.
+        if (!NoThrow([&] { Module.reset(LoadLibraryW((StandIn::OwnModuleDir() + moduleFile).c_str())); }))
             return nullptr;
-        }
         const auto create = GetModuleExport<KickoffCreateComponentFn>(Module.get(), "KickoffCreateComponent");
         Component = create != nullptr ? create(componentId) : nullptr;
         if (Component == nullptr)
@@ -52,7 +51,7 @@ public:
 
     // Called as this library goes: a module still held then is left to the loader, because
     // FreeLibrary must not be called from DllMain.
-    void LeaveModuleLoaded() noexcept { (void)Module.release(); }
+    void LeaveModuleLoaded() noexcept { IgnoreResult(Module.release()); }
 
 private:
     RevuvIrez::UniqueModule Module; // the module the component came from, while the component lives

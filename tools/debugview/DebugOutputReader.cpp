@@ -1,8 +1,10 @@
 #include "DebugOutputReader.h"
 
+#include "util/IgnoreResult.h"
+#include "util/NoThrow.h"
+
 #include <chrono>
 #include <cstring>
-#include <system_error>
 
 namespace RevuvIrez
 {
@@ -44,11 +46,8 @@ bool DebugOutputReader::Start(LineHandler handler) noexcept
         return false;
     }
     StopRequested = false;
-    try
-    {
-        ReadingThread = std::thread([this] { ReadLoop(); });
-    }
-    catch (const std::system_error&)
+    // A thread that cannot be made leaves nothing to read with.
+    if (!NoThrow([&] { ReadingThread = std::thread([this] { ReadLoop(); }); }))
     {
         Stop();
         return false;
@@ -62,7 +61,7 @@ void DebugOutputReader::Stop() noexcept
     if (ReadingThread.joinable())
     {
         // Wakes the reader, which sees the stop flag; without the event it wakes within half a second.
-        (void)SetEvent(DataReady.get());
+        IgnoreResult(SetEvent(DataReady.get()));
         ReadingThread.join();
     }
     CloseView();
@@ -70,7 +69,7 @@ void DebugOutputReader::Stop() noexcept
     DataReady.reset();
     BufferReady.reset();
     if (OwnsReaderMutex)
-        (void)ReleaseMutex(ReaderMutex.get()); // owned since Start, on this thread
+        IgnoreResult(ReleaseMutex(ReaderMutex.get())); // owned since Start, on this thread
     OwnsReaderMutex = false;
     ReaderMutex.reset();
 }
@@ -78,20 +77,20 @@ void DebugOutputReader::Stop() noexcept
 void DebugOutputReader::CloseView() noexcept
 {
     if (View != nullptr)
-        (void)UnmapViewOfFile(View); // fails only for a view that is not mapped
+        IgnoreResult(UnmapViewOfFile(View)); // fails only for a view that is not mapped
     View = nullptr;
 }
 
 void DebugOutputReader::ReadLoop() noexcept
 {
     // A writer waits up to about ten seconds for this before it sends without a reader.
-    (void)SetEvent(BufferReady.get());
+    IgnoreResult(SetEvent(BufferReady.get()));
     while (!StopRequested)
     {
         if (WaitForSingleObject(DataReady.get(), 500) != WAIT_OBJECT_0 || StopRequested)
             continue;
         ReadOne();
-        (void)SetEvent(BufferReady.get());
+        IgnoreResult(SetEvent(BufferReady.get()));
     }
 }
 
@@ -100,24 +99,20 @@ void DebugOutputReader::ReadOne() noexcept
     DWORD processId = 0;
     memcpy(&processId, View, sizeof(processId));
     const char* text = reinterpret_cast<const char*>(View + sizeof(DWORD));
-    try
-    {
+    // No memory for the line, or a handler that failed: the line is lost, the reading goes on.
+    IgnoreResult(NoThrow([&] {
         std::string line(text, strnlen(text, DbwinBufferSize - sizeof(DWORD)));
         if (Handler)
             Handler(processId, line);
         std::lock_guard<std::mutex> guard(ReceivedLock);
         Received.emplace_back(processId, std::move(line));
-    }
-    catch (...)
-    {
-        // No memory for the line, or a handler that failed: the line is lost, the reading goes on.
-    }
+    }));
 }
 
 bool DebugOutputReader::Sync(DWORD timeoutMs) noexcept
 {
-    try
-    {
+    // No memory for the marker, or no lock: nothing can be said about what was read.
+    return NoThrow(false, [&] {
         static std::atomic<unsigned> serial{0};
         const std::string marker = "RevuvIrez.DebugOutputReader.Sync." +
                                    std::to_string(GetCurrentProcessId()) + "." + std::to_string(serial++);
@@ -125,23 +120,24 @@ bool DebugOutputReader::Sync(DWORD timeoutMs) noexcept
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < deadline)
         {
-            {
-                std::lock_guard<std::mutex> guard(ReceivedLock);
-                for (auto it = Received.begin(); it != Received.end(); ++it)
-                {
-                    if (it->first == GetCurrentProcessId() && it->second == marker)
-                    {
-                        Received.erase(it);
-                        return true;
-                    }
-                }
-            }
+            if (TakeOwnLine(marker))
+                return true;
             Sleep(10);
         }
-    }
-    catch (...)
+        return false;
+    });
+}
+
+bool DebugOutputReader::TakeOwnLine(const std::string& text)
+{
+    std::lock_guard<std::mutex> guard(ReceivedLock);
+    for (auto it = Received.begin(); it != Received.end(); ++it)
     {
-        // No memory for the marker, or no lock: nothing can be said about what was read.
+        if (it->first == GetCurrentProcessId() && it->second == text)
+        {
+            Received.erase(it);
+            return true;
+        }
     }
     return false;
 }
@@ -154,15 +150,11 @@ std::vector<std::pair<DWORD, std::string>> DebugOutputReader::Lines()
 
 void DebugOutputReader::Clear() noexcept
 {
-    try
-    {
+    // The lock could not be taken: the lines stay.
+    IgnoreResult(NoThrow([&] {
         std::lock_guard<std::mutex> guard(ReceivedLock);
         Received.clear();
-    }
-    catch (const std::system_error&)
-    {
-        // The lock could not be taken: the lines stay.
-    }
+    }));
 }
 
 } // namespace RevuvIrez

@@ -48,6 +48,9 @@ private:
     void ReadLoop() noexcept;
     void ReadOne() noexcept;
     void CloseView() noexcept;
+    // Removes the first line of this process with that text from the lines read; false when there is
+    // none. Throws std::system_error when the lock cannot be taken.
+    [[nodiscard]] bool TakeOwnLine(const std::string& text);
 
     UniqueHandle ReaderMutex; // owned from Start to Stop
     bool OwnsReaderMutex = false;
