@@ -11,6 +11,7 @@
 #include "HandOver.h"
 #include "ReportWriter.h"
 #include "util/DbghelpFunctions.h"
+#include "util/IgnoreResult.h"
 
 #include <windows.h> // SetUnhandledExceptionFilter, RtlCaptureContext
 
@@ -41,7 +42,7 @@ DWORD WINAPI WriterThread(void*) noexcept
     // wait for.
     CrashHandOver& handOver = TheReporter.HandOver;
     WriterWake woken = handOver.WaitUntilBindTime(BindDelayMs);
-    (void)DbghelpLibrary();
+    IgnoreResult(DbghelpLibrary());
     DescribeHost(TheReporter.Writer.Snapshot.Host);
     if (woken == WriterWake::StartupOver)
         woken = handOver.WaitForFault();
@@ -85,7 +86,7 @@ bool InstallCrashReporter() noexcept
     if (!TheReporter.Writer.Folder.Locate() || !TheReporter.HandOver.Start(WriterThread))
         return false;
     PreviousFilter = SetUnhandledExceptionFilter(CrashFilter);
-    (void)signal(SIGABRT, AbortHandler);
+    IgnoreResult(signal(SIGABRT, AbortHandler));
     return true;
 }
 

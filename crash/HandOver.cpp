@@ -1,5 +1,6 @@
 #include "HandOver.h"
 
+#include "util/IgnoreResult.h"
 #include "util/UniqueHandle.h"
 
 #include <windows.h> // CreateEventW, CreateThread, NtCurrentTeb
@@ -48,9 +49,9 @@ bool CrashHandOver::Start(LPTHREAD_START_ROUTINE writer) noexcept
     }
     // The events live as long as the process, past the static destructors: a fault may come at any time
     // until its end. The thread runs until then as well; its handle is not needed.
-    (void)request.release();
-    (void)startupOver.release();
-    (void)finished.release();
+    IgnoreResult(request.release());
+    IgnoreResult(startupOver.release());
+    IgnoreResult(finished.release());
     return true;
 }
 
@@ -58,7 +59,7 @@ void CrashHandOver::HandOver(EXCEPTION_POINTERS* pointers, bool signal) noexcept
 {
     if (GetCurrentThreadId() == WriterThreadId)
     {
-        (void)SetEvent(Finished);
+        IgnoreResult(SetEvent(Finished));
         for (;;)
             Sleep(INFINITE);
     }
@@ -71,15 +72,16 @@ void CrashHandOver::HandOver(EXCEPTION_POINTERS* pointers, bool signal) noexcept
         Recorded.Thread.Context = pointers->ContextRecord;
         Recorded.Pointers = pointers;
         Recorded.Signal = signal;
-        (void)SetEvent(Request);
+        IgnoreResult(SetEvent(Request));
     }
-    (void)WaitForSingleObject(Finished, HandOverLimitMs);
+    IgnoreResult(WaitForSingleObject(Finished, HandOverLimitMs));
 }
 
 void CrashHandOver::HandOverAbort(DWORD code) noexcept
 {
     Abort.Record.ExceptionCode = code;
     Abort.Record.ExceptionFlags = EXCEPTION_NONCONTINUABLE;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the record names the instruction the context holds
     Abort.Record.ExceptionAddress = reinterpret_cast<void*>(Abort.Context.Eip);
     Abort.Pointers.ExceptionRecord = &Abort.Record;
     Abort.Pointers.ContextRecord = &Abort.Context;
@@ -89,7 +91,7 @@ void CrashHandOver::HandOverAbort(DWORD code) noexcept
 void CrashHandOver::StartupDone() noexcept
 {
     if (StartupOver != nullptr)
-        (void)SetEvent(StartupOver);
+        IgnoreResult(SetEvent(StartupOver));
 }
 
 WriterWake CrashHandOver::WaitUntilBindTime(DWORD bindDelayMs) noexcept
@@ -111,7 +113,7 @@ WriterWake CrashHandOver::WaitForFault() noexcept
 
 void CrashHandOver::Finish() noexcept
 {
-    (void)SetEvent(Finished);
+    IgnoreResult(SetEvent(Finished));
 }
 
 } // namespace RevuvIrez

@@ -1,6 +1,7 @@
 #include "ModuleList.h"
 
 #include "OwnMemory.h"
+#include "util/IgnoreResult.h"
 
 #include <windows.h> // FindResourceW, LockResource, IMAGE_NT_HEADERS
 
@@ -68,7 +69,7 @@ void ReadModuleRecord(HMODULE module, ModuleRecord& record) noexcept
     ReadModuleHeaders(module, record);
     record.Version[0] = '-';
     record.Version[1] = '\0';
-    (void)ModuleFileVersion(module, record.Version, sizeof record.Version);
+    IgnoreResult(ModuleFileVersion(module, record.Version, sizeof record.Version));
     if (K32GetModuleFileNameExW(GetCurrentProcess(), module, record.Path, MAX_PATH) == 0)
         record.Path[0] = L'\0';
 }
@@ -106,8 +107,9 @@ bool ModuleFileVersion(HMODULE module, char* out, size_t size) noexcept
         memcpy(&info, head + at, sizeof info);
         if (info.dwSignature != FixedFileInfoSignature)
             continue;
-        (void)_snprintf(out, size, "%u.%u.%u.%u", HIWORD(info.dwFileVersionMS), LOWORD(info.dwFileVersionMS),
-                        HIWORD(info.dwFileVersionLS), LOWORD(info.dwFileVersionLS));
+        IgnoreResult(_snprintf(out, size, "%u.%u.%u.%u", HIWORD(info.dwFileVersionMS),
+                               LOWORD(info.dwFileVersionMS), HIWORD(info.dwFileVersionLS),
+                               LOWORD(info.dwFileVersionLS)));
         out[size - 1] = '\0';
         return true;
     }

@@ -1,5 +1,6 @@
 #include "ReportFolder.h"
 
+#include "util/IgnoreResult.h"
 #include "util/UniqueHandle.h"
 
 #include <windows.h> // GetEnvironmentVariableW, CreateDirectoryW, FindFirstFileW, DeleteFileW
@@ -20,7 +21,7 @@ void SetExtension(wchar_t (&path)[MAX_PATH], const wchar_t* extension) noexcept
 {
     const size_t length = wcslen(path);
     if (length >= ExtensionLength)
-        (void)wcscpy_s(path + length - ExtensionLength, ExtensionLength + 1, extension);
+        IgnoreResult(wcscpy_s(path + length - ExtensionLength, ExtensionLength + 1, extension));
 }
 
 } // namespace
@@ -47,24 +48,24 @@ bool ReportFolder::LocateBelow(const wchar_t* base) noexcept
 void ReportFolder::Create() const noexcept
 {
     wchar_t path[MAX_PATH] = {};
-    (void)wcscpy_s(path, MAX_PATH, Folder);
+    IgnoreResult(wcscpy_s(path, MAX_PATH, Folder));
     // From the first folder below the drive's root ("C:\") on.
     for (wchar_t* at = path + 3; *at != L'\0'; ++at)
     {
         if (*at == L'\\')
         {
             *at = L'\0';
-            (void)CreateDirectoryW(path, nullptr); // an existing folder is fine
+            IgnoreResult(CreateDirectoryW(path, nullptr)); // an existing folder is fine
             *at = L'\\';
         }
     }
-    (void)CreateDirectoryW(path, nullptr);
+    IgnoreResult(CreateDirectoryW(path, nullptr));
 }
 
 int ReportFolder::FindOldest(wchar_t (&oldest)[MAX_PATH]) const noexcept
 {
     wchar_t pattern[MAX_PATH] = {};
-    (void)_snwprintf_s(pattern, MAX_PATH, _TRUNCATE, L"%ls\\*_RevuvIrezHall.txt", Folder);
+    IgnoreResult(_snwprintf_s(pattern, MAX_PATH, _TRUNCATE, L"%ls\\*_RevuvIrezHall.txt", Folder));
     WIN32_FIND_DATAW found = {};
     const UniqueFindHandle search(FindFirstFileW(pattern, &found));
     if (!search)
@@ -75,7 +76,7 @@ int ReportFolder::FindOldest(wchar_t (&oldest)[MAX_PATH]) const noexcept
     {
         ++count;
         if (oldest[0] == L'\0' || wcscmp(found.cFileName, oldest) < 0)
-            (void)wcscpy_s(oldest, MAX_PATH, found.cFileName);
+            IgnoreResult(wcscpy_s(oldest, MAX_PATH, found.cFileName));
     } while (FindNextFileW(search.get(), &found));
     return count;
 }
@@ -89,20 +90,21 @@ void ReportFolder::Prune(int keep) const noexcept
         if (FindOldest(oldest) < keep)
             return;
         wchar_t path[MAX_PATH] = {};
-        (void)_snwprintf_s(path, MAX_PATH, _TRUNCATE, L"%ls\\%ls", Folder, oldest);
+        IgnoreResult(_snwprintf_s(path, MAX_PATH, _TRUNCATE, L"%ls\\%ls", Folder, oldest));
         if (!DeleteFileW(path))
             return; // a report that cannot go stops the pruning rather than loop
         SetExtension(path, L".dmp");
-        (void)DeleteFileW(path);
+        IgnoreResult(DeleteFileW(path));
     }
 }
 
 void ReportFolder::ReportPath(const SYSTEMTIME& time, DWORD processId, const wchar_t* extension,
                               wchar_t (&path)[MAX_PATH]) const noexcept
 {
-    (void)_snwprintf_s(path, MAX_PATH, _TRUNCATE, L"%ls\\%04u%02u%02u-%02u%02u%02u-%03u_%lu_RevuvIrezHall%ls",
-                       Folder, time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond,
-                       time.wMilliseconds, processId, extension);
+    IgnoreResult(_snwprintf_s(path, MAX_PATH, _TRUNCATE,
+                              L"%ls\\%04u%02u%02u-%02u%02u%02u-%03u_%lu_RevuvIrezHall%ls", Folder, time.wYear,
+                              time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond,
+                              time.wMilliseconds, processId, extension));
     // A name cut short still ends in its extension.
     SetExtension(path, extension);
 }

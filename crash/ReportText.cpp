@@ -1,4 +1,5 @@
 #include "ReportText.h"
+#include "util/IgnoreResult.h"
 
 #include <windows.h> // WideCharToMultiByte
 
@@ -160,8 +161,9 @@ void DescribeWindows(const WindowsVersion& version, char* out, size_t size) noex
     // szCSDVersion holds 128 UTF-16 units, each at most 3 bytes of UTF-8.
     char servicePack[sizeof version.Info.szCSDVersion / sizeof(wchar_t) * 3 + 1];
     ConvertToUtf8(version.Info.szCSDVersion, servicePack, static_cast<int>(sizeof servicePack));
-    (void)_snprintf(out, size, "%lu.%lu.%lu %s, %s", version.Info.dwMajorVersion, version.Info.dwMinorVersion,
-                    version.Info.dwBuildNumber, servicePack, ArchitectureName(version.ProcessorArchitecture));
+    IgnoreResult(_snprintf(out, size, "%lu.%lu.%lu %s, %s", version.Info.dwMajorVersion,
+                           version.Info.dwMinorVersion, version.Info.dwBuildNumber, servicePack,
+                           ArchitectureName(version.ProcessorArchitecture)));
     out[size - 1] = '\0'; // _snprintf leaves a text that fills the buffer unterminated
 }
 

@@ -3,6 +3,7 @@
 #include "ModuleList.h"
 #include "ReportText.h"
 #include "util/DbghelpFunctions.h"
+#include "util/IgnoreResult.h"
 #include "util/UniqueHandle.h"
 #include "util/WindowsVersion.h"
 
@@ -44,7 +45,7 @@ void WriteSummaryFile(ReportWriter& writer, const RecordedFault& fault, const wc
     ReportText text(writer.Text, sizeof writer.Text);
     FormatReport(snapshot, text);
     DWORD written = 0;
-    (void)WriteFile(file.get(), text.Data(), static_cast<DWORD>(text.Length()), &written, nullptr);
+    IgnoreResult(WriteFile(file.get(), text.Data(), static_cast<DWORD>(text.Length()), &written, nullptr));
 }
 
 void WriteDumpFile(const RecordedFault& fault, const wchar_t* path) noexcept
@@ -62,8 +63,8 @@ void WriteDumpFile(const RecordedFault& fault, const wchar_t* path) noexcept
     exception.ClientPointers = FALSE;
     const auto type = static_cast<MINIDUMP_TYPE>(MiniDumpNormal | MiniDumpWithDataSegs |
                                                  MiniDumpWithThreadInfo | MiniDumpWithUnloadedModules);
-    (void)dbghelp->WriteDump(GetCurrentProcess(), GetCurrentProcessId(), file.get(), type, &exception,
-                             /* UserStreamParam */ nullptr, /* CallbackParam */ nullptr);
+    IgnoreResult(dbghelp->WriteDump(GetCurrentProcess(), GetCurrentProcessId(), file.get(), type, &exception,
+                                    /* UserStreamParam */ nullptr, /* CallbackParam */ nullptr));
 }
 
 } // namespace

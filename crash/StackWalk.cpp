@@ -2,6 +2,7 @@
 
 #include "OwnMemory.h"
 #include "util/DbghelpFunctions.h"
+#include "util/IgnoreResult.h"
 #include "util/UniqueHandle.h"
 
 #include <windows.h> // OpenThread, GetCurrentProcess
@@ -74,7 +75,8 @@ void WalkFrames(const FaultingThread& thread, const ModuleList& modules, CONTEXT
         OpenThread(THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE, thread.ThreadId));
     const HANDLE threadHandle = opened ? opened.get() : GetCurrentThread();
     const HANDLE process = GetCurrentProcess();
-    (void)dbghelp->SetOptions(SYMOPT_DEFERRED_LOADS | SYMOPT_FAIL_CRITICAL_ERRORS | SYMOPT_NO_PROMPTS);
+    IgnoreResult(
+        dbghelp->SetOptions(SYMOPT_DEFERRED_LOADS | SYMOPT_FAIL_CRITICAL_ERRORS | SYMOPT_NO_PROMPTS));
     const bool initialised = dbghelp->Initialize(process, nullptr, TRUE) != FALSE;
     while (frames.Count < MaxReportFrames &&
            dbghelp->WalkStack(IMAGE_FILE_MACHINE_I386, process, threadHandle, &frame, &context,
@@ -87,7 +89,7 @@ void WalkFrames(const FaultingThread& thread, const ModuleList& modules, CONTEXT
         scanFrom = frame.AddrReturn.Offset != 0 ? static_cast<ULONG_PTR>(frame.AddrStack.Offset) : 0;
     }
     if (initialised)
-        (void)dbghelp->Cleanup(process);
+        IgnoreResult(dbghelp->Cleanup(process));
 }
 
 } // namespace
@@ -96,9 +98,8 @@ bool StepOutOfFramelessLeaf(CONTEXT& context, const ModuleList& modules) noexcep
 {
     ULONG_PTR returnAddress = 0;
     BYTE call[5] = {};
-    if (!ReadOwnMemory(reinterpret_cast<const void*>(context.Esp), &returnAddress, sizeof returnAddress) ||
-        !InCode(modules, returnAddress) ||
-        !ReadOwnMemory(reinterpret_cast<const void*>(returnAddress - sizeof call), call, sizeof call) ||
+    if (!ReadOwnMemory(context.Esp, &returnAddress, sizeof returnAddress) ||
+        !InCode(modules, returnAddress) || !ReadOwnMemory(returnAddress - sizeof call, call, sizeof call) ||
         call[0] != CallRel32)
         return false;
     LONG displacement = 0;
@@ -106,8 +107,7 @@ bool StepOutOfFramelessLeaf(CONTEXT& context, const ModuleList& modules) noexcep
     const ULONG_PTR callee = returnAddress + static_cast<ULONG_PTR>(displacement);
     BYTE prologue[3] = {};
     if (callee > context.Eip || context.Eip - callee > LeafLimit ||
-        !ReadOwnMemory(reinterpret_cast<const void*>(callee), prologue, sizeof prologue) ||
-        PushesFrame(prologue))
+        !ReadOwnMemory(callee, prologue, sizeof prologue) || PushesFrame(prologue))
         return false;
     context.Eip = returnAddress;
     context.Esp += sizeof(ULONG_PTR);
@@ -126,7 +126,7 @@ void ScanStack(ULONG_PTR from, const FaultingThread& thread, const ModuleList& m
         const ULONG_PTR toPage = PageSize - (at & (PageSize - 1));
         const ULONG_PTR toBase = thread.StackBase - at;
         const ULONG_PTR words = (toPage < toBase ? toPage : toBase) / sizeof(ULONG_PTR);
-        if (!ReadOwnMemory(reinterpret_cast<const void*>(at), scratch.Words, words * sizeof(ULONG_PTR)))
+        if (!ReadOwnMemory(at, scratch.Words, words * sizeof(ULONG_PTR)))
             return;
         for (ULONG_PTR i = 0; i < words && frames.Count < MaxReportFrames; ++i)
         {

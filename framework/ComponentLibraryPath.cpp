@@ -28,16 +28,24 @@ enum class IniValue
     Trimmed, // without its leading and trailing blanks and tabs
 };
 
+// Where a value lies: the settings file, its section and its key.
+struct IniPlace
+{
+    const wchar_t* File;
+    const wchar_t* Section;
+    const wchar_t* Key;
+};
+
 // One value as the INI service reads it, with defaultValue (null for none) where the key is missing, put
 // into destination in the given shape only when it fits capacity; otherwise 0 and an empty destination.
-[[nodiscard]] int ReadIniValue(const wchar_t* file, const wchar_t* section, const wchar_t* key,
-                               const wchar_t* defaultValue, IniValue shape, wchar_t* destination,
-                               int capacity) noexcept
+[[nodiscard]] int ReadIniValue(const IniPlace& place, const wchar_t* defaultValue, IniValue shape,
+                               wchar_t* destination, int capacity) noexcept
 {
     // The count is not needed: a value cut at 1,023 characters fails the copy below like any too long.
     wchar_t raw[RawValueCapacity] = {};
-    IgnoreResult(GetPrivateProfileStringW(section, key, defaultValue != nullptr ? defaultValue : L"", raw,
-                                          RawValueCapacity, file));
+    IgnoreResult(GetPrivateProfileStringW(place.Section, place.Key,
+                                          defaultValue != nullptr ? defaultValue : L"", raw, RawValueCapacity,
+                                          place.File));
     if (shape == IniValue::Trimmed)
         return TrimComponentValue(raw, destination, capacity);
     wmemset(destination, L'\0', static_cast<size_t>(capacity));
@@ -65,7 +73,8 @@ int ReadComponentValue(const wchar_t* file, const wchar_t* defaultValue, const w
 {
     if (destination == nullptr || capacity <= 0)
         return 0;
-    return ReadIniValue(file, ComponentSection, key, defaultValue, IniValue::Trimmed, destination, capacity);
+    return ReadIniValue({file, ComponentSection, key}, defaultValue, IniValue::Trimmed, destination,
+                        capacity);
 }
 
 int ResolveConfigFile(const wchar_t* currentFile, wchar_t* destination, int capacity) noexcept
@@ -81,7 +90,7 @@ int ResolveConfigFile(const wchar_t* currentFile, wchar_t* destination, int capa
     {
         wchar_t target[PathCapacity];
         // A redirect too long to hold would name some other file once cut; the chain ends unresolved.
-        if (!ReadIniValue(current, L"Redirect", L"Path", nullptr, IniValue::AsRead, target, PathCapacity))
+        if (!ReadIniValue({current, L"Redirect", L"Path"}, nullptr, IniValue::AsRead, target, PathCapacity))
             return 0;
         wchar_t next[PathCapacity];
         switch (DecideRedirect(current, target, next, PathCapacity))
@@ -120,7 +129,7 @@ int ResolveLibraryPath(const wchar_t* configFile, wchar_t* destination) noexcept
 
     // Dropping a default folder too long to hold would move the library into another folder.
     wchar_t prefix[PathCapacity];
-    if (!ReadIniValue(configFile, L"DefaultValue", L"DllPath", nullptr, IniValue::AsRead, prefix,
+    if (!ReadIniValue({configFile, L"DefaultValue", L"DllPath"}, nullptr, IniValue::AsRead, prefix,
                       PathCapacity))
         return 0;
     wchar_t combination[PathCapacity];

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything from nothing and runs every test: first the tree's format
-# (scripts/format.sh --check: clang-format with the tree's .clang-format), then the native fuzz
+# (scripts/format.sh --check: clang-format with the tree's .clang-format) and the house's static checks
+# (scripts/tidy.sh: clang-tidy with the tree's .clang-tidy over the product and the tools), then the native fuzz
 # targets (scripts/fuzz.sh: replays their regression inputs and fuzzes each for a bounded time, set by
 # FUZZ_SECONDS), then two clean builds of the committed tree compared (scripts/reproduce.sh: about a
 # minute and a half), then the whole Windows tree with clang (build only, in build-clang/), then the
@@ -10,6 +11,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 bash scripts/format.sh --check
+bash scripts/tidy.sh
 bash scripts/fuzz.sh
 bash scripts/reproduce.sh
 
