@@ -33,6 +33,17 @@ add_compile_options(-g)
 # by default, and GCC takes the last map that matches (clang the longest).
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
 
+# A debug id for every binary: ld writes a debug directory with a CodeView record whose GUID and age it
+# derives from the linked contents, so two builds of one commit carry the same id, and a crash report or
+# a symbol store can tell which build a module came from without its time stamp.
+#
+# The record names a PDB file as well, which ld writes into the build's "pdb" folder (the record keeps only
+# the file name); nothing installs it. Without a name the record's is empty, and the platform's dbghelp
+# under Wine, looking for a PDB of no name while the writer walks a crash's stack, faults on what it opens.
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/pdb)
+add_link_options(-Wl,--build-id
+    "LINKER:--pdb=${PROJECT_BINARY_DIR}/pdb/$<TARGET_FILE_BASE_NAME:$<TARGET_PROPERTY:NAME>>.pdb")
+
 if(REVUVIREZ_SOURCE_DATE_EPOCH STREQUAL "")
     add_link_options(-Wl,--no-insert-timestamp)
     set(REVUVIREZ_PE_TIME_STAMP 0)

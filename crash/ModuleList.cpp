@@ -18,6 +18,17 @@ namespace
 {
 
 constexpr DWORD FixedFileInfoSignature = 0xFEEF04BD;
+constexpr DWORD CodeViewSignature = 0x53445352; // "RSDS", the record that carries a GUID and an age
+// A debug directory has one entry per kind of record, a handful at most; more is a broken image.
+constexpr DWORD MaxDebugEntries = 16;
+
+// The head of a CodeView record of the RSDS kind; the PDB file name after it is not needed.
+struct CodeViewHead
+{
+    DWORD Signature;
+    GUID Guid;
+    DWORD Age;
+};
 
 // The span of an image's executable sections, relative to its base, from its count section headers at
 // sections; false where one of them cannot be read.
@@ -39,12 +50,46 @@ bool ReadCodeSpan(const BYTE* sections, WORD count, ULONG_PTR& start, ULONG_PTR&
     return true;
 }
 
+// Reads the CodeView record that a debug directory entry points at into record, if it is one of the RSDS
+// kind and mapped with the image.
+bool ReadCodeViewRecord(const BYTE* base, const IMAGE_DEBUG_DIRECTORY& entry, ModuleRecord& record) noexcept
+{
+    CodeViewHead head = {};
+    if (entry.Type != IMAGE_DEBUG_TYPE_CODEVIEW || entry.AddressOfRawData == 0 ||
+        entry.SizeOfData < sizeof head || !ReadOwnMemory(base + entry.AddressOfRawData, &head, sizeof head) ||
+        head.Signature != CodeViewSignature)
+        return false;
+    record.HasDebugId = true;
+    record.DebugGuid = head.Guid;
+    record.DebugAge = head.Age;
+    return true;
+}
+
+// The module's debug id from the debug directory that its headers name, where it has one.
+void ReadDebugId(const BYTE* base, const IMAGE_NT_HEADERS& headers, ModuleRecord& record) noexcept
+{
+    record.HasDebugId = false;
+    if (headers.OptionalHeader.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_DEBUG)
+        return;
+    const IMAGE_DATA_DIRECTORY& directory = headers.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DEBUG];
+    const DWORD count = directory.VirtualAddress != 0 ? directory.Size / sizeof(IMAGE_DEBUG_DIRECTORY) : 0;
+    for (DWORD n = 0; n < count && n < MaxDebugEntries; ++n)
+    {
+        IMAGE_DEBUG_DIRECTORY entry = {};
+        if (!ReadOwnMemory(base + directory.VirtualAddress + n * sizeof entry, &entry, sizeof entry))
+            return;
+        if (ReadCodeViewRecord(base, entry, record))
+            return;
+    }
+}
+
 // Copies what the report needs of the module's headers into record; a module whose headers cannot be
 // read keeps a size of 0 and holds no address.
 void ReadModuleHeaders(HMODULE module, ModuleRecord& record) noexcept
 {
     record.Size = record.CodeStart = record.CodeEnd = 0;
     record.TimeStamp = 0;
+    record.HasDebugId = false;
     const auto* base = reinterpret_cast<const BYTE*>(module);
     IMAGE_DOS_HEADER dos = {};
     IMAGE_NT_HEADERS headers = {};
@@ -61,6 +106,7 @@ void ReadModuleHeaders(HMODULE module, ModuleRecord& record) noexcept
     record.TimeStamp = headers.FileHeader.TimeDateStamp;
     record.CodeStart = end > start ? start : 0;
     record.CodeEnd = end > start ? end : 0;
+    ReadDebugId(base, headers, record);
 }
 
 void ReadModuleRecord(HMODULE module, ModuleRecord& record) noexcept

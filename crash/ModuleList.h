@@ -1,5 +1,5 @@
-// The loaded modules as the crash report lists them: each one's image, code span, time stamp, version and
-// file, read from the process's own memory when the report is written.
+// The loaded modules as the crash report lists them: each one's image, code span, time stamp, version,
+// debug id and file, read from the process's own memory when the report is written.
 #pragma once
 
 #include <windows.h> // HMODULE, ULONG_PTR, MAX_PATH
@@ -18,7 +18,10 @@ struct ModuleRecord
     ULONG_PTR Size = 0;      // SizeOfImage; 0 where the headers could not be read: it then holds no address
     ULONG_PTR CodeStart = 0; // the span of its executable sections, relative to Base; both 0 without one
     ULONG_PTR CodeEnd = 0;
-    DWORD TimeStamp = 0;         // the file header's TimeDateStamp
+    DWORD TimeStamp = 0;     // the file header's TimeDateStamp
+    bool HasDebugId = false; // whether its debug directory holds a CodeView (RSDS) record
+    GUID DebugGuid = {};     // that record's signature and age, which name the build to a symbol store
+    DWORD DebugAge = 0;
     char Version[32] = {};       // "a.b.c.d" from its version resource, or "-"
     wchar_t Path[MAX_PATH] = {}; // empty where the system could not name it
 };

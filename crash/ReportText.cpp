@@ -93,15 +93,34 @@ void AppendStack(const ReportSnapshot& snapshot, ReportText& text) noexcept
                     "the stack where the walk ended, and may be stale)\n");
 }
 
+// The debug id as symbol stores key a build: the GUID's fields as numbers, then the bytes of its last
+// part, all in upper case, and the age in hex without leading zeros; "-" for a module without one.
+void AppendDebugId(const ModuleRecord& module, ReportText& text) noexcept
+{
+    if (!module.HasDebugId)
+    {
+        text.Append("-");
+        return;
+    }
+    const GUID& guid = module.DebugGuid;
+    text.Append("%08lX%04X%04X", guid.Data1, guid.Data2, guid.Data3);
+    for (const unsigned char byte : guid.Data4)
+        text.Append("%02X", byte);
+    text.Append("%lX", module.DebugAge);
+}
+
+// One line per module: base, size, time stamp, version, debug id and path, the path last as it may hold
+// spaces.
 void AppendModules(const ModuleList& modules, ReportText& text) noexcept
 {
     text.Append("Modules:\n");
     for (int i = 0; i < modules.Count; ++i)
     {
         const ModuleRecord& module = modules.Entries[i];
-        text.Append("  0x%08lx 0x%08lx %08lx %s %s\n", static_cast<unsigned long>(module.Base),
-                    static_cast<unsigned long>(module.Size), module.TimeStamp, module.Version,
-                    text.Utf8(module.Path));
+        text.Append("  0x%08lx 0x%08lx %08lx %s ", static_cast<unsigned long>(module.Base),
+                    static_cast<unsigned long>(module.Size), module.TimeStamp, module.Version);
+        AppendDebugId(module, text);
+        text.Append(" %s\n", text.Utf8(module.Path));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -243,6 +244,42 @@ void ExpectComponentStack(const std::string& summary, const FaultingComponent& c
     })) << summary;
 }
 
+// The summary's module lines, "  0xBASE 0xSIZE STAMP VERSION ID PATH": each one's debug id by its file
+// name, folders cut off.
+std::map<std::string, std::string> SummaryDebugIds(const std::string& summary)
+{
+    std::map<std::string, std::string> ids;
+    std::istringstream text(summary.substr(summary.find("Modules:\n") + 9));
+    std::string line;
+    while (std::getline(text, line))
+    {
+        std::istringstream fields(line);
+        std::string base, size, stamp, version, id, path;
+        if (fields >> base >> size >> stamp >> version >> id >> std::ws && std::getline(fields, path))
+            ids[path.substr(path.find_last_of('\\') + 1)] = id;
+    }
+    return ids;
+}
+
+// The hall's binaries are linked with a debug id, which the summary reads from each image in memory: 32
+// hex digits of GUID and an age of 1. Wine's own libraries have no debug directory, so they show "-".
+// (Wine's MiniDumpWriteDump leaves every module's CvRecord empty, so the dump has none to compare with.)
+void ExpectDebugIds(const std::string& summary, const FaultingComponent& component)
+{
+    const std::map<std::string, std::string> ids = SummaryDebugIds(summary);
+    for (const char* module : {"RevuvIrezHall.exe", component.Module})
+    {
+        const auto found = ids.find(module);
+        ASSERT_NE(found, ids.end()) << module << "\n" << summary;
+        EXPECT_EQ(found->second.find_first_not_of("0123456789ABCDEF"), std::string::npos) << summary;
+        EXPECT_EQ(found->second.size(), 33u) << module << "\n" << summary;
+        EXPECT_EQ(found->second.back(), '1') << module << "\n" << summary;
+    }
+    const auto system = ids.find("kernel32.dll");
+    ASSERT_NE(system, ids.end()) << summary;
+    EXPECT_EQ(system->second, "-") << summary;
+}
+
 TEST_F(CrashReport, EachFaultOfEachComponentWritesOneReportNamingTheExceptionAndTheModule)
 {
     for (const FaultingComponent& component : FaultingComponents)
@@ -272,6 +309,7 @@ TEST_F(CrashReport, EachFaultOfEachComponentWritesOneReportNamingTheExceptionAnd
                 EXPECT_NE(report.Summary.find(fault.AccessLine), std::string::npos) << report.Summary;
             }
             ExpectComponentStack(report.Summary, component, fault);
+            ExpectDebugIds(report.Summary, component);
             // The summary is whole: its module list, the last part, names the host.
             const size_t modules = report.Summary.find("Modules:\n");
             EXPECT_NE(report.Summary.find("\\RevuvIrezHall.exe\n", modules), std::string::npos)

@@ -35,6 +35,13 @@ ModuleRecord& AddModule(ReportSnapshot& snapshot, ULONG_PTR base, ULONG_PTR size
     return module;
 }
 
+void SetDebugId(ModuleRecord& module, const GUID& guid, DWORD age)
+{
+    module.HasDebugId = true;
+    module.DebugGuid = guid;
+    module.DebugAge = age;
+}
+
 void AddFrame(ReportSnapshot& snapshot, ULONG_PTR address, bool scanned)
 {
     snapshot.Frames.Entries[snapshot.Frames.Count].Address = address;
@@ -54,8 +61,10 @@ std::unique_ptr<ReportSnapshot> KickoffReadFault()
     snapshot->Exception.Code = EXCEPTION_ACCESS_VIOLATION;
     snapshot->Exception.Address = 0x65141715;
     snapshot->Exception.ParameterCount = 2;
-    AddModule(*snapshot, 0x00400000, 0xdb000, 0, "1.0.0.0", L"Z:\\hall\\RevuvIrezHall.exe");
-    AddModule(*snapshot, 0x65140000, 0x30000, 0x63f14e2b, "-", L"Z:\\hall\\Kickoff.dll");
+    SetDebugId(AddModule(*snapshot, 0x00400000, 0xdb000, 0, "1.0.0.0", L"Z:\\hall\\RevuvIrezHall.exe"),
+               {0x3f2504e0, 0x4f89, 0x11d3, {0x9a, 0x0c, 0x03, 0x05, 0xe8, 0x2c, 0x33, 0x01}}, 1);
+    SetDebugId(AddModule(*snapshot, 0x65140000, 0x30000, 0x63f14e2b, "-", L"Z:\\hall\\Kickoff.dll"),
+               {0x0000ab12, 0x0c0d, 0x00e0, {0x00, 0x01, 0xf0, 0x0f, 0x10, 0x00, 0xff, 0xa0}}, 0x2a);
     // Headers that could not be read: the module holds no address.
     AddModule(*snapshot, 0x7bc00000, 0, 0, "-", L"C:\\windows\\system32\\ntdll.dll");
     AddModule(*snapshot, 0x10000000, 0x1000, 0, "2.5.0.1", L"Z:\\hall\\Spiele\\Z\u00e4hler.dll");
@@ -108,10 +117,11 @@ TEST(ReportText, AReportReadsAsTheHostHasAlwaysWrittenIt)
         "  (frames without a mark were walked; those marked scanned are code addresses found on the stack "
         "where the walk ended, and may be stale)\n"
         "Modules:\n"
-        "  0x00400000 0x000db000 00000000 1.0.0.0 Z:\\hall\\RevuvIrezHall.exe\n"
-        "  0x65140000 0x00030000 63f14e2b - Z:\\hall\\Kickoff.dll\n"
-        "  0x7bc00000 0x00000000 00000000 - C:\\windows\\system32\\ntdll.dll\n"
-        "  0x10000000 0x00001000 00000000 2.5.0.1 Z:\\hall\\Spiele\\Z\xc3\xa4hler.dll\n");
+        "  0x00400000 0x000db000 00000000 1.0.0.0 3F2504E04F8911D39A0C0305E82C33011 "
+        "Z:\\hall\\RevuvIrezHall.exe\n"
+        "  0x65140000 0x00030000 63f14e2b - 0000AB120C0D00E00001F00F1000FFA02A Z:\\hall\\Kickoff.dll\n"
+        "  0x7bc00000 0x00000000 00000000 - - C:\\windows\\system32\\ntdll.dll\n"
+        "  0x10000000 0x00001000 00000000 2.5.0.1 - Z:\\hall\\Spiele\\Z\xc3\xa4hler.dll\n");
 }
 
 TEST(ReportText, EachKindOfExceptionHasItsLines)
@@ -184,6 +194,36 @@ TEST(ReportText, AnAddressIsPlacedInTheModuleWhoseImageHoldsIt)
         AddModule(*snapshot, 0x30000000, 0x1000, 0, "-", L"");
         snapshot->Exception.Address = c.Address;
         EXPECT_EQ(Between(Format(*snapshot), "Module: ", "Stack:"), c.Module) << std::hex << c.Address;
+    }
+}
+
+// The debug id keys a build in a symbol store, so each field keeps its leading zeros, in its own byte
+// order, and only the age goes without them.
+TEST(ReportText, ADebugIdIsTheGuidsFieldsInFullThenTheAgeWithoutLeadingZeros)
+{
+    struct Case
+    {
+        GUID Guid;
+        DWORD Age;
+        const char* Id;
+    };
+    const Case cases[] = {
+        {{0x00000001, 0x0002, 0x0003, {0, 0, 0, 0, 0, 0, 0, 4}}, 0, "000000010002000300000000000000040"},
+        {{0xffffffff, 0xffff, 0xffff, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}},
+         0xffffffff,
+         "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"},
+        {{0x12345678, 0x9abc, 0xdef0, {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}},
+         0x10,
+         "123456789ABCDEF00123456789ABCDEF10"},
+    };
+    for (const Case& c : cases)
+    {
+        auto snapshot = KickoffReadFault();
+        snapshot->Modules.Count = 0;
+        SetDebugId(AddModule(*snapshot, 0x10000000, 0x1000, 0, "-", L"a b.dll"), c.Guid, c.Age);
+        const std::string text = Format(*snapshot);
+        EXPECT_EQ(text.substr(text.find("Modules:\n")),
+                  std::string("Modules:\n  0x10000000 0x00001000 00000000 - ") + c.Id + " a b.dll\n");
     }
 }
 

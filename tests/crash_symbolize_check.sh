@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes a freshly installed hall fault in each way the stand-ins know, in the start-up component and in
 # the log library, symbolises each crash report with scripts/symbolize.sh and the build's debug files,
-# and checks that the stack names the stand-in's function that faulted and, on the next line, its caller.
+# and checks that the stack names the stand-in's function that faulted and, on the next line, its caller,
+# and that each module line of the hall's own binaries gives the debug id that objdump reads from the file.
 #   tests/crash_symbolize_check.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 build=$(cd "$1" && pwd) || exit 2
@@ -18,6 +19,37 @@ bash "$source_dir/cmake/wine-run.sh" reg add 'HKCU\Software\Wine\WineDbg' /v Sho
     >/dev/null 2>&1 || exit 2
 
 failures=0
+
+# The debug id of a binary as symbol stores key it, from objdump's reading of its CodeView record: the
+# signature (the GUID's fields already in that order), upper case, then the age in hex; "-" for none.
+debug_id() {
+    local record
+    record=$(i686-w64-mingw32-objdump -p "$1" | grep -o 'format RSDS signature [0-9a-f]\{32\} age [0-9]*')
+    [ -n "$record" ] || { echo -; return; }
+    read -r _ _ _ signature _ age <<<"$record"
+    printf '%s%X\n' "${signature^^}" "$age"
+}
+declare -A file_ids
+# Checks the debug id of each module line of a report whose file lies in the hall, and that the host and
+# the faulting component are among them; a report's own process has loaded at least those.
+check_debug_ids() {
+    local report=$1 component=$2 checked=" " base size stamp version id path file
+    while read -r base size stamp version id path; do
+        file=${path#Z:}
+        file=${file//\\//}
+        [[ $file == "$work/hall/"* ]] || continue
+        [ -n "${file_ids[$file]+set}" ] || file_ids[$file]=$(debug_id "$file")
+        if [ "$id" != "${file_ids[$file]}" ]; then
+            echo "crash_symbolize_check: $component: ${file##*/} shows the debug id $id, objdump reads ${file_ids[$file]}" >&2
+            failures=$((failures + 1))
+        fi
+        checked+="${file##*/} "
+    done < <(sed -n '/^Modules:/,$p' "$report" | tr -d '\r' | tail -n +2)
+    if [[ $checked != *" RevuvIrezHall.exe "* || $checked != *" $component.dll "* ]]; then
+        echo "crash_symbolize_check: $component: the module lines of the host or the component are missing:$checked" >&2
+        failures=$((failures + 1))
+    fi
+}
 # component, fault, the function the symbolised stack must name and the one on the line after it, both
 # walked. The run time's terminate code, between a throw and abort(), keeps no frame pointer, so the
 # thrower comes from the scan after the walk, among stale addresses: "-" checks no caller.
@@ -40,6 +72,7 @@ for entry in \
         failures=$((failures + 1))
         continue
     fi
+    check_debug_ids "${reports[0]}" "$component"
     symbolised=$(bash "$source_dir/scripts/symbolize.sh" "${reports[0]}" "$work/symbols")
     frame="^  #[0-9]* $component\.dll+0x[0-9a-f]*  "
     named="\(StandIn::\)\?$function\b.* at .*\.[ch]p\?p\?:[0-9]"
@@ -54,5 +87,6 @@ for entry in \
         failures=$((failures + 1))
     fi
 done
-[ "$failures" -eq 0 ] && echo "crash_symbolize_check: every fault's stack names its function and its caller"
+[ "$failures" -eq 0 ] && echo "crash_symbolize_check: every fault's stack names its function and its caller," \
+    "and the module lines the debug ids of the files: ${file_ids[*]}"
 exit $((failures != 0))

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks what the install lays out for a release: programs and libraries without debug sections, each
-# naming its debug file in .gnu_debuglink; the debug files only in the "debug" install component; no path
+# naming its debug file in .gnu_debuglink and carrying the same debug id (CodeView GUID and age) as that
+# file; the debug files only in the "debug" install component; no path
 # of the source or build folder in any of them; and a crash address in the stripped host symbolised
 # through its debug file.
 #   tests/debug_files_check.sh BUILD_DIR SOURCE_DIR
@@ -40,6 +41,11 @@ for file in "${binaries[@]}"; do
     [ "$linked" = "$(basename "$file").debug" ] || fail "$file names another debug file: $linked"
     [ -f "$work/debug/$file.debug" ] || fail "the debug component has no $file.debug"
     $tools-objdump -h "$work/debug/$file.debug" | grep -q ' \.debug_info ' || fail "$file.debug has no .debug_info"
+    # objcopy keeps the .buildid section, which holds the debug directory and its record, in both.
+    id=$($tools-objdump -p "$work/hall/$file" | grep -o 'format RSDS signature [0-9a-f]\{32\} age [0-9]*')
+    [ -n "$id" ] || fail "$file has no CodeView record"
+    [ "$id" = "$($tools-objdump -p "$work/debug/$file.debug" | grep -o 'format RSDS signature [0-9a-f]\{32\} age [0-9]*')" ] ||
+        fail "$file.debug carries another debug id than $file ($id)"
 done
 
 # Paths of this machine's folders stay out of every installed file, at any depth, and out of the debug
