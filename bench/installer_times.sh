@@ -25,9 +25,9 @@ hall=$("$run" winepath -w "$hall_unix" | tr -d '\r')
 names=()
 setups=()
 arguments=()
-for spec in "$@"; do
-    file=${spec%%=*}
-    [ "$file" = "$spec" ] && args=/S || args=${spec#*=}
+for setup in "$@"; do
+    file=${setup%%=*}
+    [ "$file" = "$setup" ] && args=/S || args=${setup#*=}
     names+=("$(basename "$file")")
     setups+=("$("$run" winepath -w "$(realpath "$file")" | tr -d '\r')")
     arguments+=("${args//FOLDER/$hall}")
