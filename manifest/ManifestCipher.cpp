@@ -31,31 +31,6 @@ void LoadKey(const uint8_t* key, uint32_t k[4]) noexcept
         k[i] = LoadBigEndian(key + 4 * i);
 }
 
-// The chaining of the stream: block i of the plain stream is X(i) XOR C(i - 1), where
-// X(i) = D(C(i) XOR X(i - 1)), C(i) is the i-th block of the input, and C(-1) and X(-1) are zeros. Each X
-// depends on the one before: the blocks are decrypted one after another.
-struct BlockChain
-{
-    uint32_t X0 = 0;
-    uint32_t X1 = 0;
-    uint32_t Previous0 = 0;
-    uint32_t Previous1 = 0;
-
-    // Decrypts the next input block into plain; the input block is read whole before plain is written.
-    inline void Next(const uint8_t* cipher, const uint32_t k[4], uint8_t plain[ManifestBlockSize]) noexcept
-    {
-        const uint32_t cipher0 = LoadBigEndian(cipher);
-        const uint32_t cipher1 = LoadBigEndian(cipher + 4);
-        X0 ^= cipher0;
-        X1 ^= cipher1;
-        DecryptWords(X0, X1, k);
-        StoreBigEndian(X0 ^ Previous0, plain);
-        StoreBigEndian(X1 ^ Previous1, plain + 4);
-        Previous0 = cipher0;
-        Previous1 = cipher1;
-    }
-};
-
 // Where the body lies in the plain stream: its first offset and the one past it.
 struct BodySpan
 {
@@ -119,15 +94,30 @@ int DecryptManifestData(const uint8_t* input, int32_t inputLength, const uint8_t
     uint32_t k[4];
     LoadKey(key, k);
 
-    BlockChain chain;
+    // Block i of the plain stream is X(i) XOR C(i - 1), where X(i) = D(C(i) XOR X(i - 1)), C(i) is the
+    // i-th block of the input, and C(-1) and X(-1) are zeros. Each X depends on the one before: the
+    // blocks are decrypted one after another, with the chain's words kept in locals of this loop.
+    uint32_t x0 = 0;
+    uint32_t x1 = 0;
+    uint32_t previous0 = 0;
+    uint32_t previous1 = 0;
     BodySpan body;
     const int32_t trailerStart = inputLength - TrailerLength;
     for (int32_t offset = 0; offset < inputLength; offset += ManifestBlockSize)
     {
         // The input block is read whole before any output is written, and the output of a block lies
         // before the block's end: so output may be the input itself.
+        const uint32_t cipher0 = LoadBigEndian(input + offset);
+        const uint32_t cipher1 = LoadBigEndian(input + offset + 4);
+        x0 ^= cipher0;
+        x1 ^= cipher1;
+        DecryptWords(x0, x1, k);
         uint8_t plain[ManifestBlockSize];
-        chain.Next(input + offset, k, plain);
+        StoreBigEndian(x0 ^ previous0, plain);
+        StoreBigEndian(x1 ^ previous1, plain + 4);
+        previous0 = cipher0;
+        previous1 = cipher1;
+
         if (offset == 0 && !ReadHeader(plain[0], inputLength, outputLength, body))
             return 0;
         if (offset >= body.Start && offset + ManifestBlockSize <= body.End)
