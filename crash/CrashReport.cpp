@@ -13,7 +13,7 @@
 #include "util/DbghelpFunctions.h"
 #include "util/IgnoreResult.h"
 
-#include <windows.h> // SetUnhandledExceptionFilter, RtlCaptureContext
+#include <windows.h> // SetUnhandledExceptionFilter, RtlCaptureContext, TerminateProcess
 
 #include <csignal>
 
@@ -62,6 +62,12 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers) noexcept
     if (previous != EXCEPTION_CONTINUE_SEARCH)
         return previous;
     TheReporter.HandOver.HandOver(pointers, /* signal */ false);
+    // Once the report is written, or given up, the process ends with the exception's code, as the
+    // platform would end it: what the platform does in the process after an unhandled exception runs on
+    // the thread that faulted, which may have no stack left (under Wine a stack overflow then never
+    // ends), and adds nothing that the report has not. A debugger attached gets the exception instead.
+    if (!IsDebuggerPresent())
+        IgnoreResult(TerminateProcess(GetCurrentProcess(), pointers->ExceptionRecord->ExceptionCode));
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -83,7 +89,10 @@ void CrashReporterStartupDone() noexcept
 
 bool InstallCrashReporter() noexcept
 {
-    if (!TheReporter.Writer.Folder.Locate() || !TheReporter.HandOver.Start(WriterThread))
+    // Without a folder the filter is set all the same: the writer then says why there is no report, and
+    // the process still ends as below.
+    IgnoreResult(TheReporter.Writer.Folder.Locate());
+    if (!TheReporter.HandOver.Start(WriterThread))
         return false;
     PreviousFilter = SetUnhandledExceptionFilter(CrashFilter);
     IgnoreResult(signal(SIGABRT, AbortHandler));

@@ -5,8 +5,11 @@ namespace RevuvIrez
 {
 
 // Installs the process's top-level exception filter and a SIGABRT handler, and starts the thread that
-// writes the report into %LOCALAPPDATA%\Brannick\RevuvIrez\Crashes. false when the reporter could not be
-// set up (no LOCALAPPDATA, no thread); the process then runs without it.
+// writes the report into Brannick\RevuvIrez\Crashes below the user's local application data (see
+// ReportFolder::Locate). An unhandled exception then ends the process with its code once the report is
+// written, unless a debugger is attached. false when the reporter could not be set up (no thread); the
+// process then runs without it. A folder that cannot be found leaves the reporter in place, which says so
+// at a fault.
 [[nodiscard]] bool InstallCrashReporter() noexcept;
 
 // Tells the reporter that the host's own start-up is over: its thread then binds dbghelp, which start-up

@@ -10,35 +10,45 @@ namespace RevuvIrez
 constexpr int KeptReports = 10; // report pairs in the folder once a report is written
 
 // A report folder's path, found at start-up; the folder itself is made only when a report is written.
+// Paths stay within MAX_PATH, as the tools that open a report (and the pruning's listing) take them.
 class ReportFolder
 {
 public:
-    // Takes the folder below the user's local application data:
-    // %LOCALAPPDATA%\Brannick\RevuvIrez\Crashes. false when LOCALAPPDATA is not set or the path would
-    // not fit in MAX_PATH.
+    // Takes the folder Brannick\RevuvIrez\Crashes below the user's local application data: the folder
+    // LOCALAPPDATA names, or the platform's (FOLDERID_LocalAppData) where that is not set or names no
+    // folder. false when neither gives a folder or a report's full path below it would not fit; Problem
+    // then says which.
     [[nodiscard]] bool Locate() noexcept;
-    // Takes the folder Brannick\RevuvIrez\Crashes below base; false when the path would not fit.
+    // Takes the folder Brannick\RevuvIrez\Crashes below base; false when a report's full path below it
+    // would not fit in MAX_PATH.
     [[nodiscard]] bool LocateBelow(const wchar_t* base) noexcept;
 
     // The folder's path, without a trailing backslash; empty before it is located.
     [[nodiscard]] const wchar_t* Path() const noexcept { return Folder; }
+    // Why no report can go into the folder, a line for the debugger output; null once it is located.
+    [[nodiscard]] const wchar_t* Problem() const noexcept;
 
     // Creates every folder of the path that is missing.
     void Create() const noexcept;
-    // Deletes the oldest report pairs until fewer than keep remain. A report that cannot be deleted stops
-    // the pruning.
+    // Deletes the oldest report pairs until fewer than keep remain. A report that cannot be deleted is
+    // passed over for the next oldest, and one that is still listed after its deletion (held open with
+    // delete sharing) is not tried again: each report is tried once at most.
     void Prune(int keep) const noexcept;
     // The path of the report of a fault at time (UTC) in process processId: "<time>_<pid>_RevuvIrezHall"
-    // and then extension (".txt" or ".dmp"). A path longer than MAX_PATH allows is cut short, and still
-    // ends in the extension.
-    void ReportPath(const SYSTEMTIME& time, DWORD processId, const wchar_t* extension,
-                    wchar_t (&path)[MAX_PATH]) const noexcept;
+    // and then extension (".txt" or ".dmp"). false, and path empty, where the whole path does not fit,
+    // which a located folder leaves no room for.
+    [[nodiscard]] bool ReportPath(const SYSTEMTIME& time, DWORD processId, const wchar_t* extension,
+                                  wchar_t (&path)[MAX_PATH]) const noexcept;
 
 private:
-    // The name of the oldest report in the folder into oldest, and how many there are; 0 when none.
-    [[nodiscard]] int FindOldest(wchar_t (&oldest)[MAX_PATH]) const noexcept;
+    // How many summaries the folder holds, and the name of the oldest one that sorts after after into
+    // oldest (empty when there is none).
+    [[nodiscard]] int FindOldestAfter(const wchar_t* after, wchar_t (&oldest)[MAX_PATH]) const noexcept;
+    // Takes the folder below the platform's local application data folder.
+    [[nodiscard]] bool LocateBelowPlatformFolder() noexcept;
 
     wchar_t Folder[MAX_PATH] = {};
+    const wchar_t* Unusable = nullptr;
 };
 
 } // namespace RevuvIrez

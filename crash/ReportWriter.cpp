@@ -7,8 +7,9 @@
 #include "util/UniqueHandle.h"
 #include "util/WindowsVersion.h"
 
-#include <windows.h> // CreateFileW, WriteFile, GetSystemTime
+#include <windows.h> // CreateFileW, WriteFile, GetSystemTime, OutputDebugStringW
 
+#include <cstdio>
 #include <cstring>
 
 namespace RevuvIrez
@@ -29,13 +30,27 @@ void CopyFacts(const EXCEPTION_RECORD& record, bool signal, ExceptionFacts& fact
     facts.Parameters[1] = record.NumberParameters >= 2 ? record.ExceptionInformation[1] : 0;
 }
 
-// Gathers what the summary says of the fault into the writer's snapshot and writes the summary to path.
-void WriteSummaryFile(ReportWriter& writer, const RecordedFault& fault, const wchar_t* path) noexcept
+// Says on the debugger output that the summary cannot be made at path, and why.
+void SayNotWritten(const wchar_t* path, DWORD error) noexcept
+{
+    wchar_t line[MAX_PATH + 96] = {};
+    IgnoreResult(_snwprintf_s(line, sizeof line / sizeof line[0], _TRUNCATE,
+                              L"RevuvIrezHall: no crash report: cannot write %ls (error %lu)", path, error));
+    OutputDebugStringW(line);
+}
+
+// Gathers what the summary says of the fault into the writer's snapshot and writes the summary to path;
+// false, said on the debugger output, when the file cannot be made.
+[[nodiscard]] bool WriteSummaryFile(ReportWriter& writer, const RecordedFault& fault,
+                                    const wchar_t* path) noexcept
 {
     const UniqueHandle file(CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
-        return;
+    {
+        SayNotWritten(path, GetLastError());
+        return false;
+    }
     ReportSnapshot& snapshot = writer.Snapshot;
     snapshot.ProcessId = GetCurrentProcessId();
     snapshot.ThreadId = fault.Thread.ThreadId;
@@ -46,6 +61,7 @@ void WriteSummaryFile(ReportWriter& writer, const RecordedFault& fault, const wc
     FormatReport(snapshot, text);
     DWORD written = 0;
     IgnoreResult(WriteFile(file.get(), text.Data(), static_cast<DWORD>(text.Length()), &written, nullptr));
+    return true;
 }
 
 void WriteDumpFile(const RecordedFault& fault, const wchar_t* path) noexcept
@@ -82,17 +98,24 @@ void DescribeHost(HostDescription& host) noexcept
 
 void WriteReport(ReportWriter& writer, const RecordedFault& fault) noexcept
 {
+    if (const wchar_t* problem = writer.Folder.Problem())
+    {
+        OutputDebugStringW(problem);
+        return;
+    }
     SYSTEMTIME& time = writer.Snapshot.Time;
     GetSystemTime(&time);
     writer.Folder.Create();
     writer.Folder.Prune(KeptReports);
     wchar_t path[MAX_PATH] = {};
     // The summary first, and closed before the dump: it needs no tool to read, and a dump that faults
-    // part-way leaves it whole.
-    writer.Folder.ReportPath(time, GetCurrentProcessId(), L".txt", path);
-    WriteSummaryFile(writer, fault, path);
-    writer.Folder.ReportPath(time, GetCurrentProcessId(), L".dmp", path);
-    WriteDumpFile(fault, path);
+    // part-way leaves it whole. A folder the summary cannot go into takes no dump either: the writer says
+    // why and gives up at once, so that the faulting thread goes on.
+    if (!writer.Folder.ReportPath(time, GetCurrentProcessId(), L".txt", path) ||
+        !WriteSummaryFile(writer, fault, path))
+        return;
+    if (writer.Folder.ReportPath(time, GetCurrentProcessId(), L".dmp", path))
+        WriteDumpFile(fault, path);
 }
 
 } // namespace RevuvIrez

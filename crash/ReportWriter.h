@@ -29,7 +29,8 @@ void DescribeHost(HostDescription& host) noexcept;
 
 // Writes the report pair of fault: makes the folder, prunes it to make room, then writes the summary, and
 // after it the dump when dbghelp is there. The summary names the host as DescribeHost read it into the
-// writer's snapshot.
+// writer's snapshot. Where the folder was not found at start-up or the summary cannot be written, one
+// line on the debugger output says why, and nothing more is done.
 void WriteReport(ReportWriter& writer, const RecordedFault& fault) noexcept;
 
 } // namespace RevuvIrez

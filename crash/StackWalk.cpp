@@ -77,7 +77,7 @@ void WalkFrames(const FaultingThread& thread, const ModuleList& modules, CONTEXT
     const HANDLE process = GetCurrentProcess();
     IgnoreResult(
         dbghelp->SetOptions(SYMOPT_DEFERRED_LOADS | SYMOPT_FAIL_CRITICAL_ERRORS | SYMOPT_NO_PROMPTS));
-    const bool initialised = dbghelp->Initialize(process, nullptr, TRUE) != FALSE;
+    const bool initialised = dbghelp->Initialize(process, nullptr, FALSE) != FALSE;
     while (frames.Count < MaxReportFrames &&
            dbghelp->WalkStack(IMAGE_FILE_MACHINE_I386, process, threadHandle, &frame, &context,
                               /* ReadMemoryRoutine */ nullptr, dbghelp->FunctionTableAccess,

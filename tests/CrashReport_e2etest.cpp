@@ -4,6 +4,7 @@
 #include "util/DbghelpFunctions.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h> // SHGetKnownFolderPath
 
 #include <algorithm>
 #include <cwchar>
@@ -89,8 +90,8 @@ protected:
 
     void SetUp() override { Hall.Options.Environment[L"LOCALAPPDATA"] = LocalAppData.Path(); }
 
-    // The report folder the host writes into.
-    std::wstring Crashes() const { return LocalAppData / L"Brannick\\RevuvIrez\\Crashes"; }
+    // The report folder the host writes into, below ReportBase.
+    std::wstring Crashes() const { return ReportBase + L"\\Brannick\\RevuvIrez\\Crashes"; }
 
     // The reports' base names (without .dmp or .txt), oldest first, and fails on a file of neither kind
     // or a pair with one half missing.
@@ -110,35 +111,32 @@ protected:
         return summaries;
     }
 
-    // Whether the one summary in the folder is complete: it is written at once and ends with the modules.
-    bool SummaryComplete() const
-    {
-        bool done = false;
-        (void)ForEachEntry(Crashes() + L"\\*.txt", [&](const WIN32_FIND_DATAW& entry) {
-            done = ReadText(Crashes() + L"\\" + entry.cFileName).find("Modules:") != std::string::npos;
-        });
-        return done;
-    }
-
     // Runs the hall with the fault, set through the variable; its exit code, or none when it was still
-    // running 10 s after its report was complete. Such a run is then ended.
-    std::optional<DWORD> RunFault(const wchar_t* variable, const std::wstring& fault)
+    // running after limitMs. Such a run is then ended. The process's id goes into FaultedProcess.
+    std::optional<DWORD> RunFault(const wchar_t* variable, const std::wstring& fault, DWORD limitMs = 60000)
     {
         Hall.Reseal();
         Hall.Options.Environment[L"REVUVIREZ_KICKOFF_FAULT"] = L"";
         Hall.Options.Environment[L"REVUVIREZ_SCRIBO_FAULT"] = L"";
         Hall.Options.Environment[variable] = fault;
         Process host(Hall.Host(), Hall.Options);
+        FaultedProcess = host.Id();
         if (!host.Started())
         {
             ADD_FAILURE() << "the hall did not start";
             return std::nullopt;
         }
-        if (host.Wait(fault == L"stack" ? 0 : 60000) ||
-            (WaitUntil([&] { return SummaryComplete(); }, 60000) && host.Wait(10000)))
+        if (host.Wait(limitMs))
             return host.ExitCode();
         host.Kill();
         return std::nullopt;
+    }
+
+    // The host's debugger lines of the last RunFault.
+    std::vector<std::string> HostLines()
+    {
+        Hall.Capture.Sync();
+        return Hall.Capture.Lines(FaultedProcess);
     }
 
     Report ReadReport(const std::wstring& baseName) const
@@ -150,7 +148,9 @@ protected:
     }
 
     TempDir LocalAppData;
+    std::wstring ReportBase = LocalAppData.Path(); // the local application data the host writes below
     InstalledHall Hall;
+    DWORD FaultedProcess = 0;
 };
 
 // A stand-in that faults on request, and where.
@@ -174,9 +174,7 @@ struct FaultCase
     const char* ExceptionLine; // what the summary's exception line holds
     bool InComponent;          // the exception's address is in the component (not in the run time's abort)
     const char* AccessLine;    // for an access violation, or null
-    // A stack overflow: Wine 8 ends its process with exit code 0 (seen in the log library, during the
-    // host's start-up) or leaves it running (in the start-up component), with the reporter or without it,
-    // so only its report is checked.
+    // Only the report is checked, not the exit code: for a fault whose end the platform decides.
     bool ExitUnchecked;
     bool WalkedInComponent; // the component's frame is walked, not only found by the scan
     bool DumpWhole = true;  // false where dbghelp itself faults on the broken module part-way
@@ -199,7 +197,7 @@ const FaultCase FaultCases[] = {
     {L"version", EXCEPTION_ACCESS_VIOLATION, EXCEPTION_ACCESS_VIOLATION, AccessViolation, true,
      "Access: read of address 0x00000000", false, true, false},
     {L"stack", EXCEPTION_STACK_OVERFLOW, EXCEPTION_STACK_OVERFLOW,
-     "Exception: 0xc00000fd EXCEPTION_STACK_OVERFLOW", true, nullptr, true, true},
+     "Exception: 0xc00000fd EXCEPTION_STACK_OVERFLOW", true, nullptr, false, true},
     // The run time's terminate code, between the throw and abort(), keeps no frame pointer: the walk ends
     // there, and the component's frames come from the scan.
     {L"throw", AbortExitCode, AbortReportCode, "Exception: SIGABRT", false, nullptr, false, false},
@@ -353,6 +351,165 @@ TEST_F(CrashReport, KeepsTheTenNewestReports)
     ASSERT_EQ(reports.size(), 10u);
     EXPECT_EQ(reports.front(), older[1]) << "the oldest pair should have gone, and only it";
     EXPECT_NE(ReadReport(reports.back()).Summary.find("EXCEPTION_ACCESS_VIOLATION"), std::string::npos);
+}
+
+// Ten older reports, made as pairs with names that sort before any the host writes now; their base
+// names, oldest first.
+std::vector<std::wstring> WriteOlderReports(const std::wstring& crashes)
+{
+    MakeDirs(crashes);
+    std::vector<std::wstring> older;
+    for (int i = 0; i < 10; ++i)
+    {
+        const std::wstring name = L"20000101-00000" + std::to_wstring(i) + L"-000_1_RevuvIrezHall";
+        WriteText(crashes + L"\\" + name + L".txt", "old\n");
+        WriteText(crashes + L"\\" + name + L".dmp", "old\n");
+        older.push_back(name);
+    }
+    return older;
+}
+
+TEST_F(CrashReport, AnOldestReportHeldOpenIsPassedOverAndTheReportWritten)
+{
+    struct Case
+    {
+        const char* Name;
+        DWORD Sharing;    // how the test holds the oldest summary while the hall faults
+        bool OldestStays; // the oldest pair is still there once the test lets it go
+    };
+    // A viewer or a virus scanner that lets others delete the file: the deletion succeeds and the file
+    // stays listed until it is closed. One that does not: the deletion fails and the next oldest goes.
+    const Case cases[] = {
+        {"held with delete sharing", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false},
+        {"held without delete sharing", FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        RemoveTree(Crashes());
+        const std::vector<std::wstring> older = WriteOlderReports(Crashes());
+        {
+            const std::wstring oldest = Crashes() + L"\\" + older[0] + L".txt";
+            const RevuvIrez::UniqueHandle held(CreateFileW(oldest.c_str(), GENERIC_READ, c.Sharing, nullptr,
+                                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(held);
+            EXPECT_EQ(RunFault(L"REVUVIREZ_KICKOFF_FAULT", L"read", 20000), EXCEPTION_ACCESS_VIOLATION);
+        }
+        const std::vector<std::wstring> reports = Reports();
+        ASSERT_EQ(reports.size(), 10u);
+        EXPECT_EQ(reports.front(), c.OldestStays ? older[0] : older[1]);
+        EXPECT_EQ(std::count(reports.begin(), reports.end(), older[1]), c.OldestStays ? 0 : 1);
+        EXPECT_NE(ReadReport(reports.back()).Summary.find("EXCEPTION_ACCESS_VIOLATION"), std::string::npos);
+    }
+}
+
+// Whether one of the lines holds text.
+bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text)
+{
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+TEST_F(CrashReport, AFolderThatCannotBeWrittenIsSaidAndTheProcessEndsAtOnce)
+{
+    // A file where a folder of the report folder's path should be: under Wine neither a read-only
+    // attribute nor the folder's permissions stop a process of the prefix's owner from writing.
+    for (const wchar_t* inTheWay : {L"Brannick\\RevuvIrez\\Crashes", L"Brannick"})
+    {
+        SCOPED_TRACE(Narrow(inTheWay));
+        RemoveTree(LocalAppData / L"Brannick");
+        WriteText(LocalAppData / inTheWay, "not a folder\n");
+        // Well within the hand-over's 30 s, which a writer that does not give up would wait out.
+        EXPECT_EQ(RunFault(L"REVUVIREZ_KICKOFF_FAULT", L"read", 20000), EXCEPTION_ACCESS_VIOLATION);
+        const std::vector<std::string> lines = HostLines();
+        EXPECT_TRUE(
+            AnyLineHas(lines, "RevuvIrezHall: no crash report: cannot write " + Narrow(Crashes()) + "\\"))
+            << ::testing::PrintToString(lines);
+        EXPECT_EQ(ReadText(LocalAppData / inTheWay), "not a folder\n");
+        DeleteIfPresent(LocalAppData / inTheWay);
+    }
+}
+
+// The platform's local application data folder, as the shell gives it in the tests' prefix.
+std::wstring PlatformLocalAppData()
+{
+    wchar_t* path = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &path)))
+    {
+        ADD_FAILURE() << "the shell gives no local application data folder";
+        return L"";
+    }
+    const std::wstring folder = path;
+    CoTaskMemFree(path);
+    return folder;
+}
+
+TEST_F(CrashReport, WithoutAUsableLocalAppDataTheReportGoesBelowThePlatformsFolder)
+{
+    ReportBase = PlatformLocalAppData();
+    ASSERT_FALSE(ReportBase.empty());
+    // Reports of the prefix's own earlier runs would be counted; the test's go with them afterwards.
+    const auto removeReports = [&] {
+        RemoveTree(Crashes());
+        (void)RemoveDirectoryW((ReportBase + L"\\Brannick\\RevuvIrez").c_str());
+        (void)RemoveDirectoryW((ReportBase + L"\\Brannick").c_str());
+    };
+    // An empty value takes the variable out of the hall's environment.
+    for (const std::wstring& localAppData : {std::wstring(), LocalAppData / L"Missing"})
+    {
+        SCOPED_TRACE(Narrow(localAppData));
+        removeReports();
+        Hall.Options.Environment[L"LOCALAPPDATA"] = localAppData;
+        EXPECT_EQ(RunFault(L"REVUVIREZ_KICKOFF_FAULT", L"read"), EXCEPTION_ACCESS_VIOLATION);
+        const std::vector<std::wstring> reports = Reports();
+        EXPECT_EQ(reports.size(), 1u);
+        if (!reports.empty())
+        {
+            EXPECT_NE(ReadReport(reports[0]).Summary.find("EXCEPTION_ACCESS_VIOLATION"), std::string::npos);
+        }
+        EXPECT_FALSE(FileExists(LocalAppData / L"Missing"));
+    }
+    removeReports();
+}
+
+TEST_F(CrashReport, AReportWhoseNameWouldNotFitIsNotWrittenAndTheReasonSaid)
+{
+    // The report folder's path and the longest name of a report (a process id of ten digits) within
+    // MAX_PATH: LOCALAPPDATA may have 183 characters. A name is never cut to fit.
+    constexpr size_t crashesBelow = 27; // \Brannick\RevuvIrez\Crashes
+    constexpr size_t longestName = 49;  // \20261231-235959-999_4294967295_RevuvIrezHall.txt
+    struct Case
+    {
+        size_t Length;
+        bool Written;
+    };
+    for (const Case& c : {Case{MAX_PATH - 1 - crashesBelow - longestName, true},
+                          Case{MAX_PATH - crashesBelow - longestName, false}, Case{215, false}})
+    {
+        SCOPED_TRACE(c.Length);
+        ReportBase = FolderOfLength(LocalAppData.Path(), c.Length);
+        MakeDirs(ReportBase);
+        Hall.Options.Environment[L"LOCALAPPDATA"] = ReportBase;
+        EXPECT_EQ(RunFault(L"REVUVIREZ_KICKOFF_FAULT", L"read", 20000), EXCEPTION_ACCESS_VIOLATION);
+        const std::vector<std::string> lines = HostLines();
+        const bool said =
+            AnyLineHas(lines, "RevuvIrezHall: no crash report: the report folder's path is too long");
+        EXPECT_EQ(said, !c.Written) << ::testing::PrintToString(lines);
+        if (c.Written)
+        {
+            const std::vector<std::wstring> reports = Reports();
+            ASSERT_EQ(reports.size(), 1u);
+            // The whole name: the time's 19 characters, the process id and the rest.
+            const std::wstring rest = L"_" + std::to_wstring(FaultedProcess) + L"_RevuvIrezHall";
+            EXPECT_EQ(reports[0].size(), 19 + rest.size());
+            EXPECT_EQ(reports[0].substr(19), rest);
+        }
+        else
+        {
+            EXPECT_FALSE(FileExists(ReportBase + L"\\Brannick")) << "nothing is written, under no name";
+        }
+        RemoveTree(ReportBase.substr(0, ReportBase.find(L'\\', LocalAppData.Path().size() + 1)));
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include "TestHarness.h"
 
+#include <shlobj.h> // SHGetKnownFolderPath
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,29 +44,62 @@ private:
     std::wstring Previous;
 };
 
+// The platform's local application data folder, as the shell gives it.
+std::wstring PlatformLocalAppData()
+{
+    wchar_t* path = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &path)))
+    {
+        ADD_FAILURE() << "the shell gives no local application data folder";
+        return L"";
+    }
+    const std::wstring folder = path;
+    CoTaskMemFree(path);
+    return folder;
+}
+
 TEST(ReportFolder, IsFoundBelowTheUsersLocalApplicationData)
 {
+    // The longest report name, with its backslash, must fit after the folder's path within MAX_PATH.
+    const size_t longestName = wcslen(L"\\20000101-000000-000_4294967295_RevuvIrezHall.txt");
+    const size_t longestBase = MAX_PATH - 1 - wcslen(Below) - longestName;
+    TempDir top;
+    const std::wstring platform = PlatformLocalAppData();
     struct Case
     {
         std::wstring LocalAppData; // empty: not set
-        bool Found;
+        bool Made;                 // the folder is made for the case
+        std::wstring Found;        // the base the folder lies below; empty: none
     };
-    const std::wstring fits(MAX_PATH - 1 - wcslen(Below), L'a'); // the folder's path has 259 characters
+    const std::wstring longest = FolderOfLength(top.Path(), longestBase);
+    const std::wstring tooLong = FolderOfLength(top.Path(), longestBase + 1);
     const Case cases[] = {
-        {L"C:\\Users\\player\\AppData\\Local", true},
-        {L"Z:\\tmp\\Spieler \u00e4\u00f6", true},
-        {L"C:\\" + fits.substr(3), true},
-        {L"C:\\" + fits.substr(3) + L"b", false},
-        {L"C:\\" + std::wstring(MAX_PATH, L'c'), false}, // longer than the variable's buffer
-        {L"", false},
+        {top / L"Local", true, top / L"Local"},
+        {top / L"Spieler \u00e4\u00f6", true, top / L"Spieler \u00e4\u00f6"},
+        {longest, true, longest},
+        {tooLong, true, L""},
+        {top / L"Missing", false, platform},
+        {L"", false, platform},
+        {L"C:\\" + std::wstring(MAX_PATH, L'c'), false, L""}, // longer than the variable's buffer
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(Narrow(c.LocalAppData));
+        if (c.Made)
+            MakeDirs(c.LocalAppData);
         LocalAppDataSetting setting(c.LocalAppData.empty() ? nullptr : c.LocalAppData.c_str());
         ReportFolder folder;
-        EXPECT_EQ(folder.Locate(), c.Found) << Narrow(c.LocalAppData);
-        EXPECT_EQ(std::wstring(folder.Path()), c.Found ? c.LocalAppData + Below : L"")
-            << Narrow(c.LocalAppData);
+        EXPECT_EQ(folder.Locate(), !c.Found.empty());
+        EXPECT_EQ(std::wstring(folder.Path()), c.Found.empty() ? L"" : c.Found + Below);
+        if (c.Found.empty())
+        {
+            ASSERT_NE(folder.Problem(), nullptr);
+            EXPECT_NE(std::wstring(folder.Problem()).find(L"too long"), std::wstring::npos);
+        }
+        else
+        {
+            EXPECT_EQ(folder.Problem(), nullptr);
+        }
     }
 }
 
@@ -74,10 +109,10 @@ TEST(ReportFolder, NamesAReportPairByTheTimeAndTheProcess)
     ASSERT_TRUE(folder.LocateBelow(L"Z:\\tmp"));
     const SYSTEMTIME time = {2026, 12, 3, 30, 9, 5, 7, 8};
     wchar_t path[MAX_PATH] = {};
-    folder.ReportPath(time, 280, L".txt", path);
+    EXPECT_TRUE(folder.ReportPath(time, 280, L".txt", path));
     EXPECT_EQ(std::wstring(path),
               L"Z:\\tmp\\Brannick\\RevuvIrez\\Crashes\\20261230-090507-008_280_RevuvIrezHall.txt");
-    folder.ReportPath(time, 4294967295u, L".dmp", path);
+    EXPECT_TRUE(folder.ReportPath(time, 4294967295u, L".dmp", path));
     EXPECT_EQ(std::wstring(path),
               L"Z:\\tmp\\Brannick\\RevuvIrez\\Crashes\\20261230-090507-008_4294967295_RevuvIrezHall.dmp");
 }
@@ -186,16 +221,44 @@ TEST_F(ReportFolderPruning, CountsSummariesAndLeavesEverythingElse)
     EXPECT_EQ(Files(), Pairs(2, 10, kept));
 }
 
-TEST_F(ReportFolderPruning, AReportThatCannotBeDeletedStopsThePruning)
+TEST_F(ReportFolderPruning, PassesOverReportsThatAreHeldOpen)
 {
-    WritePairs(12);
-    // Held open without delete sharing: the oldest summary cannot go.
-    const std::wstring oldest = std::wstring(Folder.Path()) + L"\\" + Report(0) + L".txt";
-    const RevuvIrez::UniqueHandle held(CreateFileW(oldest.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(held);
-    Folder.Prune(RevuvIrez::KeptReports);
-    EXPECT_EQ(Files(), Pairs(0, 12));
+    struct Case
+    {
+        const char* Name;
+        int Held;             // the oldest summaries held open while the folder is pruned
+        DWORD Sharing;        // how they are held
+        int FirstKept;        // the pairs from this one on are left once the holder closes them
+        bool OldestPairStays; // the oldest pair stays as well
+    };
+    const Case cases[] = {
+        // Without delete sharing the deletion fails: that pair stays, and the next oldest ones go.
+        {"one held", 1, FILE_SHARE_READ, 4, true},
+        // With delete sharing the deletion succeeds, but the file is listed until the holder closes it.
+        {"one held with delete sharing", 1, FILE_SHARE_READ | FILE_SHARE_DELETE, 3, false},
+        {"all held with delete sharing", 12, FILE_SHARE_READ | FILE_SHARE_DELETE, 3, false},
+        {"all held", 12, FILE_SHARE_READ, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        RemoveTree(Folder.Path());
+        Folder.Create();
+        WritePairs(12);
+        {
+            std::vector<RevuvIrez::UniqueHandle> held;
+            for (int n = 0; n < c.Held; ++n)
+            {
+                const std::wstring summary = std::wstring(Folder.Path()) + L"\\" + Report(n) + L".txt";
+                held.emplace_back(CreateFileW(summary.c_str(), GENERIC_READ, c.Sharing, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                ASSERT_TRUE(held.back());
+            }
+            Folder.Prune(RevuvIrez::KeptReports); // returns, however the deletions go
+        }
+        EXPECT_EQ(Files(),
+                  Pairs(c.FirstKept, 12, c.OldestPairStays ? Pairs(0, 1) : std::vector<std::wstring>{}));
+    }
 }
 
 } // namespace
