@@ -159,8 +159,7 @@ void RemoveRunFolder(const std::wstring& dir)
     }
     FILETIME created = {}, exited = {}, kernel = {}, user = {};
     FILETIME fault = {}, summary = {};
-    if (!GetProcessTimes(child.get(), &created, &exited, &kernel, &user) ||
-        !LastWriteOf(journal, fault) ||
+    if (!GetProcessTimes(child.get(), &created, &exited, &kernel, &user) || !LastWriteOf(journal, fault) ||
         !LastWriteOf(work + L"\\Brannick\\RevuvIrez\\Crashes\\*_RevuvIrezHall.txt", summary))
     {
         fwprintf(stderr, L"CrashTimes: a run of %ls left no journal, no summary or no exit time\n",

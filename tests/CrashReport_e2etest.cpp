@@ -4,7 +4,6 @@
 #include "util/DbghelpFunctions.h"
 
 #include <gtest/gtest.h>
-#include <shlobj.h> // SHGetKnownFolderPath
 
 #include <algorithm>
 #include <cwchar>
@@ -334,25 +333,6 @@ TEST_F(CrashReport, AnIntactRunWritesNone)
     EXPECT_EQ(GetFileAttributesW(Crashes().c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST_F(CrashReport, KeepsTheTenNewestReports)
-{
-    // Ten older reports, made as pairs with names that sort before any the host writes now.
-    MakeDirs(Crashes());
-    std::vector<std::wstring> older;
-    for (int i = 0; i < 10; ++i)
-    {
-        const std::wstring name = L"20000101-00000" + std::to_wstring(i) + L"-000_1_RevuvIrezHall";
-        WriteText(Crashes() + L"\\" + name + L".txt", "old\n");
-        WriteText(Crashes() + L"\\" + name + L".dmp", "old\n");
-        older.push_back(name);
-    }
-    EXPECT_EQ(RunFault(L"REVUVIREZ_KICKOFF_FAULT", L"read"), EXCEPTION_ACCESS_VIOLATION);
-    const std::vector<std::wstring> reports = Reports();
-    ASSERT_EQ(reports.size(), 10u);
-    EXPECT_EQ(reports.front(), older[1]) << "the oldest pair should have gone, and only it";
-    EXPECT_NE(ReadReport(reports.back()).Summary.find("EXCEPTION_ACCESS_VIOLATION"), std::string::npos);
-}
-
 // Ten older reports, made as pairs with names that sort before any the host writes now; their base
 // names, oldest first.
 std::vector<std::wstring> WriteOlderReports(const std::wstring& crashes)
@@ -367,6 +347,16 @@ std::vector<std::wstring> WriteOlderReports(const std::wstring& crashes)
         older.push_back(name);
     }
     return older;
+}
+
+TEST_F(CrashReport, KeepsTheTenNewestReports)
+{
+    const std::vector<std::wstring> older = WriteOlderReports(Crashes());
+    EXPECT_EQ(RunFault(L"REVUVIREZ_KICKOFF_FAULT", L"read"), EXCEPTION_ACCESS_VIOLATION);
+    const std::vector<std::wstring> reports = Reports();
+    ASSERT_EQ(reports.size(), 10u);
+    EXPECT_EQ(reports.front(), older[1]) << "the oldest pair should have gone, and only it";
+    EXPECT_NE(ReadReport(reports.back()).Summary.find("EXCEPTION_ACCESS_VIOLATION"), std::string::npos);
 }
 
 TEST_F(CrashReport, AnOldestReportHeldOpenIsPassedOverAndTheReportWritten)
@@ -428,20 +418,6 @@ TEST_F(CrashReport, AFolderThatCannotBeWrittenIsSaidAndTheProcessEndsAtOnce)
         EXPECT_EQ(ReadText(LocalAppData / inTheWay), "not a folder\n");
         DeleteIfPresent(LocalAppData / inTheWay);
     }
-}
-
-// The platform's local application data folder, as the shell gives it in the tests' prefix.
-std::wstring PlatformLocalAppData()
-{
-    wchar_t* path = nullptr;
-    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &path)))
-    {
-        ADD_FAILURE() << "the shell gives no local application data folder";
-        return L"";
-    }
-    const std::wstring folder = path;
-    CoTaskMemFree(path);
-    return folder;
 }
 
 TEST_F(CrashReport, WithoutAUsableLocalAppDataTheReportGoesBelowThePlatformsFolder)

@@ -5,8 +5,6 @@
 
 #include "TestHarness.h"
 
-#include <shlobj.h> // SHGetKnownFolderPath
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,20 +41,6 @@ private:
     bool Had = false;
     std::wstring Previous;
 };
-
-// The platform's local application data folder, as the shell gives it.
-std::wstring PlatformLocalAppData()
-{
-    wchar_t* path = nullptr;
-    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &path)))
-    {
-        ADD_FAILURE() << "the shell gives no local application data folder";
-        return L"";
-    }
-    const std::wstring folder = path;
-    CoTaskMemFree(path);
-    return folder;
-}
 
 TEST(ReportFolder, IsFoundBelowTheUsersLocalApplicationData)
 {

@@ -4,6 +4,7 @@
 #include "util/UniqueHandle.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h> // SHGetKnownFolderPath
 
 #include <algorithm>
 #include <atomic>
@@ -304,6 +305,19 @@ FileTree SnapshotTreeWithTimes(const std::wstring& root, const std::vector<std::
     FileTree files;
     AddFiles(root, L"", leftOut, true, files);
     return files;
+}
+
+std::wstring PlatformLocalAppData()
+{
+    wchar_t* path = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &path)))
+    {
+        ADD_FAILURE() << "the shell gives no local application data folder";
+        return L"";
+    }
+    const std::wstring folder = path;
+    CoTaskMemFree(path);
+    return folder;
 }
 
 std::wstring FolderOfLength(const std::wstring& top, size_t length)

@@ -79,6 +79,10 @@ FileTree SnapshotTreeWithTimes(const std::wstring& root, const std::vector<std::
 // Names each path that is gone, changed or appeared from before to after (without printing the bytes).
 void ExpectSameFiles(const FileTree& before, const FileTree& after, const std::string& scenario);
 
+// The platform's local application data folder (FOLDERID_LocalAppData) for this process's user, as the
+// shell gives it; fails the test (and gives nothing) when the shell gives none.
+std::wstring PlatformLocalAppData();
+
 // A folder below top whose full path has exactly length characters: folders named "nnn...", each name
 // at most 100 characters long.
 std::wstring FolderOfLength(const std::wstring& top, size_t length);
