@@ -17,7 +17,7 @@ namespace
 {
 
 constexpr size_t ExtensionLength = 4; // ".txt", ".dmp"
-// The longest name of a report with the backslash before it: every part has a fixed width but the
+// The longest name of a report with the backslash before it: every field has a fixed width but the
 // process id, which is at most ten digits. A folder is taken only where this name still fits after it.
 constexpr wchar_t LongestName[] = L"\\20261231-235959-999_4294967295_RevuvIrezHall.txt";
 constexpr size_t LongestNameLength = sizeof LongestName / sizeof LongestName[0] - 1;
