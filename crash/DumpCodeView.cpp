@@ -20,7 +20,8 @@ namespace
 constexpr size_t MaxCodeViewRecord = 24 + 3 * MAX_PATH;
 // The file's records are laid at 4-byte boundaries, as the platform's writer lays its own.
 constexpr ULONG64 RecordAlignment = 4;
-constexpr ULONG32 DumpSignature = 0x504D444D; // "MDMP"; dbghelp.h's MINIDUMP_SIGNATURE is a multi-character constant
+// "MDMP" as a number: dbghelp.h's MINIDUMP_SIGNATURE is a multi-character constant, which -Werror refuses.
+constexpr ULONG32 DumpSignature = 0x504D444D;
 // A dump the writer made has a dozen streams; more is a broken file.
 constexpr ULONG32 MaxStreams = 64;
 
@@ -40,8 +41,8 @@ bool WriteAt(HANDLE file, ULONG64 offset, const void* data, DWORD size) noexcept
     LARGE_INTEGER at = {};
     at.QuadPart = static_cast<LONGLONG>(offset);
     DWORD written = 0;
-    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && WriteFile(file, data, size, &written, nullptr) &&
-           written == size;
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
+           WriteFile(file, data, size, &written, nullptr) && written == size;
 }
 
 // The file offset of the dump's module list stream, or 0 where it has none or cannot be read.
@@ -85,8 +86,8 @@ int AddDumpCodeViewRecords(HANDLE dump) noexcept
             continue;
         const DWORD padding = static_cast<DWORD>((RecordAlignment - end % RecordAlignment) % RecordAlignment);
         memset(chunk, 0, padding);
-        const size_t record =
-            ReadCodeViewRecord(static_cast<ULONG_PTR>(module.BaseOfImage), chunk + padding, MaxCodeViewRecord);
+        const size_t record = ReadCodeViewRecord(static_cast<ULONG_PTR>(module.BaseOfImage), chunk + padding,
+                                                 MaxCodeViewRecord);
         // The location is an RVA of 32 bits: a record past 4 GiB cannot be named.
         if (record == 0 || end + padding + record > MAXDWORD)
             continue;

@@ -65,7 +65,8 @@ std::vector<DumpModule> ReadModules(std::vector<unsigned char>& bytes)
     MINIDUMP_DIRECTORY* directory = nullptr;
     void* stream = nullptr;
     ULONG size = 0;
-    if (dbghelp == nullptr || !dbghelp->ReadDumpStream(bytes.data(), ModuleListStream, &directory, &stream, &size))
+    if (dbghelp == nullptr ||
+        !dbghelp->ReadDumpStream(bytes.data(), ModuleListStream, &directory, &stream, &size))
     {
         ADD_FAILURE() << "the dump has no module list";
         return modules;
@@ -129,7 +130,8 @@ TEST_F(DumpCodeView, GivesEachModuleTheRecordOfItsFile)
         EXPECT_EQ(module.CodeView.back(), 0) << "the PDB name is not ended by a null";
         // The record is the one the module's file carries, byte for byte (the image maps it unchanged).
         const std::vector<unsigned char> file = ReadBytes(module.Path);
-        EXPECT_NE(std::search(file.begin(), file.end(), module.CodeView.begin(), module.CodeView.end()), file.end())
+        EXPECT_NE(std::search(file.begin(), file.end(), module.CodeView.begin(), module.CodeView.end()),
+                  file.end())
             << "the record is not in the module's file";
         if (_wcsicmp(module.Path.c_str(), OwnPath().c_str()) == 0)
         {
@@ -164,7 +166,8 @@ TEST_F(DumpCodeView, LeavesWhatIsNoWholeDump)
     } cases[] = {
         {"empty", {}},
         {"text", {'M', 'D', 'M', 'P', ' ', 'n', 'o', ' ', 'd', 'u', 'm', 'p'}},
-        {"the header alone", std::vector<unsigned char>(dump.begin(), dump.begin() + sizeof(MINIDUMP_HEADER))},
+        {"the header alone",
+         std::vector<unsigned char>(dump.begin(), dump.begin() + sizeof(MINIDUMP_HEADER))},
     };
     for (const auto& entry : cases)
     {
