@@ -91,7 +91,7 @@ int AddDumpCodeViewRecords(HANDLE dump) noexcept
         // The location is an RVA of 32 bits: a record past 4 GiB cannot be named.
         if (record == 0 || end + padding + record > MAXDWORD)
             continue;
-        // The record first, then the entry that points at it: a write that fails part-way leaves the entry
+        // The record first, then the entry that points at it: a write that fails midway leaves the entry
         // empty, never pointing at bytes that are not there.
         MINIDUMP_LOCATION_DESCRIPTOR location = {};
         location.DataSize = static_cast<ULONG32>(record);

@@ -154,7 +154,7 @@ TEST_F(DumpCodeView, LeavesRecordsThatAreThere)
     EXPECT_TRUE(ReadBytes(Dump) == completed) << "a second completion changed the dump";
 }
 
-// A file that is no dump, or only part of one, is left whole.
+// A file that is no dump, or a dump cut short, is left whole.
 TEST_F(DumpCodeView, LeavesWhatIsNoWholeDump)
 {
     WriteOwnDump(Dump);
@@ -172,7 +172,7 @@ TEST_F(DumpCodeView, LeavesWhatIsNoWholeDump)
     for (const auto& entry : cases)
     {
         SCOPED_TRACE(entry.Name);
-        const std::wstring path = Folder / L"part.dmp";
+        const std::wstring path = Folder / L"cut.dmp";
         WriteBytes(path, entry.Bytes);
         EXPECT_EQ(AddRecords(path), 0);
         EXPECT_TRUE(ReadBytes(path) == entry.Bytes);
