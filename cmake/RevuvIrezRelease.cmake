@@ -25,8 +25,11 @@ if(MSVC)
 endif()
 
 # Debug information for the project's own code as well (the static C++ and C run-times bring theirs): it
-# leaves the generated code as it is, and the installed binaries go without it.
-add_compile_options(-g)
+# leaves the generated code as it is, and the installed binaries go without it. DWARF 4 rather than GCC's
+# default 5: lldb 19 reads a PE file's DWARF sections by a fixed list of names that lacks DWARF 5's
+# .debug_line_str and .debug_rnglists, so that with DWARF 5 it names no source file and loses every
+# function whose code lies in more than one range (docs/release.md, a crash dump in lldb).
+add_compile_options(-gdwarf-4)
 
 # The folders of the sources and of the build, written into the debug information and into __FILE__,
 # are written as "." and "build" instead. The build folder's map comes last: it lies below the sources
@@ -61,3 +64,5 @@ endif()
 find_program(REVUVIREZ_OBJCOPY NAMES ${REVUVIREZ_MINGW_TRIPLE}-objcopy objcopy REQUIRED)
 set(REVUVIREZ_OBJCOPY_COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${REVUVIREZ_PE_TIME_STAMP}
     ${REVUVIREZ_OBJCOPY})
+# objdump reads each binary's debug id when its debug file is installed into the symbol store.
+find_program(REVUVIREZ_OBJDUMP NAMES ${REVUVIREZ_MINGW_TRIPLE}-objdump objdump REQUIRED)

@@ -60,7 +60,8 @@ endfunction()
 # into the build's "release" folder. The debug information goes into NAME.debug there, which the copy
 # names in its .gnu_debuglink section (with the debug file's CRC), so that gdb or addr2line finds it
 # beside the binary or in a folder given to them. The debug files are installed only on request:
-# "cmake --install BUILD --component debug --prefix DIR" lays them out as the hall lays out the binaries.
+# "cmake --install BUILD --component debug --prefix DIR" lays them out as a symbol store, by each binary's
+# file name and debug id (cmake/RevuvIrezDebugStore.cmake), so that one DIR holds those of every release.
 # Stripping leaves the code section and the entry point as they were, and the sealing at install reads
 # the stripped copies.
 function(revuvirez_install_hall target destination)
@@ -80,5 +81,7 @@ function(revuvirez_install_hall target destination)
         COMMENT "Splitting the debug information off $<TARGET_FILE_NAME:${target}>"
         VERBATIM)
     install(PROGRAMS ${stripped} DESTINATION ${destination})
-    install(FILES ${debug} DESTINATION ${destination} COMPONENT debug EXCLUDE_FROM_ALL)
+    install(CODE "include(\"${PROJECT_SOURCE_DIR}/cmake/RevuvIrezDebugStore.cmake\")
+        revuvirez_install_debug_file(\"${stripped}\" \"${debug}\" \"${REVUVIREZ_OBJDUMP}\")"
+        COMPONENT debug EXCLUDE_FROM_ALL)
 endfunction()

@@ -22,7 +22,7 @@ constexpr DWORD CodeViewSignature = 0x53445352; // "RSDS", the record that carri
 // A debug directory has one entry per kind of record, a handful at most; more is a broken image.
 constexpr DWORD MaxDebugEntries = 16;
 
-// The head of a CodeView record of the RSDS kind; the PDB file name after it is not needed.
+// The head of a CodeView record of the RSDS kind; the PDB file name follows it.
 struct CodeViewHead
 {
     DWORD Signature;
@@ -50,37 +50,48 @@ bool ReadCodeSpan(const BYTE* sections, WORD count, ULONG_PTR& start, ULONG_PTR&
     return true;
 }
 
-// Reads the CodeView record that a debug directory entry points at into record, if it is one of the RSDS
-// kind and mapped with the image.
-bool ReadCodeViewRecord(const BYTE* base, const IMAGE_DEBUG_DIRECTORY& entry, ModuleRecord& record) noexcept
+// The entry of the module's debug directory that points at a CodeView record of the RSDS kind mapped with
+// the image, found through its headers; false where it has none.
+bool FindCodeViewEntry(ULONG_PTR base, const IMAGE_NT_HEADERS& headers, IMAGE_DEBUG_DIRECTORY& found) noexcept
 {
-    CodeViewHead head = {};
-    if (entry.Type != IMAGE_DEBUG_TYPE_CODEVIEW || entry.AddressOfRawData == 0 ||
-        entry.SizeOfData < sizeof head || !ReadOwnMemory(base + entry.AddressOfRawData, &head, sizeof head) ||
-        head.Signature != CodeViewSignature)
-        return false;
-    record.HasDebugId = true;
-    record.DebugGuid = head.Guid;
-    record.DebugAge = head.Age;
-    return true;
-}
-
-// The module's debug id from the debug directory that its headers name, where it has one.
-void ReadDebugId(const BYTE* base, const IMAGE_NT_HEADERS& headers, ModuleRecord& record) noexcept
-{
-    record.HasDebugId = false;
     if (headers.OptionalHeader.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_DEBUG)
-        return;
+        return false;
     const IMAGE_DATA_DIRECTORY& directory = headers.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DEBUG];
     const DWORD count = directory.VirtualAddress != 0 ? directory.Size / sizeof(IMAGE_DEBUG_DIRECTORY) : 0;
     for (DWORD n = 0; n < count && n < MaxDebugEntries; ++n)
     {
         IMAGE_DEBUG_DIRECTORY entry = {};
         if (!ReadOwnMemory(base + directory.VirtualAddress + n * sizeof entry, &entry, sizeof entry))
-            return;
-        if (ReadCodeViewRecord(base, entry, record))
-            return;
+            return false;
+        DWORD signature = 0;
+        if (entry.Type == IMAGE_DEBUG_TYPE_CODEVIEW && entry.AddressOfRawData != 0 &&
+            entry.SizeOfData >= sizeof(CodeViewHead) &&
+            ReadOwnMemory(base + entry.AddressOfRawData, &signature, sizeof signature) &&
+            signature == CodeViewSignature)
+        {
+            found = entry;
+            return true;
+        }
     }
+    return false;
+}
+
+// The image's DOS and NT headers; false where they cannot be read.
+bool ReadImageHeaders(ULONG_PTR base, IMAGE_DOS_HEADER& dos, IMAGE_NT_HEADERS& headers) noexcept
+{
+    return ReadOwnMemory(base, &dos, sizeof dos) &&
+           ReadOwnMemory(base + dos.e_lfanew, &headers, sizeof headers);
+}
+
+// The module's debug id from the CodeView record that its headers name, where it has one.
+void ReadDebugId(ULONG_PTR base, const IMAGE_NT_HEADERS& headers, ModuleRecord& record) noexcept
+{
+    IMAGE_DEBUG_DIRECTORY entry = {};
+    CodeViewHead head = {};
+    record.HasDebugId = FindCodeViewEntry(base, headers, entry) &&
+                        ReadOwnMemory(base + entry.AddressOfRawData, &head, sizeof head);
+    record.DebugGuid = record.HasDebugId ? head.Guid : GUID{};
+    record.DebugAge = record.HasDebugId ? head.Age : 0;
 }
 
 // Copies what the report needs of the module's headers into record; a module whose headers cannot be
@@ -93,8 +104,7 @@ void ReadModuleHeaders(HMODULE module, ModuleRecord& record) noexcept
     const auto* base = reinterpret_cast<const BYTE*>(module);
     IMAGE_DOS_HEADER dos = {};
     IMAGE_NT_HEADERS headers = {};
-    if (!ReadOwnMemory(base, &dos, sizeof dos) ||
-        !ReadOwnMemory(base + dos.e_lfanew, &headers, sizeof headers))
+    if (!ReadImageHeaders(reinterpret_cast<ULONG_PTR>(module), dos, headers))
         return;
     const BYTE* sections = base + dos.e_lfanew + offsetof(IMAGE_NT_HEADERS, OptionalHeader) +
                            headers.FileHeader.SizeOfOptionalHeader;
@@ -106,7 +116,7 @@ void ReadModuleHeaders(HMODULE module, ModuleRecord& record) noexcept
     record.TimeStamp = headers.FileHeader.TimeDateStamp;
     record.CodeStart = end > start ? start : 0;
     record.CodeEnd = end > start ? end : 0;
-    ReadDebugId(base, headers, record);
+    ReadDebugId(reinterpret_cast<ULONG_PTR>(module), headers, record);
 }
 
 void ReadModuleRecord(HMODULE module, ModuleRecord& record) noexcept
@@ -160,6 +170,17 @@ bool ModuleFileVersion(HMODULE module, char* out, size_t size) noexcept
         return true;
     }
     return false;
+}
+
+size_t ReadCodeViewRecord(ULONG_PTR base, void* out, size_t size) noexcept
+{
+    IMAGE_DOS_HEADER dos = {};
+    IMAGE_NT_HEADERS headers = {};
+    IMAGE_DEBUG_DIRECTORY entry = {};
+    if (!ReadImageHeaders(base, dos, headers) || !FindCodeViewEntry(base, headers, entry) ||
+        entry.SizeOfData > size || !ReadOwnMemory(base + entry.AddressOfRawData, out, entry.SizeOfData))
+        return 0;
+    return entry.SizeOfData;
 }
 
 const ModuleRecord* ModuleAt(const ModuleList& modules, ULONG_PTR address) noexcept

@@ -40,6 +40,11 @@ void GatherModules(ModuleList& modules) noexcept;
 // unchanged, when it has none or the resource cannot be read.
 [[nodiscard]] bool ModuleFileVersion(HMODULE module, char* out, size_t size) noexcept;
 
+// Copies the CodeView record of the RSDS kind that the debug directory of the module mapped at base points
+// at, as the image holds it ("RSDS", GUID, age, the PDB file's name ended by a null), into out; its size,
+// or 0 where the module has none, its headers cannot be read or the record does not fit into size.
+[[nodiscard]] size_t ReadCodeViewRecord(ULONG_PTR base, void* out, size_t size) noexcept;
+
 // The entry of modules whose image holds address, or null.
 [[nodiscard]] const ModuleRecord* ModuleAt(const ModuleList& modules, ULONG_PTR address) noexcept;
 

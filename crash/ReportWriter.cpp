@@ -1,5 +1,6 @@
 #include "ReportWriter.h"
 
+#include "DumpCodeView.h"
 #include "ModuleList.h"
 #include "ReportText.h"
 #include "util/DbghelpFunctions.h"
@@ -69,8 +70,9 @@ void WriteDumpFile(const RecordedFault& fault, const wchar_t* path) noexcept
     const DbghelpFunctions* dbghelp = DbghelpLibrary();
     if (dbghelp == nullptr)
         return;
-    const UniqueHandle file(CreateFileW(path, GENERIC_WRITE, /* dwShareMode */ 0, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Read as well: the modules' CodeView records are added to what dbghelp wrote.
+    const UniqueHandle file(CreateFileW(path, GENERIC_READ | GENERIC_WRITE, /* dwShareMode */ 0, nullptr,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return;
     MINIDUMP_EXCEPTION_INFORMATION exception = {};
@@ -81,6 +83,8 @@ void WriteDumpFile(const RecordedFault& fault, const wchar_t* path) noexcept
                                                  MiniDumpWithThreadInfo | MiniDumpWithUnloadedModules);
     IgnoreResult(dbghelp->WriteDump(GetCurrentProcess(), GetCurrentProcessId(), file.get(), type, &exception,
                                     /* UserStreamParam */ nullptr, /* CallbackParam */ nullptr));
+    // Wine's dbghelp writes no module's CodeView record, without which a debugger cannot tell the build.
+    IgnoreResult(AddDumpCodeViewRecords(file.get()));
 }
 
 } // namespace

@@ -27,6 +27,8 @@ command -v openssl >/dev/null 2>&1 || need+=(openssl)
 command -v osslsigncode >/dev/null 2>&1 || need+=(osslsigncode)
 # The installer: makensis (NSIS 3.08, Unicode) builds it from the install tree.
 command -v makensis >/dev/null 2>&1 || need+=(nsis)
+# The crash dump test opens the hall's minidumps in lldb.
+command -v lldb-19 >/dev/null 2>&1 || need+=(lldb-19)
 # The application-manifest test checks the manifests the programs carry for well-formed XML.
 command -v xmllint >/dev/null 2>&1 || need+=(libxml2-utils)
 

@@ -1,34 +1,17 @@
 #!/usr/bin/env bash
 # Makes a freshly installed hall fault in each way the stand-ins know, in the start-up component and in
-# the log library, symbolises each crash report with scripts/symbolize.sh and the build's debug files,
+# the log library, symbolises each crash report with scripts/symbolize.sh and the build's symbol store,
 # and checks that the stack names the stand-in's function that faulted and, on the next line, its caller,
 # and that each module line of the hall's own binaries gives the debug id that objdump reads from the file.
+# Then stores that hold another build's Kickoff.dll as well, or in place of this build's.
 #   tests/crash_symbolize_check.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
-build=$(cd "$1" && pwd) || exit 2
-source_dir=$(cd "$2" && pwd) || exit 2
-# wine-run.sh finds the build's own prefix from the current folder.
-cd "$build" || exit 2
-work=$(mktemp -d "$build/crash-symbolize.XXXXXX") || exit 2
-trap 'rm -rf "$work"' EXIT
-# A hall of its own: the runs write logs into the hall's folder, which the staged hall must not collect.
-cmake --install "$build" --prefix "$work/hall" >/dev/null || exit 2
-cmake --install "$build" --component debug --prefix "$work/symbols" >/dev/null || exit 2
-# An unhandled exception would otherwise wait on winedbg's box.
-bash "$source_dir/cmake/wine-run.sh" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
-    >/dev/null 2>&1 || exit 2
+# shellcheck source=tests/crash_hall.sh
+source "$(dirname "$0")/crash_hall.sh"
+crash_hall_setup "$1" "$2" crash-symbolize
 
 failures=0
 
-# The debug id of a binary as symbol stores key it, from objdump's reading of its CodeView record: the
-# signature (the GUID's fields already in that order), upper case, then the age in hex; "-" for none.
-debug_id() {
-    local record
-    record=$(i686-w64-mingw32-objdump -p "$1" | grep -o 'format RSDS signature [0-9a-f]\{32\} age [0-9]*')
-    [ -n "$record" ] || { echo -; return; }
-    read -r _ _ _ signature _ age <<<"$record"
-    printf '%s%X\n' "${signature^^}" "$age"
-}
 declare -A file_ids
 # Checks the debug id of each module line of a report whose file lies in the hall, and that the host and
 # the faulting component are among them; a report's own process has loaded at least those.
@@ -44,7 +27,7 @@ check_debug_ids() {
             failures=$((failures + 1))
         fi
         checked+="${file##*/} "
-    done < <(sed -n '/^Modules:/,$p' "$report" | tr -d '\r' | tail -n +2)
+    done < <(sed -n '/^Modules:/,/^[^[:space:]]/p' "$report" | tr -d '\r' | grep '^[[:space:]]\+0x')
     if [[ $checked != *" RevuvIrezHall.exe "* || $checked != *" $component.dll "* ]]; then
         echo "crash_symbolize_check: $component: the module lines of the host or the component are missing:$checked" >&2
         failures=$((failures + 1))
@@ -59,21 +42,13 @@ for entry in \
     Scribo:read:FaultRead:FaultIfAsked Scribo:write:FaultWrite:FaultIfAsked \
     Scribo:thread:FaultWrite:FaultThread Scribo:abort:FaultAbort:FaultIfAsked Scribo:throw:FaultThrow:-; do
     IFS=: read -r component fault function caller <<<"$entry"
-    variable=REVUVIREZ_${component^^}_FAULT
-    local_app_data=$work/$component-$fault
-    mkdir -p "$local_app_data"
-    # Wine sets LOCALAPPDATA itself from the prefix's profile, so the folder goes in through cmd.
-    (cd "$work/hall" && REVUVIREZ_CRASH_DIR="Z:${local_app_data//\//\\}" env "$variable=$fault" \
-        timeout 120 bash "$source_dir/cmake/wine-run.sh" cmd /c 'set LOCALAPPDATA=%REVUVIREZ_CRASH_DIR%&& RevuvIrezHall.exe' \
-        >/dev/null 2>&1)
-    mapfile -t reports < <(find "$local_app_data" -name '*_RevuvIrezHall.txt')
-    if [ "${#reports[@]}" -ne 1 ]; then
-        echo "crash_symbolize_check: $component $fault: expected one report, found ${#reports[@]}" >&2
+    if ! crash_hall_fault "$component" "$fault"; then
         failures=$((failures + 1))
         continue
     fi
-    check_debug_ids "${reports[0]}" "$component"
-    symbolised=$(bash "$source_dir/scripts/symbolize.sh" "${reports[0]}" "$work/symbols")
+    [ "$component:$fault" = Kickoff:read ] && kickoff_read=$report
+    check_debug_ids "$report" "$component"
+    symbolised=$(bash "$source_dir/scripts/symbolize.sh" "$report" "$work/symbols")
     frame="^  #[0-9]* $component\.dll+0x[0-9a-f]*  "
     named="\(StandIn::\)\?$function\b.* at .*\.[ch]p\?p\?:[0-9]"
     if [ "$caller" = - ]; then
@@ -87,6 +62,40 @@ for entry in \
         failures=$((failures + 1))
     fi
 done
+# The other build of Kickoff.dll (build/other-build: compiled with other settings, so its code lies
+# elsewhere) laid into a copy of the store as its install would lay it: beside this build's file it
+# changes nothing; in place of it, each of the component's frames gets no line but the note that its id is
+# missing, where a look-up by the module's name would take the other build's lines. The host's frames keep
+# theirs.
+other=$build/other-build/Kickoff.dll
+kickoff_id=$(debug_id "$work/hall/Kickoff.dll")
+if [ -z "${kickoff_read:-}" ] || [ ! -f "$other" ] || [ "$(debug_id "$other")" = "$kickoff_id" ]; then
+    echo "crash_symbolize_check: no report of Kickoff's read fault, or no other build of Kickoff.dll" >&2
+    failures=$((failures + 1))
+else
+    expected=$(bash "$source_dir/scripts/symbolize.sh" "$kickoff_read" "$work/symbols")
+    for store in beside instead; do
+        cp -r "$work/symbols" "$work/store-$store"
+        [ "$store" = instead ] && rm -r "$work/store-$store/Kickoff.dll/$kickoff_id"
+        cmake -DBINARY="$other" -DDEBUG_FILE="$other" -DOBJDUMP=i686-w64-mingw32-objdump \
+            -DCMAKE_INSTALL_PREFIX="$work/store-$store" -P "$source_dir/cmake/RevuvIrezDebugStore.cmake" >/dev/null
+        symbolised=$(bash "$source_dir/scripts/symbolize.sh" "$kickoff_read" "$work/store-$store")
+        kickoff_frames=$(grep '^  #[0-9]* Kickoff\.dll+' <<<"$symbolised")
+        if [ "$store" = beside ]; then
+            [ "$symbolised" = "$expected" ] && [ "$(find "$work/store-$store/Kickoff.dll" -name '*.debug' | wc -l)" -eq 2 ]
+        else
+            [ -n "$kickoff_frames" ] && ! grep -qv " (no symbols for id $kickoff_id)\$" <<<"$kickoff_frames" &&
+                grep -q '^  #[0-9]* RevuvIrezHall\.exe+0x[0-9a-f]*  .* at .*\.cpp:[0-9]' <<<"$symbolised"
+        fi
+        if [ $? -ne 0 ]; then
+            [ "$store" = beside ] && where="beside" || where="in place of"
+            echo "crash_symbolize_check: the store with the other build's Kickoff.dll $where this build's:" >&2
+            sed -n '/^Stack:/,/^Modules:/p' <<<"$symbolised" >&2
+            failures=$((failures + 1))
+        fi
+    done
+fi
+
 [ "$failures" -eq 0 ] && echo "crash_symbolize_check: every fault's stack names its function and its caller," \
-    "and the module lines the debug ids of the files: ${file_ids[*]}"
+    "each from the debug file of the module's id, and the module lines the debug ids of the files: ${file_ids[*]}"
 exit $((failures != 0))
