@@ -138,11 +138,11 @@ TEST_F(ManifestLoader, TheVectorBodyFromDGamesHallGivesTheKnownKeys)
     const Bytes body = FromHex(VectorBodyHex);
     ASSERT_EQ(ManifestLoad::Loaded, ReadManifestBodyIntoTable(body.data(), static_cast<int32_t>(body.size()),
                                                               L"D:\\Games\\Hall", L"RevuvIrez", Table));
-    const std::vector<std::wstring> expected = {L"d:\\games\\hall\\bin\\render3d.dll",
-                                                L"d:\\games\\hall\\common\\scribo.dll"};
+    const std::vector<std::wstring> expected = {L"d:\\games\\hall\\common\\scribo.dll",
+                                                L"d:\\games\\hall\\bin\\render3d.dll"};
     EXPECT_EQ(expected, Keys());
-    EXPECT_EQ(0x00001234u, Found(expected[1]).ExpectedEntryPoint);
-    EXPECT_EQ(0x00405060u, Found(expected[0]).ExpectedEntryPoint);
+    EXPECT_EQ(0x00001234u, Found(expected[0]).ExpectedEntryPoint);
+    EXPECT_EQ(0x00405060u, Found(expected[1]).ExpectedEntryPoint);
 }
 
 TEST_F(ManifestLoader, ResultCodesAndWhatTheTableHoldsAfterEach)
@@ -154,7 +154,7 @@ TEST_F(ManifestLoader, ResultCodesAndWhatTheTableHoldsAfterEach)
         Bytes Body;
         const wchar_t* Tag;
         int Result;
-        std::vector<std::wstring> Keys; // relative to the folder, in table order
+        std::vector<std::wstring> Keys; // relative to the folder, in the order of their records
     } cases[] = {
         {"two records",
          Body()
@@ -166,7 +166,7 @@ TEST_F(ManifestLoader, ResultCodesAndWhatTheTableHoldsAfterEach)
              .Get(),
          L"RevuvIrez",
          0,
-         {L"a.dll", L"bin\\render.dll"}},
+         {L"bin\\render.dll", L"a.dll"}},
         {"tag stored in capitals",
          Body().Text(L"REVUVIREZ").Int(1).Int(1).Record(L"x.dll", 1, 1).Get(),
          L"RevuvIrez",
@@ -242,10 +242,9 @@ TEST_F(ManifestLoader, ResultCodesAndWhatTheTableHoldsAfterEach)
         Table.Clear();
         ASSERT_TRUE(Table.Insert(L"present", FileTrustRecord()));
         EXPECT_EQ(c.Result, Load(Seal(c.Body), c.Tag));
-        std::vector<std::wstring> expected;
+        std::vector<std::wstring> expected = {L"present"};
         for (const std::wstring& key : c.Keys)
             expected.push_back(Key(key));
-        expected.push_back(L"present");
         EXPECT_EQ(expected, Keys());
     }
 }
