@@ -5,7 +5,6 @@
 #include "util/NoThrow.h"
 
 #include <algorithm>
-#include <limits>
 #include <new>
 #include <utility>
 
@@ -30,6 +29,19 @@ uint32_t HashUnits(uint32_t hash, std::wstring_view units) noexcept
 
 // The fewest slots an index has once it has any.
 constexpr size_t MinimumSlots = 16;
+// More entries than a 32-bit process could hold; below it, neither a slot's entry number nor the count
+// of slots can overflow.
+constexpr size_t MaximumEntries = size_t{1} << 28;
+
+// The text of a batch whose keys begin with prefix. Throws std::bad_alloc.
+std::unique_ptr<FileTrustKeyText> MakeKeyText(std::wstring_view prefix)
+{
+    auto text = std::make_unique<FileTrustKeyText>();
+    text->Units.assign(prefix.begin(), prefix.end());
+    text->PrefixLength = static_cast<uint32_t>(prefix.size());
+    text->PrefixHash = HashUnits(HashBasis, prefix);
+    return text;
+}
 
 std::wstring_view PrefixOf(const FileTrustEntry& entry) noexcept
 {
@@ -75,22 +87,14 @@ std::wstring FileTrustEntry::Key() const
     return text;
 }
 
-FileTrustBatch::FileTrustBatch(std::wstring_view prefix) : Text(std::make_unique<FileTrustKeyText>())
-{
-    Text->Units.assign(prefix.begin(), prefix.end());
-    Text->PrefixLength = static_cast<uint32_t>(prefix.size());
-    Text->PrefixHash = HashUnits(HashBasis, prefix);
-}
+FileTrustBatch::FileTrustBatch(std::wstring_view prefix) : Text(MakeKeyText(prefix)) {}
 
 void FileTrustBatch::Reserve(size_t records, size_t units) noexcept
 {
     // Without the room the batch grows as it goes.
     IgnoreResult(NoThrow([&] {
         if (!Text)
-        {
-            Text = std::make_unique<FileTrustKeyText>();
-            Text->PrefixHash = HashBasis;
-        }
+            Text = MakeKeyText(std::wstring_view{});
         Pending.reserve(records);
         Text->Units.reserve(Text->PrefixLength + units);
     }));
@@ -99,10 +103,7 @@ void FileTrustBatch::Reserve(size_t records, size_t units) noexcept
 void FileTrustBatch::Add(std::wstring_view suffix, const FileTrustRecord& record)
 {
     if (!Text) // a batch that went into a table starts again, with no prefix
-    {
-        Text = std::make_unique<FileTrustKeyText>();
-        Text->PrefixHash = HashBasis;
-    }
+        Text = MakeKeyText(std::wstring_view{});
     std::vector<wchar_t>& units = Text->Units;
     const size_t offset = units.size();
     try
@@ -189,8 +190,7 @@ bool FileTrustTable::Insert(std::wstring_view key, const FileTrustRecord& record
 
 std::vector<FileTrustTable::Slot> FileTrustTable::MakeRoom(size_t most)
 {
-    // A slot holds 1 + an entry's index in 32 bits.
-    if (most > std::numeric_limits<uint32_t>::max() / 2 - 1)
+    if (most > MaximumEntries)
         throw std::bad_alloc();
     Texts.reserve(Texts.size() + 1);
     std::vector<Slot> grown;
