@@ -1,17 +1,21 @@
 // Timing of the integrity manifests' two costs, printed side by side from one run:
-//   1. LoadManifest for manifests of 10,000 and 100,000 records, run alternately, with the growth from
+//   1. LoadManifest for manifests of 25,000 and 100,000 records, run alternately, with the growth from
 //      one to the other, where its time goes (reading and decrypting against putting the records into
 //      the table), and the peak working set of a process that loads the larger one;
 //   2. the trust check's measurement of a library with a 64 MiB code section (CPEAnalyze and the
 //      digest, as MeasureFileTrust does it), run alternately with ComputeMd5 alone on the same bytes
 //      already in memory.
 //
-//   ManifestBench.exe [--dir FOLDER] [--runs N]
+//   ManifestBench.exe [--dir FOLDER] [--runs N] [--baseline OTHER_MANIFESTBENCH_EXE]
 //
 // The manifests and the library are written into a fresh folder below FOLDER (by default %TEMP%) and
 // removed afterwards. Every figure is the median of N runs (21 unless told), with the files in the
 // system's cache. The peak working set comes from a second process, started as
-// "ManifestBench.exe --peak-load FOLDER", that does nothing but load the manifest in FOLDER.
+// "ManifestBench.exe --load FOLDER", that does nothing but load the manifest in FOLDER.
+//
+// With --baseline, the same program of another build (one that has --load) loads each manifest in a
+// process of its own, in turn with this build's: the two processes' times from start to end and their
+// loads' times, the medians and the ratios of this build to the other, side by side.
 #include "Median.h"
 #include "manifest/FileTrustMatch.h"
 #include "manifest/HallDiscovery.h" // HallManifestName, HallManifestTag
@@ -176,23 +180,42 @@ size_t PeakWorkingSet()
     return counters.PeakWorkingSetSize;
 }
 
-// The child's side of the peak working set: prints the peak before and after one load, in bytes.
-int PeakLoad(const std::wstring& dir)
+// The child's side: prints the peak working set before and after one load in bytes, the records loaded
+// and the load's time in microseconds.
+int ChildLoad(const std::wstring& dir)
 {
     const size_t before = PeakWorkingSet();
     FileTrustTable table;
+    const double start = Seconds();
     const int result = LoadManifest(dir.c_str(), HallManifestName, HallManifestTag, table);
+    const double elapsed = Seconds() - start;
     const size_t after = PeakWorkingSet();
-    printf("%u %u %u\n", static_cast<unsigned>(before), static_cast<unsigned>(after),
-           static_cast<unsigned>(table.Size()));
+    printf("%u %u %u %u\n", static_cast<unsigned>(before), static_cast<unsigned>(after),
+           static_cast<unsigned>(table.Size()), static_cast<unsigned>(elapsed * 1e6));
     return result == 0 ? 0 : 1;
 }
 
-// Starts this program as "--peak-load dir" and reads the child's line; false when it could not be had.
-[[nodiscard]] bool MeasurePeak(const std::wstring& dir, size_t& before, size_t& after, size_t& records)
+// What a child that loaded a manifest reported, and the time of its whole process.
+struct ChildRun
+{
+    size_t PeakBefore = 0;
+    size_t PeakAfter = 0;
+    size_t Records = 0;
+    double LoadSeconds = 0;
+    double ProcessSeconds = 0; // from before CreateProcess to the end of the process
+};
+
+// This program's own path, or empty.
+std::wstring SelfPath()
 {
     wchar_t self[PathCapacity] = {};
-    if (!ReadModuleFileName(/* module */ nullptr, self, PathCapacity))
+    return ReadModuleFileName(/* module */ nullptr, self, PathCapacity) ? std::wstring(self) : std::wstring();
+}
+
+// Starts program as "--load dir" and reads the child's line; false when it could not be had.
+[[nodiscard]] bool RunChildLoad(const std::wstring& program, const std::wstring& dir, ChildRun& run)
+{
+    if (program.empty())
         return false;
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), /* lpSecurityDescriptor */ nullptr, TRUE};
     HANDLE readEnd = nullptr;
@@ -203,7 +226,7 @@ int PeakLoad(const std::wstring& dir)
     UniqueHandle writer(writeEnd);
     // The child gets the write end only.
     IgnoreResult(SetHandleInformation(reader.get(), HANDLE_FLAG_INHERIT, 0));
-    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --peak-load \"" + dir + L"\"";
+    std::wstring commandLine = L"\"" + program + L"\" --load \"" + dir + L"\"";
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -211,7 +234,8 @@ int PeakLoad(const std::wstring& dir)
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(self, &commandLine[0], /* lpProcessAttributes */ nullptr,
+    const double start = Seconds();
+    if (!CreateProcessW(program.c_str(), &commandLine[0], /* lpProcessAttributes */ nullptr,
                         /* lpThreadAttributes */ nullptr,
                         /* bInheritHandles */ TRUE, /* dwCreationFlags */ 0, /* lpEnvironment */ nullptr,
                         /* lpCurrentDirectory */ nullptr, &startup, &process))
@@ -225,14 +249,17 @@ int PeakLoad(const std::wstring& dir)
     while (ReadFile(reader.get(), chunk, sizeof(chunk), &got, /* lpOverlapped */ nullptr) && got > 0)
         line.append(chunk, got);
     DWORD exitCode = 1;
-    unsigned values[3] = {};
-    if (WaitForSingleObject(processOwner.get(), INFINITE) != WAIT_OBJECT_0 ||
-        !GetExitCodeProcess(processOwner.get(), &exitCode) || exitCode != 0 ||
-        sscanf(line.c_str(), "%u %u %u", &values[0], &values[1], &values[2]) != 3)
+    unsigned values[4] = {};
+    if (WaitForSingleObject(processOwner.get(), INFINITE) != WAIT_OBJECT_0)
         return false;
-    before = values[0];
-    after = values[1];
-    records = values[2];
+    run.ProcessSeconds = Seconds() - start;
+    if (!GetExitCodeProcess(processOwner.get(), &exitCode) || exitCode != 0 ||
+        sscanf(line.c_str(), "%u %u %u %u", &values[0], &values[1], &values[2], &values[3]) != 4)
+        return false;
+    run.PeakBefore = values[0];
+    run.PeakAfter = values[1];
+    run.Records = values[2];
+    run.LoadSeconds = values[3] / 1e6;
     return true;
 }
 
@@ -253,10 +280,49 @@ std::wstring MakeWorkDir(const std::wstring& base)
     return dir;
 }
 
-// The manifest side; false when a load gave another result or record count than it should.
-[[nodiscard]] bool BenchManifests(const std::wstring& work, int runs)
+// The loads of count records in dir by this program and by baseline, each in a process of its own, in
+// turn and the first of each pair changing from pair to pair; prints one line of medians and ratios.
+// false when a child failed or loaded another count.
+[[nodiscard]] bool CompareWithBaseline(const std::wstring& baseline, const std::wstring& dir, int count,
+                                       int runs)
 {
-    constexpr int Small = 10000;
+    const std::wstring self = SelfPath();
+    std::vector<double> load[2];
+    std::vector<double> process[2];
+    std::vector<double> loadRatio;
+    std::vector<double> processRatio;
+    bool ok = true;
+    for (int i = 0; i < runs && ok; ++i)
+    {
+        ChildRun run[2];
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            const int which = (i + turn) % 2; // 0 this build, 1 the baseline
+            ok = ok && RunChildLoad(which == 0 ? self : baseline, dir, run[which]) &&
+                 run[which].Records == static_cast<size_t>(count);
+        }
+        for (int which = 0; which < 2; ++which)
+        {
+            load[which].push_back(run[which].LoadSeconds * 1000);
+            process[which].push_back(run[which].ProcessSeconds * 1000);
+        }
+        loadRatio.push_back(run[0].LoadSeconds / run[1].LoadSeconds);
+        processRatio.push_back(run[0].ProcessSeconds / run[1].ProcessSeconds);
+    }
+    if (!ok)
+    {
+        fprintf(stderr, "a loading process failed or loaded another count than %d\n", count);
+        return false;
+    }
+    printf("%10d %10.2f %10.2f %7.3f %11.2f %10.2f %7.3f\n", count, Median(load[0]), Median(load[1]),
+           Median(loadRatio), Median(process[0]), Median(process[1]), Median(processRatio));
+    return true;
+}
+
+// The manifest side; false when a load gave another result or record count than it should.
+[[nodiscard]] bool BenchManifests(const std::wstring& work, int runs, const std::wstring& baseline)
+{
+    constexpr int Small = 25000;
     constexpr int Large = 100000;
     const std::wstring smallDir = work + L"\\hall" + std::to_wstring(Small);
     const std::wstring largeDir = work + L"\\hall" + std::to_wstring(Large);
@@ -285,10 +351,8 @@ std::wstring MakeWorkDir(const std::wstring& base)
         decrypt.push_back(decryptSeconds);
         table.push_back(tableSeconds);
     }
-    size_t peakBefore = 0;
-    size_t peakAfter = 0;
-    size_t peakRecords = 0;
-    const bool peakOk = MeasurePeak(largeDir, peakBefore, peakAfter, peakRecords) && peakRecords == Large;
+    ChildRun peak;
+    const bool peakOk = RunChildLoad(SelfPath(), largeDir, peak) && peak.Records == Large;
 
     const double smallMs = Median(small) * 1000;
     const double largeMs = Median(large) * 1000;
@@ -302,9 +366,20 @@ std::wstring MakeWorkDir(const std::wstring& base)
     if (peakOk)
         printf("peak working set of a process loading %d records: %.1f MiB (%.1f MiB before the load, "
                "+%.1f MiB)\n",
-               Large, peakAfter / 1048576.0, peakBefore / 1048576.0, (peakAfter - peakBefore) / 1048576.0);
+               Large, peak.PeakAfter / 1048576.0, peak.PeakBefore / 1048576.0,
+               (peak.PeakAfter - peak.PeakBefore) / 1048576.0);
     else
         printf("peak working set of a process loading %d records: not measured\n", Large);
+    if (!baseline.empty())
+    {
+        printf("\nOne load in a process of its own, this build against %ls, medians of %d pairs in turn\n"
+               "(ratio: the median of the pairs' ratios, this build / baseline)\n",
+               baseline.c_str(), runs);
+        printf("%10s %10s %10s %7s %11s %10s %7s\n", "records", "load ms", "baseline", "ratio", "process ms",
+               "baseline", "ratio");
+        ok = CompareWithBaseline(baseline, smallDir, Small, runs) && ok;
+        ok = CompareWithBaseline(baseline, largeDir, Large, runs) && ok;
+    }
     for (const std::wstring& dir : {smallDir, largeDir})
     {
         // Leftovers in the temporary folder do no harm.
@@ -368,9 +443,10 @@ std::wstring MakeWorkDir(const std::wstring& base)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc == 3 && std::wstring(argv[1]) == L"--peak-load")
-        return PeakLoad(argv[2]);
+    if (argc == 3 && std::wstring(argv[1]) == L"--load")
+        return ChildLoad(argv[2]);
     std::wstring base;
+    std::wstring baseline;
     int runs = DefaultRuns;
     for (int i = 1; i < argc; ++i)
     {
@@ -379,14 +455,16 @@ int wmain(int argc, wchar_t** argv)
             base = argv[++i];
         else if (option == L"--runs" && i + 1 < argc && _wtoi(argv[i + 1]) > 0)
             runs = _wtoi(argv[++i]);
+        else if (option == L"--baseline" && i + 1 < argc)
+            baseline = argv[++i];
         else
         {
-            fwprintf(stderr, L"usage: ManifestBench [--dir FOLDER] [--runs N]\n");
+            fwprintf(stderr, L"usage: ManifestBench [--dir FOLDER] [--runs N] [--baseline OTHER_EXE]\n");
             return 2;
         }
     }
     const std::wstring work = MakeWorkDir(base);
-    const bool manifestsOk = BenchManifests(work, runs);
+    const bool manifestsOk = BenchManifests(work, runs, baseline);
     const bool fileCheckOk = BenchFileCheck(work, runs);
     IgnoreResult(RemoveDirectoryW(work.c_str())); // a leftover in the temporary folder does no harm
     return manifestsOk && fileCheckOk ? 0 : 1;

@@ -13,7 +13,6 @@ add_library(revuvirez_manifest_core STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ManifestKey.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ManifestReader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PEImage.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/SuffixSort.cpp
 )
 target_include_directories(revuvirez_manifest_core PUBLIC ${REVUVIREZ_SOURCE_DIR}
     PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)

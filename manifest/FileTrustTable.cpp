@@ -1,7 +1,5 @@
 #include "FileTrustTable.h"
 
-#include "SuffixSort.h"
-
 #include "util/Check.h"
 #include "util/IgnoreResult.h"
 #include "util/NoThrow.h"
@@ -15,184 +13,88 @@ namespace RevuvIrez
 
 namespace
 {
-// A text in at most two pieces, as a key is held: a shared prefix and a suffix of its own.
-struct Pieces
-{
-    const wchar_t* First;
-    size_t FirstLength;
-    const wchar_t* Second;
-    size_t SecondLength;
-};
+// FNV-1a over the key's code units, each as an unsigned 16-bit value: cheap, and the same however a key
+// is cut into prefix and suffix. It is no defence against keys chosen to collide. Anyone with the host
+// can seal a manifest (its key is in every binary), but whoever can put one into a hall can replace the
+// hall's libraries as well: keys sealed to collide only make the start slow.
+constexpr uint32_t HashBasis = 2166136261u;
+constexpr uint32_t HashPrime = 16777619u;
 
-Pieces KeyOf(const FileTrustEntry& entry) noexcept
+uint32_t HashUnits(uint32_t hash, std::wstring_view units) noexcept
 {
-    const wchar_t* units = entry.Text->Units.data();
-    return {units, entry.Text->PrefixLength, units + entry.Offset, entry.Length};
+    for (const wchar_t unit : units)
+        hash = (hash ^ static_cast<uint16_t>(unit)) * HashPrime;
+    return hash;
 }
 
-// <0, 0 or >0 as the first count units of left order before, with or after those of right.
-int CompareUnits(const wchar_t* left, const wchar_t* right, size_t count) noexcept
+// The fewest slots an index has once it has any.
+constexpr size_t MinimumSlots = 16;
+// More entries than a 32-bit process could hold; below it, neither a slot's entry number nor the count
+// of slots can overflow.
+constexpr size_t MaximumEntries = size_t{1} << 28;
+
+// The text of a batch whose keys begin with prefix. Throws std::bad_alloc.
+std::unique_ptr<FileTrustKeyText> MakeKeyText(std::wstring_view prefix)
 {
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (left[i] != right[i])
-            return CodeUnitValue(left[i]) < CodeUnitValue(right[i]) ? -1 : 1;
-    }
-    return 0;
+    auto text = std::make_unique<FileTrustKeyText>();
+    text->Units.assign(prefix.begin(), prefix.end());
+    text->PrefixLength = static_cast<uint32_t>(prefix.size());
+    text->PrefixHash = HashUnits(HashBasis, prefix);
+    return text;
 }
 
-// The order of two joined texts, a proper prefix first, without joining them.
-int ComparePieces(Pieces left, Pieces right) noexcept
+std::wstring_view PrefixOf(const FileTrustEntry& entry) noexcept
 {
-    for (;;)
-    {
-        if (left.FirstLength == 0)
-        {
-            if (left.SecondLength == 0)
-                return right.FirstLength == 0 && right.SecondLength == 0 ? 0 : -1;
-            left = {left.Second, left.SecondLength, nullptr, 0};
-        }
-        if (right.FirstLength == 0)
-        {
-            if (right.SecondLength == 0)
-                return 1;
-            right = {right.Second, right.SecondLength, nullptr, 0};
-        }
-        const size_t common = std::min(left.FirstLength, right.FirstLength);
-        const int order = CompareUnits(left.First, right.First, common);
-        if (order != 0)
-            return order;
-        left.First += common;
-        left.FirstLength -= common;
-        right.First += common;
-        right.FirstLength -= common;
-    }
+    return {entry.Text->Units.data(), entry.Text->PrefixLength};
 }
 
-// The index of the first entry from from on whose key does not order before key. Doubling steps find an
-// entry at or behind the wanted place; a binary search then runs between the last two steps. Few
-// comparisons whether the wanted place is near from or far away.
-size_t LowerBound(const std::vector<FileTrustEntry>& entries, size_t from, const Pieces& key) noexcept
+std::wstring_view SuffixOf(const FileTrustEntry& entry) noexcept
 {
-    size_t low = from;
-    size_t step = 1;
-    size_t high = from;
-    while (high < entries.size() && ComparePieces(KeyOf(entries[high]), key) < 0)
-    {
-        low = high + 1;
-        high = from + step;
-        step *= 2;
-    }
-    high = std::min(high, entries.size());
-    while (low < high)
-    {
-        const size_t middle = low + (high - low) / 2;
-        if (ComparePieces(KeyOf(entries[middle]), key) < 0)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
+    return {entry.Text->Units.data() + entry.Offset, entry.Length};
 }
 
-// Whether every key of entries orders after the one before it: in key order, each key once. What Find's
-// search and the next merge rely on. For the invariant checks only.
-bool IsStrictlyInKeyOrder(const std::vector<FileTrustEntry>& entries) noexcept
+// Whether left and right, each a text in two pieces, hold the same code units.
+bool SameText(std::wstring_view leftFirst, std::wstring_view leftSecond, std::wstring_view rightFirst,
+              std::wstring_view rightSecond) noexcept
 {
-    for (size_t i = 1; i < entries.size(); ++i)
+    if (leftFirst.size() + leftSecond.size() != rightFirst.size() + rightSecond.size())
+        return false;
+    // Step through both in runs that lie within one piece of each.
+    while (!leftFirst.empty() || !leftSecond.empty())
     {
-        if (ComparePieces(KeyOf(entries[i - 1]), KeyOf(entries[i])) >= 0)
+        if (leftFirst.empty())
+            std::swap(leftFirst, leftSecond);
+        if (rightFirst.empty())
+            std::swap(rightFirst, rightSecond);
+        const size_t common = std::min(leftFirst.size(), rightFirst.size());
+        if (leftFirst.substr(0, common) != rightFirst.substr(0, common))
             return false;
+        leftFirst.remove_prefix(common);
+        rightFirst.remove_prefix(common);
     }
     return true;
 }
-
-// The batch in key order, the first added of equal keys first; all keys share the prefix, so the
-// suffixes alone decide. Then the repeats of each key go.
-void SortAndDropRepeats(const FileTrustKeyText& text, std::vector<FileTrustEntry>& pending)
-{
-    std::vector<uint8_t> repeats;
-    SortBySuffix(text.Units.data(), pending.data(), pending.size(), repeats);
-    size_t kept = 0;
-    for (size_t i = 0; i < pending.size(); ++i)
-    {
-        if (!repeats[i])
-            pending[kept++] = pending[i];
-    }
-    pending.resize(kept);
-    REVUVIREZ_DCHECK(IsStrictlyInKeyOrder(pending));
-}
-
-// Where each of the pending keys goes among the present entries: the count of present keys before it.
-// The new keys come in order, so each search starts where the previous one ended. A key already present
-// is not inserted: pending keeps the others, in place and in order, and the places are theirs.
-std::vector<size_t> KeepNewKeys(const std::vector<FileTrustEntry>& entries,
-                                std::vector<FileTrustEntry>& pending)
-{
-    std::vector<size_t> places;
-    places.reserve(pending.size());
-    size_t kept = 0;
-    size_t from = 0;
-    for (const FileTrustEntry& entry : pending)
-    {
-        const Pieces key = KeyOf(entry);
-        from = LowerBound(entries, from, key);
-        if (from < entries.size() && ComparePieces(KeyOf(entries[from]), key) == 0)
-            continue;
-        places.push_back(from);
-        pending[kept++] = entry;
-    }
-    pending.resize(kept);
-    return places;
-}
-
-// Puts each pending entry at its place among the present ones, which has room for them already. From
-// the back, each present entry moves up by the count of new ones that go before it.
-void MergeInPlace(std::vector<FileTrustEntry>& entries, const std::vector<FileTrustEntry>& pending,
-                  const std::vector<size_t>& places) noexcept
-{
-    const size_t present = entries.size();
-    entries.resize(present + pending.size()); // within the room reserved: no allocation
-    size_t read = present;
-    size_t write = entries.size();
-    for (size_t i = pending.size(); i-- > 0;)
-    {
-        // The places come in key order, so none lies behind the present entries not yet moved.
-        REVUVIREZ_DCHECK(places[i] <= read);
-        while (read > places[i])
-            entries[--write] = entries[--read];
-        entries[--write] = pending[i];
-    }
-    // The present entries before the first new key stay where they are; the new keys fell between the
-    // present ones, each where its order puts it.
-    REVUVIREZ_DCHECK(write == read);
-    REVUVIREZ_DCHECK(IsStrictlyInKeyOrder(entries));
-}
-
 } // namespace
 
 std::wstring FileTrustEntry::Key() const
 {
-    const Pieces key = KeyOf(*this);
+    const std::wstring_view prefix = PrefixOf(*this);
+    const std::wstring_view suffix = SuffixOf(*this);
     std::wstring text;
-    text.reserve(key.FirstLength + key.SecondLength);
-    text.append(key.First, key.FirstLength);
-    text.append(key.Second, key.SecondLength);
+    text.reserve(prefix.size() + suffix.size());
+    text.append(prefix);
+    text.append(suffix);
     return text;
 }
 
-FileTrustBatch::FileTrustBatch(std::wstring_view prefix) : Text(std::make_unique<FileTrustKeyText>())
-{
-    Text->Units.assign(prefix.begin(), prefix.end());
-    Text->PrefixLength = static_cast<uint32_t>(prefix.size());
-}
+FileTrustBatch::FileTrustBatch(std::wstring_view prefix) : Text(MakeKeyText(prefix)) {}
 
 void FileTrustBatch::Reserve(size_t records, size_t units) noexcept
 {
     // Without the room the batch grows as it goes.
     IgnoreResult(NoThrow([&] {
         if (!Text)
-            Text = std::make_unique<FileTrustKeyText>();
+            Text = MakeKeyText(std::wstring_view{});
         Pending.reserve(records);
         Text->Units.reserve(Text->PrefixLength + units);
     }));
@@ -201,17 +103,14 @@ void FileTrustBatch::Reserve(size_t records, size_t units) noexcept
 void FileTrustBatch::Add(std::wstring_view suffix, const FileTrustRecord& record)
 {
     if (!Text) // a batch that went into a table starts again, with no prefix
-        Text = std::make_unique<FileTrustKeyText>();
+        Text = MakeKeyText(std::wstring_view{});
     std::vector<wchar_t>& units = Text->Units;
     const size_t offset = units.size();
     try
     {
-        // A zero unit behind each suffix keeps the offsets of any two keys apart, empty suffixes too,
-        // so that the offsets tell the order in which the keys were added.
         units.insert(units.end(), suffix.begin(), suffix.end());
-        units.push_back(L'\0');
-        Pending.push_back(
-            {record, Text.get(), static_cast<uint32_t>(offset), static_cast<uint32_t>(suffix.size())});
+        Pending.push_back({record, Text.get(), static_cast<uint32_t>(offset),
+                           static_cast<uint32_t>(suffix.size()), HashUnits(Text->PrefixHash, suffix)});
     }
     catch (const std::bad_alloc&)
     {
@@ -220,13 +119,61 @@ void FileTrustBatch::Add(std::wstring_view suffix, const FileTrustRecord& record
     }
 }
 
+size_t FileTrustTable::HomeSlot(uint32_t hash) const noexcept
+{
+    // The high bits of a multiplicative spread: FNV-1a's low bits see only the low bits of each unit.
+    return static_cast<size_t>((hash * 0x9E3779B9u) >> SlotShift);
+}
+
+size_t FileTrustTable::Probe(uint32_t hash, std::wstring_view prefix, std::wstring_view suffix) const noexcept
+{
+    const size_t mask = Slots.size() - 1;
+    // At least half of the slots are free, so the probe ends.
+    for (size_t at = HomeSlot(hash);; at = (at + 1) & mask)
+    {
+        const Slot& slot = Slots[at];
+        if (slot.Entry == 0)
+            return at;
+        if (slot.Hash != hash)
+            continue;
+        const FileTrustEntry& entry = Entries[slot.Entry - 1];
+        if (SameText(PrefixOf(entry), SuffixOf(entry), prefix, suffix))
+            return at;
+    }
+}
+
+bool FileTrustTable::Index(const FileTrustEntry& entry, size_t index) noexcept
+{
+    REVUVIREZ_DCHECK(2 * (index + 1) <= Slots.size());
+    Slot& slot = Slots[Probe(entry.Hash, PrefixOf(entry), SuffixOf(entry))];
+    if (slot.Entry != 0)
+        return false;
+    slot = {entry.Hash, static_cast<uint32_t>(index + 1)};
+    return true;
+}
+
+bool FileTrustTable::IndexIsWhole() const noexcept
+{
+    size_t used = 0;
+    for (const Slot& slot : Slots)
+        used += slot.Entry != 0 ? 1 : 0;
+    if (used != Entries.size() || 2 * used > Slots.size())
+        return false;
+    for (size_t i = 0; i < Entries.size(); ++i)
+    {
+        const FileTrustEntry& entry = Entries[i];
+        if (Slots[Probe(entry.Hash, PrefixOf(entry), SuffixOf(entry))].Entry != i + 1)
+            return false;
+    }
+    return true;
+}
+
 const FileTrustRecord* FileTrustTable::Find(std::wstring_view key) const noexcept
 {
-    const Pieces wanted = {key.data(), key.size(), nullptr, 0};
-    const size_t at = LowerBound(Entries, 0, wanted);
-    if (at == Entries.size() || ComparePieces(KeyOf(Entries[at]), wanted) != 0)
+    if (Slots.empty())
         return nullptr;
-    return &Entries[at].Record;
+    const Slot& slot = Slots[Probe(HashUnits(HashBasis, key), key, std::wstring_view{})];
+    return slot.Entry != 0 ? &Entries[slot.Entry - 1].Record : nullptr;
 }
 
 FileTrustRecord* FileTrustTable::Find(std::wstring_view key) noexcept
@@ -241,6 +188,43 @@ bool FileTrustTable::Insert(std::wstring_view key, const FileTrustRecord& record
     return Insert(std::move(batch)) == 1;
 }
 
+std::vector<FileTrustTable::Slot> FileTrustTable::MakeRoom(size_t most)
+{
+    if (most > MaximumEntries)
+        throw std::bad_alloc();
+    Texts.reserve(Texts.size() + 1);
+    std::vector<Slot> grown;
+    if (2 * most > Slots.size())
+    {
+        size_t count = MinimumSlots;
+        while (count < 2 * most)
+            count *= 2;
+        grown.assign(count, Slot{0, 0});
+    }
+    if (!Entries.empty()) // an empty table takes the batch's own entries
+        Entries.reserve(most);
+    return grown;
+}
+
+void FileTrustTable::Regrow(std::vector<Slot>& grown) noexcept
+{
+    Slots.swap(grown);
+    SlotShift = 32;
+    for (size_t count = Slots.size(); count > 1; count /= 2)
+        --SlotShift;
+    // The present keys differ from each other: each goes to the first free slot of its probe.
+    const size_t mask = Slots.size() - 1;
+    for (const Slot& slot : grown)
+    {
+        if (slot.Entry == 0)
+            continue;
+        size_t at = HomeSlot(slot.Hash);
+        while (Slots[at].Entry != 0)
+            at = (at + 1) & mask;
+        Slots[at] = slot;
+    }
+}
+
 size_t FileTrustTable::Insert(FileTrustBatch&& batch)
 {
     // Takes the batch's text and entries, so that it is empty however this ends.
@@ -250,31 +234,46 @@ size_t FileTrustTable::Insert(FileTrustBatch&& batch)
     if (pending.empty())
         return 0;
 
-    SortAndDropRepeats(*text, pending);
-    Texts.reserve(Texts.size() + 1);
-    if (Entries.empty())
-    {
-        // Nothing below allocates.
-        Entries.swap(pending);
-        Texts.push_back(std::move(text));
-        REVUVIREZ_DCHECK(IsStrictlyInKeyOrder(Entries));
-        return Entries.size();
-    }
-
-    const std::vector<size_t> places = KeepNewKeys(Entries, pending);
-    if (pending.empty())
-        return 0;
-    Entries.reserve(Entries.size() + pending.size());
+    const size_t present = Entries.size();
+    std::vector<Slot> grown = MakeRoom(present + pending.size());
     // Nothing below allocates.
-    Texts.push_back(std::move(text));
-    MergeInPlace(Entries, pending, places);
-    return pending.size();
+    if (!grown.empty())
+        Regrow(grown);
+    if (present == 0)
+    {
+        // The batch's entries become the table's in place: each kept one moves down over the repeats
+        // before it, which the index has seen already.
+        Entries.swap(pending);
+        size_t kept = 0;
+        for (size_t i = 0; i < Entries.size(); ++i)
+        {
+            const FileTrustEntry entry = Entries[i];
+            if (Index(entry, kept))
+                Entries[kept++] = entry;
+        }
+        Entries.resize(kept); // shrinking: no allocation
+    }
+    else
+    {
+        for (const FileTrustEntry& entry : pending)
+        {
+            if (Index(entry, Entries.size()))
+                Entries.push_back(entry); // within the room reserved
+        }
+    }
+    const size_t inserted = Entries.size() - present;
+    if (inserted != 0)
+        Texts.push_back(std::move(text)); // within the room reserved
+    REVUVIREZ_DCHECK(IndexIsWhole());
+    return inserted;
 }
 
 void FileTrustTable::Clear() noexcept
 {
     Entries.clear();
     Texts.clear();
+    Slots.clear();
+    SlotShift = 32;
 }
 
 } // namespace RevuvIrez

@@ -25,6 +25,7 @@ struct FileTrustKeyText
 {
     std::vector<wchar_t> Units;
     uint32_t PrefixLength = 0;
+    uint32_t PrefixHash = 0; // the key hash's state behind the prefix, which each suffix goes on from
 };
 
 // One key and its record. The key is the prefix of Text, then Length units of Text from Offset on.
@@ -34,6 +35,7 @@ struct FileTrustEntry
     const FileTrustKeyText* Text;
     uint32_t Offset;
     uint32_t Length;
+    uint32_t Hash; // of the whole key, as the table hashes it
 
     // The whole key.
     std::wstring Key() const;
@@ -63,9 +65,9 @@ private:
     std::vector<FileTrustEntry> Pending;    // in the order added
 };
 
-// Full path to record, keyed by the lower-cased full path of each listed file. Keys are ordered by their
-// UTF-16 code units compared as unsigned 16-bit values, a proper prefix first; a key occurs at most once,
-// and the first insertion of a key wins. Records stay where they are until the next insertion.
+// Full path to record, keyed by the lower-cased full path of each listed file: a hash index over the
+// keys' UTF-16 code units. A key occurs at most once, and the first insertion of a key wins. Records
+// stay where they are until the next insertion.
 class FileTrustTable
 {
 public:
@@ -88,13 +90,44 @@ public:
     // Removes every key.
     void Clear() noexcept;
 
-    // The entries in key order, to be read only.
+    // The entries in the order their keys were inserted, to be read only.
     const FileTrustEntry* begin() const noexcept { return Entries.data(); }
     const FileTrustEntry* end() const noexcept { return Entries.data() + Entries.size(); }
 
 private:
-    std::vector<FileTrustEntry> Entries;                  // in key order
+    // One place of the index: the key's hash beside the entry, so that a probe rarely reads an entry
+    // whose key differs.
+    struct Slot
+    {
+        uint32_t Hash;
+        uint32_t Entry; // 0 while free, else 1 + the entry's index in Entries
+    };
+
+    // Every allocation of an insertion that leaves the table with at most most keys, sized as if every
+    // key were new, so that the table stays as it was when one fails: the room in Texts and Entries, and
+    // the larger index when the present one would be more than half full (none when it would not).
+    // Throws std::bad_alloc.
+    std::vector<Slot> MakeRoom(size_t most);
+    // Makes grown the index, with the present keys in it; grown is left with the former slots.
+    void Regrow(std::vector<Slot>& grown) noexcept;
+    // Where the index looks first for a key of this hash.
+    size_t HomeSlot(uint32_t hash) const noexcept;
+    // The slot of the key prefix + suffix, whose hash is hash: the one that holds it, or else the free
+    // one where it goes. The index has slots.
+    size_t Probe(uint32_t hash, std::wstring_view prefix, std::wstring_view suffix) const noexcept;
+    // Puts entry into the index as the one at index in Entries, unless its key is there already. True
+    // when it went in. The index has a free slot for it.
+    bool Index(const FileTrustEntry& entry, size_t index) noexcept;
+    // Whether the index holds every entry, each once and where a probe for its key finds it, and no more
+    // than half of the slots are used: what Find and the next insertion rely on. For the invariant
+    // checks only.
+    bool IndexIsWhole() const noexcept;
+
+    std::vector<FileTrustEntry> Entries;                  // in the order inserted
     std::vector<std::unique_ptr<FileTrustKeyText>> Texts; // what the entries' keys lie in
+    // Open addressing over a power-of-two count of slots, at most half of them used, probed linearly.
+    std::vector<Slot> Slots;
+    uint32_t SlotShift = 32; // 32 - log2 of the count of slots
 };
 
 } // namespace RevuvIrez

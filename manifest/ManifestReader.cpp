@@ -162,10 +162,10 @@ ManifestLoad ReadManifestBodyIntoTable(const uint8_t* body, int32_t length, cons
         // the result (none when the tag differs).
         TableSink sink(directory);
         // Room for as many records and path units as the body could hold (a record takes 22 bytes at
-        // the least, a path unit 2, and the batch keeps one unit more per record), so that the batch
-        // never moves what it gathered; room that stays unused is never touched.
+        // the least, a path unit 2), so that the batch never moves what it gathered; room that stays
+        // unused is never touched.
         const size_t bodyBytes = static_cast<size_t>(length > 0 ? length : 0);
-        sink.Batch.Reserve(bodyBytes / 22, bodyBytes / 2 + bodyBytes / 22);
+        sink.Batch.Reserve(bodyBytes / 22, bodyBytes / 2);
         ManifestHead head;
         const BodyRead read = ReadManifestBody(body, length, expectedTag, head, sink);
         if (read == BodyRead::TagDiffers)

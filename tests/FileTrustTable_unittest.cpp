@@ -1,15 +1,24 @@
-// FileTrustTable: the order of its keys, the first insertion winning within a batch and across batches,
-// and exact lookups, with keys whose prefix and suffix are split in different places.
+// FileTrustTable: exact lookups, the first insertion winning within a batch and across batches, the
+// entries in the order inserted, with keys whose prefix and suffix are split in different places; a
+// large generated manifest against an ordered map; insertions that run out of memory.
 #include "manifest/FileTrustTable.h"
+#include "manifest/ManifestReader.h"
+#include "manifest/ManifestWriter.h"
+
+#include "AllocationFailure.h"
+#include "TestHarness.h" // Narrow
 
 #include <gtest/gtest.h>
 
 #include <iterator>
 #include <map>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace RevuvIrez;
+using namespace TestHarness;
 
 namespace
 {
@@ -30,17 +39,18 @@ std::vector<std::wstring> KeysOf(const FileTrustTable& table)
     return keys;
 }
 
-TEST(FileTrustTable, KeysAreInCodeUnitOrderWithAProperPrefixFirst)
+TEST(FileTrustTable, EveryKeyFindsItsOwnRecordAndTheEntriesKeepTheOrderInserted)
 {
-    // Inserted out of order, across three batches with prefixes of their own and single keys.
+    // Across three batches with prefixes of their own and single keys: keys that are proper prefixes of
+    // others, the empty key, units beyond ASCII and surrogates.
     FileTrustTable table;
     FileTrustBatch games(L"c:\\hall\\games\\");
     games.Add(L"chess\\b.dll", RecordWith(1));
     games.Add(L"chess\\a.dll", RecordWith(2));
     games.Add(L"chess\\a.dll.old", RecordWith(3));
-    games.Add(L"\u00E5.dll", RecordWith(4)); // U+00E5 orders after every ASCII unit
+    games.Add(L"\u00E5.dll", RecordWith(4));
     games.Add(L"\uE000.dll", RecordWith(5));
-    games.Add(L"\U00010000.dll", RecordWith(6)); // D800 DC00: a surrogate orders before U+E000
+    games.Add(L"\U00010000.dll", RecordWith(6)); // D800 DC00
     EXPECT_EQ(6u, table.Insert(std::move(games)));
     EXPECT_EQ(0u, games.Size()) << "the batch is left empty";
     FileTrustBatch hall(L"c:\\hall\\");
@@ -52,24 +62,26 @@ TEST(FileTrustTable, KeysAreInCodeUnitOrderWithAProperPrefixFirst)
     EXPECT_TRUE(table.Insert(L"d:\\x.dll", RecordWith(11)));
 
     const std::vector<std::wstring> expected = {
-        L"",
-        L"c:\\hall",
-        L"c:\\hall\\games",
+        L"c:\\hall\\games\\chess\\b.dll",
         L"c:\\hall\\games\\chess\\a.dll",
         L"c:\\hall\\games\\chess\\a.dll.old",
-        L"c:\\hall\\games\\chess\\b.dll",
         L"c:\\hall\\games\\\u00E5.dll",
-        L"c:\\hall\\games\\\U00010000.dll",
         L"c:\\hall\\games\\\uE000.dll",
+        L"c:\\hall\\games\\\U00010000.dll",
         L"c:\\hall\\scribo.dll",
+        L"c:\\hall\\games",
+        L"c:\\hall",
+        L"",
         L"d:\\x.dll",
     };
     EXPECT_EQ(expected, KeysOf(table));
     ASSERT_EQ(expected.size(), table.Size());
+    uint32_t number = 1;
     for (const FileTrustEntry& entry : table)
     {
         SCOPED_TRACE(testing::PrintToString(entry.Key()));
         EXPECT_EQ(&entry.Record, table.Find(entry.Key())) << "every key finds its own record";
+        EXPECT_EQ(number++, entry.Record.ExpectedEntryPoint);
     }
 }
 
@@ -120,8 +132,8 @@ TEST(FileTrustTable, TheFirstInsertionOfAKeyWinsWithinABatchAndAcrossBatches)
     EXPECT_EQ(0u, table.Insert(std::move(wholeKeys)));
     EXPECT_FALSE(table.Insert(L"c:\\hall\\games\\chess\\y.dll", RecordWith(10)));
 
-    EXPECT_EQ((std::vector<std::wstring>{L"c:\\hall\\a.dll", L"c:\\hall\\b.dll",
-                                         L"c:\\hall\\games\\chess\\x.dll", L"c:\\hall\\games\\chess\\y.dll"}),
+    EXPECT_EQ((std::vector<std::wstring>{L"c:\\hall\\b.dll", L"c:\\hall\\games\\chess\\x.dll",
+                                         L"c:\\hall\\a.dll", L"c:\\hall\\games\\chess\\y.dll"}),
               KeysOf(table));
     EXPECT_EQ(4u, table.Find(L"c:\\hall\\a.dll")->ExpectedEntryPoint);
     EXPECT_EQ(1u, table.Find(L"c:\\hall\\b.dll")->ExpectedEntryPoint);
@@ -136,8 +148,8 @@ TEST(FileTrustTable, TheFirstInsertionOfAKeyWinsWithinABatchAndAcrossBatches)
 
 TEST(FileTrustTable, OfManyRepeatsOfAKeyTheFirstAddedWins)
 {
-    // Enough repeats that the sort splits them instead of comparing them one by one, empty suffixes
-    // (which take no room of their own) and keys that differ only by a trailing zero unit among them.
+    // Many repeats, empty suffixes (which take no room of their own) and keys that differ only by a
+    // trailing zero unit among them.
     const std::wstring zero(1, L'\0');
     const std::wstring suffixes[] = {L"", L"x.dll", L"x.dll" + zero, L"x.dl", L"x.dll" + zero + zero};
     FileTrustBatch batch(L"c:\\hall\\");
@@ -148,8 +160,9 @@ TEST(FileTrustTable, OfManyRepeatsOfAKeyTheFirstAddedWins)
     }
     FileTrustTable table;
     EXPECT_EQ(5u, table.Insert(std::move(batch)));
-    const std::vector<std::wstring> expected = {L"c:\\hall\\", L"c:\\hall\\x.dl", L"c:\\hall\\x.dll",
-                                                L"c:\\hall\\x.dll" + zero, L"c:\\hall\\x.dll" + zero + zero};
+    std::vector<std::wstring> expected; // round 0 added them in this order
+    for (const std::wstring& suffix : suffixes)
+        expected.push_back(L"c:\\hall\\" + suffix);
     EXPECT_EQ(expected, KeysOf(table));
     // Round 0 added suffix i as record i.
     for (uint32_t i = 0; i < 5; ++i)
@@ -165,7 +178,8 @@ TEST(FileTrustTable, AgreesWithAnOrderedMapOnManyKeysOfFewUnits)
 {
     // Short keys of a small alphabet that holds a zero unit and the largest one, so that long runs of
     // equal units, keys that end where others go on, and repeats are everywhere; batches with prefixes
-    // that cut the same keys in other places. The map is std::map, first emplace winning.
+    // that cut the same keys in other places. The map is std::map, first emplace winning; the order of
+    // first insertion is kept beside it.
     const wchar_t alphabet[] = {
         L'a', L'b', L'\\', L'\0', static_cast<wchar_t>(0xFFFF), static_cast<wchar_t>(0x00E5)};
     uint32_t state = 12345;
@@ -174,6 +188,7 @@ TEST(FileTrustTable, AgreesWithAnOrderedMapOnManyKeysOfFewUnits)
         return (state >> 8) % bound;
     };
     std::map<std::wstring, uint32_t> expected;
+    std::vector<std::wstring> firstInserted;
     FileTrustTable table;
     uint32_t number = 0;
     for (const std::wstring prefix : {L"", L"a\\", L"a", L"", L"a\\b\\", L"b"})
@@ -185,31 +200,26 @@ TEST(FileTrustTable, AgreesWithAnOrderedMapOnManyKeysOfFewUnits)
             for (wchar_t& unit : suffix)
                 unit = alphabet[next(static_cast<uint32_t>(std::size(alphabet)))];
             batch.Add(suffix, RecordWith(number));
-            expected.emplace(prefix + suffix, number);
+            if (expected.emplace(prefix + suffix, number).second)
+                firstInserted.push_back(prefix + suffix);
             ++number;
         }
         (void)table.Insert(std::move(batch));
     }
     ASSERT_EQ(expected.size(), table.Size());
-    auto want = expected.begin();
-    for (const FileTrustEntry& entry : table)
-    {
-        ASSERT_EQ(want->first, entry.Key());
-        EXPECT_EQ(want->second, entry.Record.ExpectedEntryPoint) << "the first insertion wins";
-        ++want;
-    }
+    EXPECT_EQ(firstInserted, KeysOf(table));
     for (const auto& [key, first] : expected)
     {
         const FileTrustRecord* found = table.Find(key);
         ASSERT_NE(nullptr, found);
-        EXPECT_EQ(first, found->ExpectedEntryPoint);
+        EXPECT_EQ(first, found->ExpectedEntryPoint) << "the first insertion wins";
     }
 }
 
-TEST(FileTrustTable, ABatchInterleavedWithManyPresentKeysLandsInOrder)
+TEST(FileTrustTable, ABatchOfNewKeysAndRepeatsAmongManyPresentOnesKeepsTheFirstOfEach)
 {
-    // Even keys first, then the odd ones and a repeat of every tenth even one in a second batch: each
-    // new key goes between two present ones, near or far from the previous one.
+    // Even keys first, then the odd ones and a repeat of every tenth even one in a second batch, which
+    // makes the index grow with the present keys in it.
     FileTrustTable table;
     FileTrustBatch even(L"k");
     FileTrustBatch odd(L"k");
@@ -226,18 +236,182 @@ TEST(FileTrustTable, ABatchInterleavedWithManyPresentKeysLandsInOrder)
     EXPECT_EQ(1500u, table.Insert(std::move(even)));
     EXPECT_EQ(500u, table.Insert(std::move(odd)));
     ASSERT_EQ(2000u, table.Size());
-    std::wstring previous;
-    uint32_t count = 0;
+    // The even keys in their order, then the new odd ones in theirs.
+    std::vector<uint32_t> order;
+    for (uint32_t i = 0; i < 3000; i += 2)
+        order.push_back(i);
+    for (uint32_t i = 2001; i < 3000; i += 2)
+        order.push_back(i);
+    auto want = order.begin();
     for (const FileTrustEntry& entry : table)
     {
         const std::wstring key = entry.Key();
-        EXPECT_LT(previous, key);
-        EXPECT_EQ(static_cast<uint32_t>(std::stoi(key.substr(1))), entry.Record.ExpectedEntryPoint)
-            << "the first wins";
-        previous = key;
-        ++count;
+        EXPECT_EQ(*want, static_cast<uint32_t>(std::stoi(key.substr(1))));
+        EXPECT_EQ(*want, entry.Record.ExpectedEntryPoint) << "the first wins";
+        EXPECT_EQ(&entry.Record, table.Find(key));
+        ++want;
     }
-    EXPECT_EQ(2000u, count);
+    EXPECT_EQ(nullptr, table.Find(L"k2001x"));
+    EXPECT_EQ(nullptr, table.Find(L"k1999"));
+}
+
+// A hall-like path of the large manifest below: folders and names in mixed case, now and then a unit
+// beyond ASCII.
+std::wstring GeneratedPath(uint32_t i)
+{
+    std::wstring path = L"Games\\Game" + std::to_wstring(i % 700) + L"\\" + (i % 3 == 0 ? L"BIN" : L"bin") +
+                        L"\\Module" + std::to_wstring(i) + L".dll";
+    if (i % 11 == 0)
+        path.insert(path.size() - 4, 1, static_cast<wchar_t>(0x00C0 + i % 64));
+    return path;
+}
+
+TEST(FileTrustTable, ALargeGeneratedManifestAndTwoGamesAgreeWithAnOrderedMap)
+{
+    // The hall's manifest of 100,000 records, then two games' whose folders lie inside the hall, so that
+    // many of their keys are the hall's, cut between prefix and suffix elsewhere. Repeats within each
+    // manifest differ from the first in the case of ASCII letters only. Loaded as the host loads them;
+    // the map is built from the same records, first emplace winning.
+    const std::wstring hall = L"C:\\Users\\Player\\RevuvIrez";
+    struct Manifest
+    {
+        std::wstring Directory;
+        std::wstring Tag;
+        std::vector<ManifestRecord> Records;
+    };
+    std::vector<Manifest> manifests = {{hall, L"RevuvIrez", {}},
+                                       {hall + L"\\Games\\Game7", L"Seven", {}},
+                                       {hall + L"\\Games\\Game8", L"Eight", {}}};
+    uint32_t number = 0;
+    for (uint32_t i = 0; i < 100000; ++i)
+    {
+        ManifestRecord record;
+        record.Path = GeneratedPath(i);
+        record.EntryPoint = number++;
+        manifests[0].Records.push_back(record);
+        if (i % 97 == 0)
+        {
+            for (wchar_t& unit : record.Path)
+                unit = unit >= L'a' && unit <= L'z' ? static_cast<wchar_t>(unit - L'a' + L'A') : unit;
+            record.EntryPoint = number++;
+            manifests[0].Records.push_back(record);
+        }
+    }
+    for (size_t game = 1; game < manifests.size(); ++game)
+    {
+        const uint32_t folder = game == 1 ? 7 : 8;
+        for (uint32_t i = 0; i < 12000; ++i)
+        {
+            // Half of them the hall's own records of that game's folder, half new ones.
+            ManifestRecord record;
+            const uint32_t module = i % 2 == 0 ? folder + 700 * (i / 2) : 200000 + i;
+            record.Path = GeneratedPath(module).substr(std::wstring(L"Games\\Game").size() +
+                                                       std::to_wstring(folder).size() + 1);
+            record.EntryPoint = number++;
+            manifests[game].Records.push_back(record);
+        }
+    }
+
+    FileTrustTable table;
+    std::map<std::wstring, uint32_t> expected;
+    std::vector<std::wstring> firstInserted;
+    for (const Manifest& manifest : manifests)
+    {
+        std::vector<uint8_t> body;
+        ASSERT_TRUE(BuildManifestBody(manifest.Tag, ManifestVersion, manifest.Records, body));
+        ASSERT_EQ(ManifestLoad::Loaded,
+                  ReadManifestBodyIntoTable(body.data(), static_cast<int32_t>(body.size()),
+                                            manifest.Directory.c_str(), manifest.Tag.c_str(), table));
+        for (const ManifestRecord& record : manifest.Records)
+        {
+            const std::wstring key = MakeTrustKey(manifest.Directory, record.Path);
+            if (expected.emplace(key, record.EntryPoint).second)
+                firstInserted.push_back(key);
+        }
+    }
+    ASSERT_EQ(expected.size(), table.Size());
+    EXPECT_LT(expected.size(), number) << "the manifests hold repeats";
+    EXPECT_EQ(firstInserted, KeysOf(table));
+
+    // Every key finds the first record of it, and keys near it, which are none, find nothing.
+    for (const auto& [key, first] : expected)
+    {
+        const FileTrustRecord* found = table.Find(key);
+        ASSERT_NE(nullptr, found) << Narrow(key);
+        EXPECT_EQ(first, found->ExpectedEntryPoint) << Narrow(key);
+        std::wstring changed = key;
+        changed.back() = static_cast<wchar_t>(changed.back() + 1);
+        std::wstring upper = key;
+        upper[0] = static_cast<wchar_t>(upper[0] - L'a' + L'A');
+        for (const std::wstring& nearKey :
+             {key.substr(0, key.size() - 1), key + L'\0', key + L"l", changed, upper, key.substr(1)})
+        {
+            ASSERT_EQ(0u, expected.count(nearKey)) << Narrow(nearKey);
+            EXPECT_EQ(nullptr, table.Find(nearKey)) << Narrow(nearKey);
+        }
+    }
+}
+
+// The keys and records of a table, in its order.
+std::vector<std::pair<std::wstring, uint32_t>> ContentOf(const FileTrustTable& table)
+{
+    std::vector<std::pair<std::wstring, uint32_t>> content;
+    for (const FileTrustEntry& entry : table)
+        content.emplace_back(entry.Key(), entry.Record.ExpectedEntryPoint * 2 + entry.Record.Visited);
+    return content;
+}
+
+TEST(FileTrustTable, AnInsertionThatRunsOutOfMemoryLeavesTheTableAsItWas)
+{
+    // Into an empty table and into one with keys present, enough new keys that the index grows, and
+    // some of the present ones again. Each allocation of the insertion fails in turn, until one runs
+    // through.
+    const struct
+    {
+        const char* Name;
+        int Present;
+    } cases[] = {{"empty table", 0}, {"keys present", 40}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        FileTrustTable table;
+        for (int i = 0; i < c.Present; ++i)
+            ASSERT_TRUE(table.Insert(L"c:\\hall\\present" + std::to_wstring(i), RecordWith(i)));
+        if (c.Present > 0)
+            table.Find(L"c:\\hall\\present0")->Visited = 1;
+        const auto before = ContentOf(table);
+        bool inserted = false;
+        for (int allowed = 0; allowed < 50 && !inserted; ++allowed)
+        {
+            SCOPED_TRACE(allowed);
+            FileTrustBatch batch(L"c:\\hall\\");
+            for (int i = 0; i < 100; ++i)
+                batch.Add(L"new" + std::to_wstring(i), RecordWith(1000 + i));
+            batch.Add(L"present0", RecordWith(2000));
+            size_t count = 0;
+            try
+            {
+                const AllocationFailure failure(allowed);
+                count = table.Insert(std::move(batch));
+                inserted = true;
+            }
+            catch (const std::bad_alloc&)
+            {
+                EXPECT_EQ(before, ContentOf(table));
+                EXPECT_EQ(nullptr, table.Find(L"c:\\hall\\new0"));
+                for (const auto& [key, record] : before)
+                    EXPECT_NE(nullptr, table.Find(key)) << Narrow(key);
+                continue;
+            }
+            const size_t added = c.Present > 0 ? 100 : 101; // present0 is new to an empty table
+            EXPECT_EQ(added, count);
+            EXPECT_EQ(before.size() + added, table.Size());
+            EXPECT_EQ(c.Present > 0 ? 0u : 2000u, table.Find(L"c:\\hall\\present0")->ExpectedEntryPoint);
+            ASSERT_NE(nullptr, table.Find(L"c:\\hall\\new99"));
+            EXPECT_EQ(1099u, table.Find(L"c:\\hall\\new99")->ExpectedEntryPoint);
+        }
+        EXPECT_TRUE(inserted);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "util/TextPass.h"
 #include "util/UniqueHandle.h"
 
+#include "AllocationFailure.h"
 #include "TestHarness.h"
 
 #include "ManifestVectors.h"
@@ -15,7 +16,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace RevuvIrez;
@@ -138,11 +141,11 @@ TEST_F(ManifestLoader, TheVectorBodyFromDGamesHallGivesTheKnownKeys)
     const Bytes body = FromHex(VectorBodyHex);
     ASSERT_EQ(ManifestLoad::Loaded, ReadManifestBodyIntoTable(body.data(), static_cast<int32_t>(body.size()),
                                                               L"D:\\Games\\Hall", L"RevuvIrez", Table));
-    const std::vector<std::wstring> expected = {L"d:\\games\\hall\\bin\\render3d.dll",
-                                                L"d:\\games\\hall\\common\\scribo.dll"};
+    const std::vector<std::wstring> expected = {L"d:\\games\\hall\\common\\scribo.dll",
+                                                L"d:\\games\\hall\\bin\\render3d.dll"};
     EXPECT_EQ(expected, Keys());
-    EXPECT_EQ(0x00001234u, Found(expected[1]).ExpectedEntryPoint);
-    EXPECT_EQ(0x00405060u, Found(expected[0]).ExpectedEntryPoint);
+    EXPECT_EQ(0x00001234u, Found(expected[0]).ExpectedEntryPoint);
+    EXPECT_EQ(0x00405060u, Found(expected[1]).ExpectedEntryPoint);
 }
 
 TEST_F(ManifestLoader, ResultCodesAndWhatTheTableHoldsAfterEach)
@@ -154,7 +157,7 @@ TEST_F(ManifestLoader, ResultCodesAndWhatTheTableHoldsAfterEach)
         Bytes Body;
         const wchar_t* Tag;
         int Result;
-        std::vector<std::wstring> Keys; // relative to the folder, in table order
+        std::vector<std::wstring> Keys; // relative to the folder, in the order of their records
     } cases[] = {
         {"two records",
          Body()
@@ -166,7 +169,7 @@ TEST_F(ManifestLoader, ResultCodesAndWhatTheTableHoldsAfterEach)
              .Get(),
          L"RevuvIrez",
          0,
-         {L"a.dll", L"bin\\render.dll"}},
+         {L"bin\\render.dll", L"a.dll"}},
         {"tag stored in capitals",
          Body().Text(L"REVUVIREZ").Int(1).Int(1).Record(L"x.dll", 1, 1).Get(),
          L"RevuvIrez",
@@ -242,10 +245,9 @@ TEST_F(ManifestLoader, ResultCodesAndWhatTheTableHoldsAfterEach)
         Table.Clear();
         ASSERT_TRUE(Table.Insert(L"present", FileTrustRecord()));
         EXPECT_EQ(c.Result, Load(Seal(c.Body), c.Tag));
-        std::vector<std::wstring> expected;
+        std::vector<std::wstring> expected = {L"present"};
         for (const std::wstring& key : c.Keys)
             expected.push_back(Key(key));
-        expected.push_back(L"present");
         EXPECT_EQ(expected, Keys());
     }
 }
@@ -316,6 +318,72 @@ TEST_F(ManifestLoader, TheFirstInsertionOfAKeyWinsWithinAndAcrossManifests)
     EXPECT_EQ(1, kept.ExpectedDigest[0]);
     EXPECT_EQ(1, kept.Visited) << "a later manifest leaves the present record as it is";
     EXPECT_EQ(0x40u, Found(Key(L"b.dll")).ExpectedEntryPoint);
+}
+
+TEST_F(ManifestLoader, ALoadThatRunsOutOfMemoryLeavesTheTableAsItWasOrAddsWholeRecords)
+{
+    // A table with keys of its own, one of them visited, and a body that repeats one of them: each
+    // allocation of the read fails in turn. NotLoaded leaves the table as it was; EndedEarly adds the
+    // first records of the body; Loaded adds them all. The present record always stays.
+    const Bytes body = Body()
+                           .Text(L"RevuvIrez")
+                           .Int(1)
+                           .Int(4)
+                           .Record(L"A.dll", 1, 1)
+                           .Record(L"Present.dll", 2, 2)
+                           .Record(L"b.dll", 3, 3)
+                           .Record(L"c.dll", 4, 4)
+                           .Get();
+    const std::vector<std::wstring> bodyKeys = {Key(L"a.dll"), Key(L"b.dll"), Key(L"c.dll")};
+    const auto contentOf = [this] {
+        std::vector<std::pair<std::wstring, uint32_t>> content;
+        for (const FileTrustEntry& entry : Table)
+            content.emplace_back(entry.Key(), entry.Record.ExpectedEntryPoint * 2 + entry.Record.Visited);
+        return content;
+    };
+    bool loaded = false;
+    for (int allowed = 0; allowed < 60 && !loaded; ++allowed)
+    {
+        SCOPED_TRACE(allowed);
+        Table.Clear();
+        // Sixteen keys in all: the table's arrays are full, so that the next key needs room.
+        for (uint32_t i = 0; i < 15; ++i)
+            ASSERT_TRUE(Table.Insert(Key(L"other" + std::to_wstring(i) + L".dll"), FileTrustRecord()));
+        FileTrustRecord present;
+        present.ExpectedEntryPoint = 99;
+        present.Visited = 1;
+        ASSERT_TRUE(Table.Insert(Key(L"present.dll"), present));
+        const auto before = contentOf();
+        ManifestLoad result = ManifestLoad::NotLoaded;
+        {
+            const AllocationFailure failure(allowed);
+            result = ReadManifestBodyIntoTable(body.data(), static_cast<int32_t>(body.size()),
+                                               Dir.Path().c_str(), L"RevuvIrez", Table);
+        }
+        const auto after = contentOf();
+        ASSERT_LE(before.size(), after.size());
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << "the present keys stay";
+        EXPECT_EQ(99u, Found(Key(L"present.dll")).ExpectedEntryPoint);
+        EXPECT_EQ(1, Found(Key(L"present.dll")).Visited);
+        const size_t added = after.size() - before.size();
+        EXPECT_TRUE(result != ManifestLoad::NotLoaded || added == 0) << added;
+        ASSERT_LE(added, bodyKeys.size());
+        for (size_t i = 0; i < added; ++i)
+            EXPECT_EQ(bodyKeys[i], after[before.size() + i].first) << "the body's first records, in order";
+        for (size_t i = 0; i < bodyKeys.size(); ++i)
+            EXPECT_EQ(i < added, Table.Find(bodyKeys[i]) != nullptr) << "the lookups agree with the entries";
+        loaded = result == ManifestLoad::Loaded;
+        EXPECT_TRUE(!loaded || added == bodyKeys.size()) << added;
+
+        // The table takes the same body again, whole, after the failure.
+        EXPECT_EQ(ManifestLoad::Loaded,
+                  ReadManifestBodyIntoTable(body.data(), static_cast<int32_t>(body.size()),
+                                            Dir.Path().c_str(), L"RevuvIrez", Table));
+        EXPECT_EQ(before.size() + bodyKeys.size(), Table.Size());
+        for (size_t i = 0; i < bodyKeys.size(); ++i)
+            EXPECT_EQ(i == 0 ? 1u : i + 2, Found(bodyKeys[i]).ExpectedEntryPoint) << Narrow(bodyKeys[i]);
+    }
+    EXPECT_TRUE(loaded);
 }
 
 TEST_F(ManifestLoader, AnOddTextByteCountDropsItsLastByteAndTheNextFieldFollowsDirectly)

@@ -14,7 +14,7 @@ target_compile_definitions(manifest_cipher_unittest PRIVATE
     REVUVIREZ_TEST_MANIFEST_KEY=L"${REVUVIREZ_MANIFEST_KEY}")
 
 revuvirez_test(manifest_loader_unittest SOURCES ManifestLoader_unittest.cpp FileTrustTable_unittest.cpp
-    GameDirConfig_unittest.cpp ProcessManifests_unittest.cpp
+    GameDirConfig_unittest.cpp ProcessManifests_unittest.cpp AllocationFailure.cpp
     LIBRARIES revuvirez_manifest revuvirez_seal)
 
 revuvirez_test(pe_analyze_unittest SOURCES PEAnalyze_unittest.cpp LIBRARIES revuvirez_manifest)

@@ -138,7 +138,8 @@ void CheckBody(const uint8_t* body, int32_t length)
     const ManifestLoad tableResult = ReadManifestBodyIntoTable(body, length, Directory, tag.c_str(), table);
     FUZZ_CHECK(tableResult ==
                (untagged.Result == BodyRead::ReadToEnd ? ManifestLoad::Loaded : ManifestLoad::EndedEarly));
-    std::map<std::wstring, FileTrustRecord> expected; // keys ordered as the table orders them
+    std::map<std::wstring, FileTrustRecord> expected;
+    std::vector<std::wstring> firstInserted; // the order the table keeps its entries in
     for (const ManifestRecord& record : untagged.Records)
     {
         const std::wstring key = MakeTrustKey(Directory, record.Path);
@@ -147,20 +148,29 @@ void CheckBody(const uint8_t* body, int32_t length)
         FileTrustRecord entry;
         entry.ExpectedEntryPoint = record.EntryPoint;
         std::memcpy(entry.ExpectedDigest, record.Digest, sizeof(entry.ExpectedDigest));
-        expected.emplace(key, entry);
+        if (expected.emplace(key, entry).second)
+            firstInserted.push_back(key);
     }
     FUZZ_CHECK(table.Size() == expected.size());
     auto walked = table.begin();
-    for (const auto& [key, entry] : expected)
+    for (const std::wstring& key : firstInserted)
     {
+        const FileTrustRecord& entry = expected[key];
         const FileTrustRecord* found = table.Find(key);
         FUZZ_CHECK(found != nullptr);
         FUZZ_CHECK(found->ExpectedEntryPoint == entry.ExpectedEntryPoint);
         FUZZ_CHECK(std::memcmp(found->ExpectedDigest, entry.ExpectedDigest, 16) == 0);
         FUZZ_CHECK(found->Visited == 0);
-        // In the same order, with wchar_t compared as the UTF-16 code units it holds here.
         FUZZ_CHECK(walked != table.end() && walked->Key() == key && &walked->Record == found);
         ++walked;
+        // A key one unit longer or shorter is found only when it is a key itself.
+        const std::wstring longer = key + L'\\';
+        FUZZ_CHECK((table.Find(longer) != nullptr) == (expected.count(longer) != 0));
+        if (!key.empty())
+        {
+            const std::wstring shorter = key.substr(0, key.size() - 1);
+            FUZZ_CHECK((table.Find(shorter) != nullptr) == (expected.count(shorter) != 0));
+        }
     }
 
     // A tag that differs leaves a table that already holds records as it was; the same body again adds
