@@ -196,10 +196,13 @@ TEST_F(SealHostLibrariesTest, CreateHallThatLeavesOutALibraryTheHostChecksWrites
         EXPECT_EQ(1u, Occurrences(allowed.Err, "warning: the host checks " + Narrow(named))) << allowed.Err;
         EXPECT_TRUE(FileExists(Hall / L"RevuvIrezSeal.dat"));
     }
-    const SealRun misplaced = Tool.Run(L"create --dir " + Quoted(Hall.Dir()) +
-                                       L" --tag RevuvIrez --allow-unsealed-host-library Kickoff.dll");
-    EXPECT_EQ(2u, misplaced.ExitCode);
-    EXPECT_TRUE(Contains(misplaced.Err, "goes with create --hall")) << misplaced.Err;
+    // Every form of create that writes the hall manifest holds the host's libraries as create --hall
+    // does, and takes the same allowance.
+    RestoreHostLibraries("");
+    const SealRun byName = Tool.Run(L"create --dir " + Quoted(Hall.Dir()) +
+                                    L" --tag RevuvIrez --allow-unsealed-host-library Kickoff.dll");
+    EXPECT_EQ(0u, byName.ExitCode) << byName.Err;
+    EXPECT_EQ(2u, Occurrences(byName.Err, "warning: the host checks ")) << byName.Err;
 }
 
 // verify --hall marks the host's two libraries, and one that no manifest lists is a failure: the host
@@ -216,9 +219,10 @@ TEST_F(SealHostLibrariesTest, VerifyHallMarksTheHostLibrariesAndAnUnlistedOneFai
                      "RevuvIrez: OK Common\\Scribo.dll <host library>"}),
               Lines(verified.Out.begin(), verified.Out.begin() + 4));
 
-    ASSERT_EQ(0u, Tool.Run(L"create --dir " + Quoted(Hall.Dir()) +
-                           L" --tag RevuvIrez fabrik2.dll Kickoff.dll " + L"MorixFact.dll")
-                      .ExitCode);
+    ASSERT_EQ(
+        0u, Tool.Run(L"create --dir " + Quoted(Hall.Dir()) +
+                     L" --tag RevuvIrez fabrik2.dll Kickoff.dll MorixFact.dll --allow-unsealed-host-library")
+                .ExitCode);
     verified = Tool.Run(L"verify --hall " + Quoted(Hall.Dir()));
     EXPECT_EQ(1u, verified.ExitCode) << "an unlisted host library is a failure, not a warning";
     EXPECT_TRUE(HasLine(verified.Out, "RevuvIrez: UNLISTED Common\\Scribo.dll <host library>"));
