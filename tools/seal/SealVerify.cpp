@@ -539,8 +539,9 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
 }
 
 // Reports the PE files below the hall and below each game's folder that no manifest put in listed, each
-// under the tag of the manifest that would list it. false when a folder cannot be scanned (said on
-// stderr); the games after it are then not scanned.
+// under the tag of the manifest that would list it, and then every host library that no manifest lists
+// and no pattern let the scan name. false when a folder cannot be scanned (said on stderr); the games
+// after it are then not scanned.
 [[nodiscard]] bool ReportUnlistedInHall(const HallLayout& layout, const std::vector<PolicyPattern>& patterns,
                                         const std::set<std::wstring>& listed, VerdictReport& report)
 {
@@ -575,6 +576,16 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
     }
     if (scanned)
         WarnOfUnusedPatterns(excludes);
+    // What the scan did not name: a host library that a pattern leaves out or that lies outside every
+    // folder scanned, each under the tag of the manifest that would list it.
+    for (const HostLibrary& library : layout.HostLibraries)
+    {
+        const CheckedGame* game = GameHolding(layout, library.File);
+        ReportUnlistedHostLibraries(
+            game != nullptr ? game->Name : std::wstring(HallManifestTag),
+            game != nullptr ? game->FullDir : layout.Root, {library}, listed,
+            L"no manifest lists it, and an exclusion pattern leaves it out of the check", report);
+    }
     return scanned;
 }
 
@@ -596,6 +607,22 @@ void ReportEnclosingHall(const std::wstring& root, const std::wstring& enclosing
                     L"the host cannot load " + root + HallManifestName +
                         L" and walks up to this hall manifest instead, which holds no record of the "
                         L"hall's files: it checks none of them and shows no prompt");
+}
+
+// Names the patterns that leave files out of the check: each in a JSON line, or in text the policy
+// file's on the standard error.
+void NamePatterns(const std::wstring& policyFile, const SealPolicy& policy,
+                  const std::vector<PolicyPattern>& patterns, SealFormat format, VerdictReport& report)
+{
+    for (const PolicyPattern& pattern : patterns)
+        report.Exclusion(pattern, policyFile);
+    if (format == SealFormat::Text && !policy.Patterns.empty())
+    {
+        std::wstring named;
+        for (const std::wstring& pattern : policy.Patterns)
+            named += (named.empty() ? L"" : L", ") + pattern;
+        PrintError(policyFile + L" leaves out: " + named);
+    }
 }
 
 int VerifyHall(const SealArguments& arguments)
@@ -638,16 +665,7 @@ int VerifyHall(const SealArguments& arguments)
         report.SwitchedOff(HallManifestTag, layout.SwitchedOffBy,
                            L"the host's trust check is switched off here (Disable=1 or DisableSignCheck=1): "
                            L"the host checks none of these files");
-    const std::wstring policyFile = layout.Root + SealPolicyName;
-    for (const PolicyPattern& pattern : patterns)
-        report.Exclusion(pattern, policyFile);
-    if (arguments.Format == SealFormat::Text && !policy.Patterns.empty())
-    {
-        std::wstring named;
-        for (const std::wstring& pattern : policy.Patterns)
-            named += (named.empty() ? L"" : L", ") + pattern;
-        PrintError(policyFile + L" leaves out: " + named);
-    }
+    NamePatterns(layout.Root + SealPolicyName, policy, patterns, arguments.Format, report);
     std::set<std::wstring> listed;
     bool endedEarly = false;
     {
@@ -666,16 +684,6 @@ int VerifyHall(const SealArguments& arguments)
     }
 
     const bool scanned = ReportUnlistedInHall(layout, patterns, listed, report);
-    // What the scan for unlisted files did not name: a host library that a pattern leaves out or that
-    // lies outside every folder scanned, each under the tag of the manifest that would list it.
-    for (const HostLibrary& library : layout.HostLibraries)
-    {
-        const CheckedGame* game = GameHolding(layout, library.File);
-        ReportUnlistedHostLibraries(
-            game != nullptr ? game->Name : std::wstring(HallManifestTag),
-            game != nullptr ? game->FullDir : layout.Root, {library}, listed,
-            L"no manifest lists it, and an exclusion pattern leaves it out of the check", report);
-    }
     const int exitCode = report.Finish(arguments.Strict, endedEarly);
     return scanned ? exitCode : SealExitFailed;
 }
