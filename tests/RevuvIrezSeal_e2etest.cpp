@@ -273,6 +273,7 @@ TEST_F(RevuvIrezSealTest, BadInputGivesAClearMessageAndWritesNothing)
         "MISMATCH", "MISSING", "GAME-NOT-FOUND", "GAME-FOLDER-MISSING", "Exit 1", "Exit 2", "--format text",
         "\"type\":\"summary\"", "DisableSignCheck", "FILE.partial",
         "CHECK-OFF", "--allow-unsealed-host-library", "<host library>", "\"host\":true",
+        "UNREACHABLE", "EMPTY", "ENCLOSING-HALL", "--allow-game-outside-hall",
     };
     // clang-format on
     for (const char* word : words)
