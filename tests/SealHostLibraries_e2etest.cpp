@@ -515,6 +515,20 @@ TEST_F(SealHallFixture, RecordsTheHostNeverLooksUpAndManifestsThatListNothingCou
         EXPECT_EQ(Widen(c.Status), ParseJsonLine(json.Out.front()).at("status"));
     }
 
+    // The log library's only record unreachable: the host finds none, so it is unlisted as well, a failure.
+    CopyFileTo(Library(), HallDir / L"Common\\Scribo.dll");
+    std::vector<RevuvIrez::ManifestRecord> records;
+    ManifestFixtures::AppendMeasuredRecord(HallDir / L"Common\\Scribo.dll", L"Common\\\\Scribo.dll", records);
+    std::vector<uint8_t> body;
+    ASSERT_TRUE(RevuvIrez::BuildManifestBody(L"RevuvIrez", RevuvIrez::ManifestVersion, records, body));
+    ManifestFixtures::WriteSealedBody(Manifest(), body);
+    const SealRun host = Tool.Run(L"verify --dir " + Hall());
+    EXPECT_EQ(1u, host.ExitCode) << host.Err;
+    EXPECT_EQ((Lines{"UNREACHABLE Common\\\\Scribo.dll <host library>",
+                     "UNLISTED Common\\Scribo.dll <host library>"}),
+              host.Out);
+    DeleteIfPresent(HallDir / L"Common\\Scribo.dll");
+
     // Manifests that list no file: a version that lists none, no record at all.
     const struct
     {

@@ -15,7 +15,6 @@
 #include "manifest/HallDiscovery.h" // HallManifestName, HallManifestTag, GameManifestName, FindHallRootWithKey
 #include "manifest/ManifestReader.h"
 #include "trust/TrustLookupKey.h"
-#include "util/TextPass.h" // LowerAsciiLetters
 #include "util/TextJoin.h"
 
 #include <algorithm>
@@ -130,8 +129,11 @@ public:
         HostUnlisted = unlistedAllowed ? Weight::Warning : Weight::Failure;
     }
 
-    // Whether a line of File has named the host library of this lookup key.
-    [[nodiscard]] bool Named(const std::wstring& key) const { return NamedHostKeys.count(key) != 0; }
+    // Whether a line of File has named the host library of this lookup key UNLISTED.
+    [[nodiscard]] bool NamedUnlisted(const std::wstring& key) const
+    {
+        return UnlistedHostKeys.count(key) != 0;
+    }
 
     // One line about one file. path is as its manifest stores it (or relative to the manifest's
     // folder), file the full path that was checked; detail says why, when there is more to say.
@@ -141,8 +143,10 @@ public:
         ++Files;
         const std::wstring key = NormalizeTrustLookupKey(file);
         const bool host = HostKeys.count(key) != 0;
-        if (host)
-            NamedHostKeys.insert(key);
+        // Only an UNLISTED line says that the host finds no record: an UNREACHABLE record of the same
+        // library is no record the host finds.
+        if (host && status == VerifyStatus::Unlisted)
+            UnlistedHostKeys.insert(key);
         Line({L"file", tag, status, path, file, detail, host});
     }
 
@@ -256,7 +260,7 @@ private:
     int64_t Warnings = 0;
     int64_t Failures = 0;
     std::set<std::wstring> HostKeys;
-    std::set<std::wstring> NamedHostKeys;
+    std::set<std::wstring> UnlistedHostKeys;
     Weight HostUnlisted = Weight::Failure;
 };
 
@@ -405,7 +409,7 @@ void ReportUnlistedHostLibraries(const std::wstring& tag, const std::wstring& ro
     for (const HostLibrary& library : libraries)
     {
         if (!library.Exists || library.Key.empty() || listed.count(library.Key) != 0 ||
-            report.Named(library.Key))
+            report.NamedUnlisted(library.Key))
             continue;
         const bool below = IsBelow(library.File, root) && !SamePath(library.File, root);
         report.File(
