@@ -480,7 +480,8 @@ int RunCreate(const SealArguments& arguments)
         if (const int planned = PlanGivenPaths(arguments, plan); planned != SealExitSuccess)
             return planned;
     }
-    const std::vector<HostLibrary> hostLibraries = HallManifestLibraries(layout);
+    const std::vector<HostLibrary> hostLibraries =
+        hallManifest ? HallManifestLibraries(layout) : std::vector<HostLibrary>();
     return SealPlans(arguments, {plan}, {}, hallManifest ? &hostLibraries : nullptr);
 }
 

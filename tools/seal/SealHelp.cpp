@@ -6,7 +6,8 @@ namespace RevuvIrez
 // Kept in one raw literal so that the text reads here as it prints: the line breaks are the text's own.
 const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the hall's integrity manifests.
 
-  RevuvIrezSeal create --dir ROOT --tag TAG [--out FILE] [--key HEX32] [--deterministic] PATH... | @LIST
+  RevuvIrezSeal create --dir ROOT --tag TAG [--out FILE] [--key HEX32] [--deterministic]
+                       [--allow-unsealed-host-library] PATH... | @LIST
       Seals the PE files ROOT\PATH into a manifest of version 1 (by default ROOT\RevuvIrezSeal.dat).
       Each PATH is relative to ROOT and is stored as the host will look the file up: with the name of
       each part as the file system holds it, after Windows has resolved / and \, doubled separators,
@@ -28,7 +29,7 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       GameSeal.dat, with a note.
 
   RevuvIrezSeal create --dir ROOT --tag TAG --scan [--exclude PATTERN]... [--out FILE] [--key HEX32]
-                       [--deterministic]
+                       [--deterministic] [--allow-unsealed-host-library]
       Seals every PE file below ROOT, found by its content ("MZ", and "PE\0\0" where the DOS header
       points, whatever its name), in the order of the paths' UTF-16 code units (Bin\B.dll before
       Bin\a.dll), so the same tree gives the same manifest. The folders that ROOT\config.ini names in
@@ -41,7 +42,7 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       warning: the host checks nothing against it.
 
   RevuvIrezSeal create --hall ROOT [--exclude PATTERN]... [--key HEX32] [--deterministic]
-                       [--allow-unsealed-host-library]
+                       [--allow-unsealed-host-library] [--allow-game-outside-hall]
       Seals a whole hall: ROOT\RevuvIrezSeal.dat as --scan makes it, and for every game that
       config\Dynamic\AuxClientData.ini names ([FileSignCheck] GameNum, Game0, Game1, ...) a
       GameSeal.dat in the game's folder of every PE file below that folder, tagged with the game's name
@@ -94,6 +95,7 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       stored. A body that ends early is said on the standard error after the records before that.
 
   RevuvIrezSeal verify --dir ROOT [--file FILE] [--tag TAG] [--key HEX32] [--format text|json] [--strict]
+                       [--allow-unsealed-host-library]
       Checks every record of the manifest (by default ROOT\RevuvIrezSeal.dat, tag RevuvIrez; the tag is
       compared as the host compares it, ASCII letters without regard to case) against the file below
       ROOT as the host does: the file read under the host's lower-cased key, its entry point and the
@@ -104,6 +106,7 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       record is UNLISTED, a failure (a warning under --allow-unsealed-host-library).
 
   RevuvIrezSeal verify --hall ROOT [--exclude PATTERN]... [--key HEX32] [--format text|json] [--strict]
+                       [--allow-unsealed-host-library]
       Checks every file the manifests list: the hall manifest, and for every game that
       AuxClientData.ini names its GameSeal.dat in the folder config.ini gives, each line prefixed by
       the manifest's tag ("Chess: OK Chess.dll"). The host itself checks only the two libraries it
