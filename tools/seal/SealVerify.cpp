@@ -15,11 +15,13 @@
 #include "manifest/HallDiscovery.h" // HallManifestName, HallManifestTag, GameManifestName, FindHallRootWithKey
 #include "manifest/ManifestReader.h"
 #include "trust/TrustLookupKey.h"
+#include "util/PathHelpers.h" // PathCapacity
 #include "util/TextJoin.h"
 
 #include <algorithm>
 #include <cwchar>   // std::wcschr
 #include <iterator> // std::size
+#include <map>
 #include <set>
 
 namespace RevuvIrez
@@ -290,17 +292,50 @@ private:
     }
 }
 
+// Whether text holds a code unit with which a name may be another form of the one the file system holds:
+// a "~", as every 8.3 name that Windows makes holds, or one beyond ASCII, whose case the keys keep.
+[[nodiscard]] bool MayBeAnotherForm(const std::wstring& text) noexcept
+{
+    return std::any_of(text.begin(), text.end(), [](wchar_t unit) { return unit == L'~' || unit > 0x7e; });
+}
+
+// The keys that the host's lookup takes the files of one manifest under, each folder's taken once: the
+// lookup's GetLongPathNameW reads every folder on the way, and a thousand records lie in a few folders.
+class LookupKeys
+{
+public:
+    // The key of the existing file whose record key is file, as HostLookupKey gives it.
+    std::wstring Of(const std::wstring& file)
+    {
+        const size_t separator = file.rfind(L'\\');
+        if (separator == std::wstring::npos || MayBeAnotherForm(file.substr(separator + 1)))
+            return HostLookupKey(file);
+        // A name in no other form is its own long form below the folder's.
+        const std::wstring folder = file.substr(0, separator);
+        auto known = Folders.find(folder);
+        if (known == Folders.end())
+            known = Folders.emplace(folder, HostLookupKey(folder)).first;
+        const std::wstring key = known->second + file.substr(separator);
+        // Where the long form does not fit, the lookup's own answer (it has none).
+        return known->second.empty() || key.size() >= PathCapacity ? HostLookupKey(file) : key;
+    }
+
+private:
+    std::map<std::wstring, std::wstring> Folders; // a folder as the records spell it, and its key
+};
+
 // Why the host's lookup never reaches the file of a record of path whose key is file (root + "\" +
 // path, lower-cased, as the host keys it); empty when it does. Windows opens such a file all the same,
 // so that its record would match: as "..", an 8.3 short name or a doubled separator lead there.
-std::wstring UnreachableReason(const std::wstring& path, const std::wstring& file)
+std::wstring UnreachableReason(const std::wstring& path, const std::wstring& file, LookupKeys& keys)
 {
     if (HasUnreachablePart(path))
         return L"the record's path is no long path below the manifest's folder, which is all the host looks "
                L"files up under: it protects nothing";
-    if (IsMissing(file))
+    // Any other path is its own long form, and costs no call.
+    if (!MayBeAnotherForm(file) || IsMissing(file))
         return std::wstring();
-    const std::wstring key = HostLookupKey(file);
+    const std::wstring key = keys.Of(file);
     if (key.empty() || key == file)
         return std::wstring();
     return L"the host looks this file up as " + key + L", never as " + file +
@@ -309,10 +344,11 @@ std::wstring UnreachableReason(const std::wstring& path, const std::wstring& fil
 
 // The verdict on one record, checked as the host checks it: the file is read under its lower-cased key,
 // root + "\" + path, with root the folder as the host keys the manifest's records by it.
-VerifyStatus CheckRecord(const std::wstring& root, const ManifestRecord& record, std::wstring& detail)
+VerifyStatus CheckRecord(const std::wstring& root, const ManifestRecord& record, LookupKeys& keys,
+                         std::wstring& detail)
 {
     const std::wstring file = MakeTrustKey(root, record.Path);
-    detail = UnreachableReason(record.Path, file);
+    detail = UnreachableReason(record.Path, file, keys);
     if (!detail.empty())
         return VerifyStatus::Unreachable;
     if (IsMissing(file))
@@ -341,10 +377,11 @@ void CheckRecords(const std::wstring& tag, const std::wstring& root,
                   const std::vector<ManifestRecord>& records, VerdictReport& report,
                   ConsoleProgress& progress, std::set<std::wstring>& listed)
 {
+    LookupKeys keys;
     for (const ManifestRecord& record : records)
     {
         std::wstring detail;
-        const VerifyStatus status = CheckRecord(root, record, detail);
+        const VerifyStatus status = CheckRecord(root, record, keys, detail);
         report.File(tag, status, record.Path, root + L"\\" + record.Path, detail);
         listed.insert(MakeTrustKey(root, record.Path));
         progress.Step();
