@@ -1,5 +1,6 @@
 #include "HallDiscovery.h"
 
+#include "ManifestKey.h"
 #include "ManifestLoader.h"
 #include "util/IgnoreResult.h"
 #include "util/ModuleFileName.h"
@@ -30,6 +31,12 @@ std::wstring GetCodeModuleDir() noexcept
 
 int FindHallRoot(const std::wstring& searchStart, std::wstring& hallRoot, FileTrustTable& table) noexcept
 {
+    return FindHallRootWithKey(searchStart, ManifestKey, hallRoot, table);
+}
+
+int FindHallRootWithKey(const std::wstring& searchStart, const uint8_t* key, std::wstring& hallRoot,
+                        FileTrustTable& table) noexcept
+{
     return NoThrow(0, [&] {
         std::wstring dir = searchStart;
         if (dir.empty())
@@ -43,7 +50,8 @@ int FindHallRoot(const std::wstring& searchStart, std::wstring& hallRoot, FileTr
         {
             const std::wstring candidate = dir + HallManifestName;
             if (PathExists(candidate.c_str()) &&
-                LoadManifest(dir.c_str(), HallManifestName, HallManifestTag, table) == 0)
+                LoadManifestWithKey(dir.c_str(), HallManifestName, HallManifestTag, key, table) ==
+                    ManifestLoad::Loaded)
             {
                 hallRoot = dir;
                 return 1;

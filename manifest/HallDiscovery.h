@@ -4,6 +4,7 @@
 #include "FileTrustTable.h"
 #include "GameDirConfig.h"
 
+#include <cstdint>
 #include <string>
 
 namespace RevuvIrez
@@ -25,6 +26,11 @@ std::wstring GetCodeModuleDir() noexcept;
 // their complete records in table; the walk goes on.
 [[nodiscard]] int FindHallRoot(const std::wstring& searchStart, std::wstring& hallRoot,
                                FileTrustTable& table) noexcept;
+
+// FindHallRoot with the manifests read under another 16-byte key than the build's (the sealing tool's
+// --key), so that the tool walks up as the host of that deployment does.
+[[nodiscard]] int FindHallRootWithKey(const std::wstring& searchStart, const uint8_t* key,
+                                      std::wstring& hallRoot, FileTrustTable& table) noexcept;
 
 // Fills table from the "ConfPath=" lines of hallRoot + "\config.ini". Each byte of the file is one
 // code unit. A missing or unreadable file leaves the table as it was.

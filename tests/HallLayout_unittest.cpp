@@ -399,3 +399,40 @@ TEST(HallLayout, TheHostVerifiesWhatTheLayoutSaysOnEveryHallOfTheTable)
 }
 
 } // namespace
+
+namespace
+{
+
+// A file in a game's folder inside another game's belongs to the inner game, whose GameSeal.dat lists it.
+TEST(HallLayout, AFileBelongsToTheGameOfTheDeepestFolderThatHoldsIt)
+{
+    TempDir root;
+    MakeDirs(root / L"Games\\Inner");
+    WriteText(root / L"config.ini",
+              "[Games]\r\nConfPath=Games\\\\g.ini\r\nConfPath=Games\\\\Inner\\\\i.ini\r\n");
+    WriteText(root / L"config\\Dynamic\\AuxClientData.ini",
+              "[FileSignCheck]\r\nGameNum=2\r\nGame0=Games\r\nGame1=Games\\Inner\r\n");
+    const HallLayout layout = ReadHallLayout(root.Path());
+    const struct
+    {
+        const wchar_t* File;
+        const wchar_t* Game; // null: the hall's
+    } cases[] = {
+        {L"c.dll", nullptr},
+        {L"Games\\a.dll", L"Games"},
+        {L"Games\\Inner\\b.dll", L"Games\\Inner"},
+        {L"Games\\Inner2\\d.dll", L"Games"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(Narrow(c.File));
+        const CheckedGame* game = GameHolding(layout, layout.Root + L"\\" + c.File);
+        ASSERT_EQ(c.Game == nullptr, game == nullptr);
+        if (game != nullptr)
+        {
+            EXPECT_EQ(c.Game, game->Name);
+        }
+    }
+}
+
+} // namespace

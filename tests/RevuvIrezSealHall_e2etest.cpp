@@ -140,8 +140,15 @@ TEST_F(SealHallTest, AWholeHallSealedInOneRunPassesTheHostAndVerifyHallSeesWhatT
     WriteHallSettings(hall.Dir(), {"Chess\\\\Chess.ini", Narrow(outside / L"Outside\\o.ini")},
                       {"Chess", "OUTSIDE", "Ghost"});
 
-    const SealRun created = Tool.Run(L"create --hall " + Quoted(hall.Dir()) + L" --deterministic");
+    // A game's folder outside the hall is sealed only when the command line allows it.
+    const SealRun refused = Tool.Run(L"create --hall " + Quoted(hall.Dir()) + L" --deterministic");
+    EXPECT_EQ(1u, refused.ExitCode);
+    EXPECT_TRUE(Contains(refused.Err, "--allow-game-outside-hall")) << refused.Err;
+    EXPECT_FALSE(FileExists(outside / L"Outside\\GameSeal.dat"));
+    const SealRun created =
+        Tool.Run(L"create --hall " + Quoted(hall.Dir()) + L" --deterministic --allow-game-outside-hall");
     ASSERT_EQ(0u, created.ExitCode) << created.Err;
+    EXPECT_TRUE(Contains(created.Err, "warning: the folder " + Narrow(outside / L"Outside"))) << created.Err;
     ASSERT_EQ(3u, created.Out.size());
     EXPECT_TRUE(Contains(created.Out[1], Narrow(hall / L"Chess\\GameSeal.dat"))) << created.Out[1];
     EXPECT_EQ("sealed 1 file into " + Narrow(outside / L"Outside\\GameSeal.dat"), created.Out[2]);

@@ -99,7 +99,8 @@ TEST_F(RevuvIrezSealTest, CreateThenDumpThenVerifyAnIntactAndATamperedHall)
 
     SealRun verified = Tool.Run(L"verify --dir " + Hall());
     EXPECT_EQ(0u, verified.ExitCode) << verified.Err;
-    EXPECT_EQ((std::vector<std::string>{"OK Common\\Scribo.dll", "OK Bin\\Render.DLL"}), verified.Out);
+    EXPECT_EQ((std::vector<std::string>{"OK Common\\Scribo.dll <host library>", "OK Bin\\Render.DLL"}),
+              verified.Out);
 
     // A copy of the hall with one library changed inside its code and the other one gone.
     TempDir copy;
@@ -112,8 +113,9 @@ TEST_F(RevuvIrezSealTest, CreateThenDumpThenVerifyAnIntactAndATamperedHall)
     ASSERT_TRUE(DeleteFileW((copy / L"Bin\\Render.DLL").c_str()));
     verified = Tool.Run(L"verify --dir \"" + copy.Path() + L"\"");
     EXPECT_EQ(1u, verified.ExitCode);
-    EXPECT_EQ((std::vector<std::string>{"MISMATCH Common\\Scribo.dll", "MISSING Bin\\Render.DLL"}),
-              verified.Out);
+    EXPECT_EQ(
+        (std::vector<std::string>{"MISMATCH Common\\Scribo.dll <host library>", "MISSING Bin\\Render.DLL"}),
+        verified.Out);
 
     // A file that is no longer a PE file, and the manifest under a path of its own.
     WriteText(copy / L"Bin\\Render.DLL", "not a library any more");
@@ -122,7 +124,8 @@ TEST_F(RevuvIrezSealTest, CreateThenDumpThenVerifyAnIntactAndATamperedHall)
     verified = Tool.Run(L"verify --dir \"" + copy.Path() + L"\" --file \"" + (copy / L"elsewhere\\hall.dat") +
                         L"\"");
     EXPECT_EQ(1u, verified.ExitCode);
-    EXPECT_EQ((std::vector<std::string>{"MISMATCH Common\\Scribo.dll", "ANALYZE-FAILED Bin\\Render.DLL"}),
+    EXPECT_EQ((std::vector<std::string>{"MISMATCH Common\\Scribo.dll <host library>",
+                                        "ANALYZE-FAILED Bin\\Render.DLL"}),
               verified.Out);
 }
 
@@ -270,6 +273,7 @@ TEST_F(RevuvIrezSealTest, BadInputGivesAClearMessageAndWritesNothing)
         "MISMATCH", "MISSING", "GAME-NOT-FOUND", "GAME-FOLDER-MISSING", "Exit 1", "Exit 2", "--format text",
         "\"type\":\"summary\"", "DisableSignCheck", "FILE.partial",
         "CHECK-OFF", "--allow-unsealed-host-library", "<host library>", "\"host\":true",
+        "UNREACHABLE", "EMPTY", "ENCLOSING-HALL", "--allow-game-outside-hall",
     };
     // clang-format on
     for (const char* word : words)
@@ -336,7 +340,7 @@ TEST_F(RevuvIrezSealTest, PathListsInUtf8AndUtf16GiveTheirPathsInOrder)
     ASSERT_EQ(0u, sealed.ExitCode) << sealed.Err;
     const SealRun verified = Tool.Run(L"verify --dir " + Hall());
     EXPECT_EQ(0u, verified.ExitCode) << verified.Err;
-    EXPECT_EQ((std::vector<std::string>{"OK Common\\Scribo.dll", "OK Bin\\Render.DLL",
+    EXPECT_EQ((std::vector<std::string>{"OK Common\\Scribo.dll <host library>", "OK Bin\\Render.DLL",
                                         "OK Bin\\\xd0\x96\xd0\xb6.dll"}),
               verified.Out);
 
@@ -377,7 +381,8 @@ TEST_F(RevuvIrezSealTest, JsonLinesCarryEveryFieldAndNameEachFileExactly)
                                                    {"tag", L"RevuvIrez"},
                                                    {"status", L"OK"},
                                                    {"path", L"Common\\Scribo.dll"},
-                                                   {"file", HallDir / L"Common\\Scribo.dll"}}),
+                                                   {"file", HallDir / L"Common\\Scribo.dll"},
+                                                   {"host", L"true"}}),
               ok);
     const auto mismatch = ParseJsonLine(verified.Out[1]);
     EXPECT_EQ(L"MISMATCH", mismatch.at("status"));

@@ -63,6 +63,7 @@ std::wstring Described(const SealCommandLine& parsed)
     text += arguments.Scan ? L" --scan" : L"";
     text += arguments.Strict ? L" --strict" : L"";
     text += arguments.AllowUnsealedHostLibrary ? L" --allow-unsealed-host-library" : L"";
+    text += arguments.AllowGameOutsideHall ? L" --allow-game-outside-hall" : L"";
     for (const std::wstring& pattern : arguments.Excludes)
         text += L" --exclude=" + pattern;
     for (const std::wstring& path : arguments.Paths)
@@ -188,9 +189,10 @@ TEST_F(SealCommandLineTest, ReadsEachCommandWithItsOptionsAndPathsInTheOrderGive
          L"create --dir=" + Root + L" --tag=T --key=" + keyRead +
              L" --deterministic --scan --exclude=Tools --exclude=**/Redist/**"},
         {"create --hall",
-         {L"create", L"--hall", Root, L"--allow-unsealed-host-library", L"--exclude", L"x"},
+         {L"create", L"--hall", Root, L"--allow-unsealed-host-library", L"--exclude", L"x",
+          L"--allow-game-outside-hall"},
          0,
-         L"create --hall=" + Root + L" --allow-unsealed-host-library --exclude=x"},
+         L"create --hall=" + Root + L" --allow-unsealed-host-library --allow-game-outside-hall --exclude=x"},
         {"a pattern given twice is kept twice",
          {L"verify", L"--hall", Root, L"--exclude", L"a", L"--exclude=a"},
          0,
@@ -354,10 +356,10 @@ TEST_F(SealCommandLineTest, RefusesCombinationsByTheRulesInTheirOrder)
          {L"create", L"--hall", Root, L"a.dll"},
          2,
          L"create --hall takes no PATH: it seals every PE file it finds"},
-        {"--allow-unsealed-host-library without --hall",
-         {L"create", L"--dir", Root, L"--tag", L"T", L"--allow-unsealed-host-library", L"a.dll"},
+        {"--allow-game-outside-hall without --hall",
+         {L"create", L"--dir", Root, L"--tag", L"T", L"--allow-game-outside-hall", L"a.dll"},
          2,
-         L"--allow-unsealed-host-library goes with create --hall, which seals the host's libraries"},
+         L"--allow-game-outside-hall goes with create --hall, which seals the games' folders"},
         {"create without a root",
          {L"create", L"--tag", L"T", L"a.dll"},
          2,
@@ -410,10 +412,10 @@ TEST_F(SealCommandLineTest, RefusesCombinationsByTheRulesInTheirOrder)
          {L"create", L"a.dll", L"--scan", L"--out", L"o", L"--hall", Root},
          2,
          L"create --hall takes no --out" + hallTakes},
-        {"--allow-unsealed-host-library before a missing root",
-         {L"create", L"--allow-unsealed-host-library", L"--scan", L"a"},
+        {"--allow-game-outside-hall before a missing root",
+         {L"create", L"--allow-game-outside-hall", L"--scan", L"a"},
          2,
-         L"--allow-unsealed-host-library goes with create --hall, which seals the host's libraries"},
+         L"--allow-game-outside-hall goes with create --hall, which seals the games' folders"},
         {"a missing root before a missing tag",
          {L"create", L"--exclude", L"x"},
          2,
@@ -449,6 +451,14 @@ TEST_F(SealCommandLineTest, RefusesCombinationsByTheRulesInTheirOrder)
          {L"verify", L"--dir", Root, L"--file", L"f", L"--tag", L"T"},
          0,
          L"verify --dir=" + Root + L" --tag=T --file=f"},
+        {"verify --dir takes --allow-unsealed-host-library",
+         {L"verify", L"--dir", Root, L"--allow-unsealed-host-library"},
+         0,
+         L"verify --dir=" + Root + L" --allow-unsealed-host-library"},
+        {"create by name takes --allow-unsealed-host-library",
+         {L"create", L"--dir", Root, L"--tag", L"T", L"--allow-unsealed-host-library", L"a.dll"},
+         0,
+         L"create --dir=" + Root + L" --tag=T --allow-unsealed-host-library \"a.dll\""},
     };
     ExpectReadings(cases);
 

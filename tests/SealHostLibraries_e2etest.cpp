@@ -1,7 +1,10 @@
 // Manifests that look protected but are not, with the real tool and the real host on real halls: paths
 // that Windows opens under another name than they are typed, the two libraries the host checks left
-// out of the hall's manifests, a trust check that the settings switch off, and the thousand-library hall.
+// out of the hall's manifests by any command, records the host never looks up, manifests that list
+// nothing, a hall inside another sealed hall, a game's folder outside the hall, a trust check that the
+// settings switch off, and the thousand-library hall.
 #include "LibraryHall.h"
+#include "ManifestFixtures.h"
 #include "SealHallFixture.h"
 
 #include <gtest/gtest.h>
@@ -196,10 +199,13 @@ TEST_F(SealHostLibrariesTest, CreateHallThatLeavesOutALibraryTheHostChecksWrites
         EXPECT_EQ(1u, Occurrences(allowed.Err, "warning: the host checks " + Narrow(named))) << allowed.Err;
         EXPECT_TRUE(FileExists(Hall / L"RevuvIrezSeal.dat"));
     }
-    const SealRun misplaced = Tool.Run(L"create --dir " + Quoted(Hall.Dir()) +
-                                       L" --tag RevuvIrez --allow-unsealed-host-library Kickoff.dll");
-    EXPECT_EQ(2u, misplaced.ExitCode);
-    EXPECT_TRUE(Contains(misplaced.Err, "goes with create --hall")) << misplaced.Err;
+    // Every form of create that writes the hall manifest holds the host's libraries as create --hall
+    // does, and takes the same allowance.
+    RestoreHostLibraries("");
+    const SealRun byName = Tool.Run(L"create --dir " + Quoted(Hall.Dir()) +
+                                    L" --tag RevuvIrez --allow-unsealed-host-library Kickoff.dll");
+    EXPECT_EQ(0u, byName.ExitCode) << byName.Err;
+    EXPECT_EQ(2u, Occurrences(byName.Err, "warning: the host checks ")) << byName.Err;
 }
 
 // verify --hall marks the host's two libraries, and one that no manifest lists is a failure: the host
@@ -216,9 +222,10 @@ TEST_F(SealHostLibrariesTest, VerifyHallMarksTheHostLibrariesAndAnUnlistedOneFai
                      "RevuvIrez: OK Common\\Scribo.dll <host library>"}),
               Lines(verified.Out.begin(), verified.Out.begin() + 4));
 
-    ASSERT_EQ(0u, Tool.Run(L"create --dir " + Quoted(Hall.Dir()) +
-                           L" --tag RevuvIrez fabrik2.dll Kickoff.dll " + L"MorixFact.dll")
-                      .ExitCode);
+    ASSERT_EQ(
+        0u, Tool.Run(L"create --dir " + Quoted(Hall.Dir()) +
+                     L" --tag RevuvIrez fabrik2.dll Kickoff.dll MorixFact.dll --allow-unsealed-host-library")
+                .ExitCode);
     verified = Tool.Run(L"verify --hall " + Quoted(Hall.Dir()));
     EXPECT_EQ(1u, verified.ExitCode) << "an unlisted host library is a failure, not a warning";
     EXPECT_TRUE(HasLine(verified.Out, "RevuvIrez: UNLISTED Common\\Scribo.dll <host library>"));
@@ -294,6 +301,316 @@ TEST_F(SealHostLibrariesTest, AHostLibraryThatNoRecordCanProtectIsUnlistedAndFai
         }
         EXPECT_EQ(1u, hostLines);
         EXPECT_TRUE(Contains(json.Out.back(), "\"warnings\":0,\"failures\":1,")) << json.Out.back();
+    }
+}
+
+// Every command that writes or checks the hall manifest, not only create --hall, holds the log library:
+// each refuses a manifest without it, or with --allow-unsealed-host-library lets it through with a word.
+// The host agrees that such a manifest leaves a damaged log library unnoticed.
+TEST_F(SealHostLibrariesTest, EveryCommandOnTheHallManifestHoldsTheLogLibrary)
+{
+    const std::wstring hall = Quoted(Hall.Dir());
+    const std::wstring withoutLog =
+        L"create --dir " + hall + L" --tag RevuvIrez MorixFact.dll fabrik2.dll Kickoff.dll";
+    const std::string logLibrary = Narrow(Hall / L"Common\\Scribo.dll");
+    const struct
+    {
+        const char* Name;
+        std::wstring Before;  // a run that seals the hall manifest first (with the allowance); empty: none
+        std::wstring Command; // the run that must not pass
+        std::wstring Allowed; // the same with the allowance, which passes with a word
+        std::string Said;     // in the refused run's output or standard error
+    } cases[] = {
+        {"create --scan with the log library excluded", L"",
+         L"create --dir " + hall + L" --tag RevuvIrez --scan --exclude Common/**",
+         L"create --dir " + hall +
+             L" --tag RevuvIrez --scan --exclude Common/** --allow-unsealed-host-library",
+         "the host checks " + logLibrary + " before it loads it, but no manifest lists it"},
+        {"create by name without it, the tag in another case", L"",
+         L"create --dir " + hall + L" --tag revuvirez MorixFact.dll fabrik2.dll",
+         L"create --dir " + hall +
+             L" --tag revuvirez MorixFact.dll fabrik2.dll --allow-unsealed-host-library",
+         "the host checks " + logLibrary + " before it loads it, but no PATH given names it"},
+        {"verify --dir of a manifest without it", withoutLog + L" --allow-unsealed-host-library",
+         L"verify --dir " + hall + L" --strict", L"verify --dir " + hall + L" --allow-unsealed-host-library",
+         "UNLISTED Common\\Scribo.dll <host library>"},
+        {"verify --hall with it excluded on the command line", withoutLog + L" --allow-unsealed-host-library",
+         L"verify --hall " + hall + L" --strict --exclude Common/** --exclude *.exe",
+         L"verify --hall " + hall + L" --exclude Common/** --exclude *.exe --allow-unsealed-host-library",
+         "RevuvIrez: UNLISTED Common\\Scribo.dll <host library>"},
+        {"verify --hall with it excluded by the policy file",
+         L"create --hall " + hall + L" --exclude Common/** --allow-unsealed-host-library",
+         L"verify --hall " + hall + L" --strict",
+         L"verify --hall " + hall + L" --allow-unsealed-host-library",
+         "RevuvIrez: UNLISTED Common\\Scribo.dll <host library>"},
+    };
+    const std::vector<unsigned char> staged = ReadBytes(Hall / L"RevuvIrezSeal.dat");
+    const std::vector<unsigned char> policy = ReadBytes(Hall / L"RevuvIrezSeal.ini");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        RestoreHostLibraries("");
+        WriteBytes(Hall / L"RevuvIrezSeal.dat", staged);
+        WriteBytes(Hall / L"RevuvIrezSeal.ini", policy);
+        if (!c.Before.empty())
+        {
+            ASSERT_EQ(0u, Tool.Run(c.Before).ExitCode);
+        }
+        const std::vector<unsigned char> before = ReadBytes(Hall / L"RevuvIrezSeal.dat");
+
+        const SealRun refused = Tool.Run(c.Command);
+        EXPECT_EQ(1u, refused.ExitCode) << refused.Err;
+        std::string said = refused.Err;
+        for (const std::string& line : refused.Out)
+            said += line + "\n";
+        EXPECT_TRUE(Contains(said, c.Said)) << said;
+        EXPECT_EQ(before, ReadBytes(Hall / L"RevuvIrezSeal.dat")) << "a refused run wrote the manifest";
+
+        const SealRun allowed = Tool.Run(c.Allowed);
+        EXPECT_EQ(0u, allowed.ExitCode) << allowed.Err;
+        EXPECT_TRUE(Contains(allowed.Err, "warning: the host checks " + logLibrary) ||
+                    HasLine(allowed.Out, c.Said))
+            << allowed.Err;
+
+        // What the allowance let through: a damaged log library, and the host says nothing.
+        DamageCode(Hall / L"Common\\Scribo.dll");
+        const InstalledHall::Result run = Hall.Run();
+        EXPECT_TRUE(run.Prompts.empty()) << "the host found a record of the log library after all";
+    }
+}
+
+// A hall inside a folder that holds another sealed hall: when the inner hall manifest cannot be loaded,
+// the host walks up and runs under the outer one's records, silently; verify --hall says so, a failure.
+// Without the outer hall the host prompts, and verify cannot read the manifest, as before.
+TEST(SealEnclosingHall, AHallManifestTheHostCannotLoadUnderAnotherSealedHallIsAFailure)
+{
+    TempDir outer;
+    const std::wstring inner = outer / L"Inner";
+    CopyTree(StagedHallDir(), inner);
+    InstalledHall hall(InstalledHall::InPlace{inner});
+    SealTool tool;
+    CopyFileTo(Library(), outer / L"Other.dll");
+    ASSERT_EQ(0u, tool.Run(L"create --dir " + Quoted(outer.Path()) + L" --tag RevuvIrez Other.dll").ExitCode);
+    const std::wstring outerManifest = outer / L"RevuvIrezSeal.dat";
+    const std::vector<unsigned char> outerBytes = ReadBytes(outerManifest);
+    const std::vector<unsigned char> intact = ReadBytes(hall / L"RevuvIrezSeal.dat");
+    const std::vector<unsigned char> scribo = ReadBytes(hall / L"Common\\Scribo.dll");
+
+    const struct
+    {
+        const char* Name;
+        bool Missing;                    // the hall manifest deleted
+        std::vector<unsigned char> Over; // else written over it; empty: left intact
+    } cases[] = {
+        {"missing", true, {}},
+        {"not decryptable", false, std::vector<unsigned char>(intact.size(), 0x5a)},
+        {"of another tag", false, ReadBytes(hall / L"Chess\\GameSeal.dat")},
+        {"intact", false, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const bool intactCase = !c.Missing && c.Over.empty();
+        for (const bool outerSealed : {true, false})
+        {
+            SCOPED_TRACE(outerSealed ? "inside a sealed hall" : "alone");
+            if (outerSealed)
+                WriteBytes(outerManifest, outerBytes);
+            else
+                DeleteIfPresent(outerManifest);
+            WriteBytes(hall / L"Common\\Scribo.dll", scribo);
+            WriteBytes(hall / L"RevuvIrezSeal.dat", intact);
+            if (c.Missing)
+                DeleteIfPresent(hall / L"RevuvIrezSeal.dat");
+            else if (!c.Over.empty())
+                WriteBytes(hall / L"RevuvIrezSeal.dat", c.Over);
+
+            const SealRun text = tool.Run(L"verify --hall " + Quoted(hall.Dir()));
+            const SealRun json = tool.Run(L"verify --hall " + Quoted(hall.Dir()) + L" --format json");
+            const std::string line = "RevuvIrez: ENCLOSING-HALL " + Narrow(outerManifest);
+            if (intactCase)
+            {
+                EXPECT_EQ(0u, text.ExitCode) << text.Err;
+                EXPECT_FALSE(HasLine(text.Out, line));
+            }
+            else if (outerSealed)
+            {
+                EXPECT_EQ(1u, text.ExitCode) << text.Err;
+                EXPECT_EQ(Lines{line}, text.Out) << text.Err;
+                EXPECT_EQ(1u, json.ExitCode);
+                const std::vector<Fields> manifests = LinesOfType(json, L"manifest");
+                ASSERT_EQ(1u, manifests.size());
+                EXPECT_EQ(L"ENCLOSING-HALL", manifests[0].at("status"));
+                EXPECT_EQ(outerManifest, manifests[0].at("file"));
+                EXPECT_TRUE(Contains(json.Out.back(), "\"failures\":1,")) << json.Out.back();
+            }
+            else
+            {
+                EXPECT_EQ(2u, text.ExitCode) << text.Err;
+                EXPECT_TRUE(text.Out.empty());
+            }
+
+            // The host's side: a damaged log library is told of, unless the outer hall's records stand in.
+            DamageCode(hall / L"Common\\Scribo.dll");
+            const InstalledHall::Result run = hall.Run();
+            EXPECT_EQ(intactCase || !outerSealed, !run.Prompts.empty());
+        }
+    }
+}
+
+// Records that Windows opens but the host's lookup never reaches: UNREACHABLE, a warning that --strict
+// counts, however well the file matches; and manifests that list nothing are EMPTY, the same.
+TEST_F(SealHallFixture, RecordsTheHostNeverLooksUpAndManifestsThatListNothingCountUnderStrict)
+{
+    CopyFileTo(Library(), HallDir / L"Bin\\a.dll");
+    CopyFileTo(Library(), HallDir / L"Base\\fabrik2.dll");
+    TempDir beside; // a folder next to the hall's, reached from it through ".."
+    CopyFileTo(Library(), beside / L"Base\\fabrik2.dll");
+    CopyFileTo(Library(), HallDir / L"Long Folder Name\\b.dll");
+    // The 8.3 name of the folder, as Wine gives one as Windows does.
+    wchar_t shortPath[MAX_PATH] = {};
+    const DWORD shortLength = GetShortPathNameW((HallDir / L"Long Folder Name").c_str(), shortPath, MAX_PATH);
+    const std::wstring shortForm(shortPath, shortLength);
+    const std::wstring shortRecord = shortForm.substr(shortForm.rfind(L'\\') + 1) + L"\\b.dll";
+    ASSERT_NE(L"Long Folder Name\\b.dll", shortRecord) << "the file system gives no short name";
+
+    const struct
+    {
+        const char* Name;
+        std::wstring Stored; // the record's path
+        std::wstring File;   // the file it is measured from, relative to the hall
+        const char* Status;
+    } cases[] = {
+        {"below the folder", L"Bin\\a.dll", L"Bin\\a.dll", "OK"},
+        {"outside the folder",
+         L"..\\" + beside.Path().substr(beside.Path().rfind(L'\\') + 1) + L"\\Base\\fabrik2.dll",
+         L"..\\" + beside.Path().substr(beside.Path().rfind(L'\\') + 1) + L"\\Base\\fabrik2.dll",
+         "UNREACHABLE"},
+        {"out of the folder and back in",
+         L"..\\" + HallDir.Path().substr(HallDir.Path().rfind(L'\\') + 1) + L"\\Base\\fabrik2.dll",
+         L"Base\\fabrik2.dll", "UNREACHABLE"},
+        {"a dot part", L"Bin\\.\\a.dll", L"Bin\\a.dll", "UNREACHABLE"},
+        {"a doubled separator", L"Bin\\\\a.dll", L"Bin\\a.dll", "UNREACHABLE"},
+        {"a trailing dot", L"Bin\\a.dll.", L"Bin\\a.dll", "UNREACHABLE"},
+        {"a forward slash", L"Bin/a.dll", L"Bin\\a.dll", "UNREACHABLE"},
+        {"an 8.3 short name", shortRecord, L"Long Folder Name\\b.dll", "UNREACHABLE"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        std::vector<RevuvIrez::ManifestRecord> records;
+        ManifestFixtures::AppendMeasuredRecord(HallDir / c.File, c.Stored, records);
+        std::vector<uint8_t> body;
+        ASSERT_TRUE(RevuvIrez::BuildManifestBody(L"RevuvIrez", RevuvIrez::ManifestVersion, records, body));
+        ManifestFixtures::WriteSealedBody(Manifest(), body);
+
+        const bool reached = std::string(c.Status) == "OK";
+        const SealRun text = Tool.Run(L"verify --dir " + Hall());
+        EXPECT_EQ(0u, text.ExitCode) << text.Err;
+        EXPECT_EQ(Lines{std::string(c.Status) + " " + Narrow(c.Stored)}, text.Out) << text.Err;
+        EXPECT_EQ(reached, !Contains(text.Err, "protects nothing")) << text.Err;
+        EXPECT_EQ(reached ? 0u : 1u, Tool.Run(L"verify --dir " + Hall() + L" --strict").ExitCode);
+        const SealRun json = Tool.Run(L"verify --dir " + Hall() + L" --format json");
+        ASSERT_FALSE(json.Out.empty());
+        EXPECT_EQ(Widen(c.Status), ParseJsonLine(json.Out.front()).at("status"));
+    }
+
+    // The log library's only record unreachable: the host finds none, so it is unlisted as well, a failure.
+    CopyFileTo(Library(), HallDir / L"Common\\Scribo.dll");
+    std::vector<RevuvIrez::ManifestRecord> records;
+    ManifestFixtures::AppendMeasuredRecord(HallDir / L"Common\\Scribo.dll", L"Common\\\\Scribo.dll", records);
+    std::vector<uint8_t> body;
+    ASSERT_TRUE(RevuvIrez::BuildManifestBody(L"RevuvIrez", RevuvIrez::ManifestVersion, records, body));
+    ManifestFixtures::WriteSealedBody(Manifest(), body);
+    const SealRun host = Tool.Run(L"verify --dir " + Hall());
+    EXPECT_EQ(1u, host.ExitCode) << host.Err;
+    EXPECT_EQ((Lines{"UNREACHABLE Common\\\\Scribo.dll <host library>",
+                     "UNLISTED Common\\Scribo.dll <host library>"}),
+              host.Out);
+    DeleteIfPresent(HallDir / L"Common\\Scribo.dll");
+
+    // Manifests that list no file: a version that lists none, no record at all.
+    const struct
+    {
+        const char* Name;
+        int32_t Version;
+        bool Scan; // sealed by create --scan, which finds nothing it may seal
+    } empty[] = {
+        {"version 2", 2, false},
+        {"no record", RevuvIrez::ManifestVersion, false},
+        {"a scan that excludes every library", RevuvIrez::ManifestVersion, true},
+    };
+    for (const auto& c : empty)
+    {
+        SCOPED_TRACE(c.Name);
+        if (c.Scan)
+        {
+            const SealRun created =
+                Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez --scan --exclude **/*.DLL");
+            EXPECT_EQ(0u, created.ExitCode) << created.Err;
+            EXPECT_TRUE(Contains(created.Err, "warning: " + Narrow(Manifest()) + " lists no file"))
+                << created.Err;
+        }
+        else
+        {
+            std::vector<uint8_t> body;
+            ASSERT_TRUE(RevuvIrez::BuildManifestBody(L"RevuvIrez", c.Version, {}, body));
+            ManifestFixtures::WriteSealedBody(Manifest(), body);
+        }
+        const SealRun text = Tool.Run(L"verify --dir " + Hall());
+        EXPECT_EQ(0u, text.ExitCode) << text.Err;
+        EXPECT_EQ(Lines{"EMPTY " + Narrow(Manifest())}, text.Out) << text.Err;
+        const SealRun strict = Tool.Run(L"verify --dir " + Hall() + L" --strict --format json");
+        EXPECT_EQ(1u, strict.ExitCode);
+        EXPECT_TRUE(Contains(strict.Out.back(), "\"warnings\":1,\"failures\":0,\"exitCode\":1"))
+            << strict.Out.back();
+    }
+}
+
+// A ConfPath= line that leads outside the hall would have create --hall scan that folder and write a
+// GameSeal.dat into it: refused, with nothing written, unless --allow-game-outside-hall allows it.
+TEST_F(SealHallFixture, CreateHallWritesNoGameManifestOutsideTheHallUnlessAllowed)
+{
+    TempDir elsewhere;
+    CopyFileTo(Library(), elsewhere / L"Far\\Far.dll");
+    const std::string elsewhereName = Narrow(elsewhere.Path().substr(elsewhere.Path().rfind(L'\\') + 1));
+    const std::string hallName = Narrow(HallDir.Path().substr(HallDir.Path().rfind(L'\\') + 1));
+    CopyFileTo(Library(), HallDir / L"Common\\Scribo.dll");
+    CopyFileTo(Library(), HallDir / L"Near\\Near.dll");
+    const struct
+    {
+        const char* Name;
+        std::string ConfPath; // as config.ini writes it, "\\" for "\"
+        std::string Game;     // the game's name: a relative line's folder, an absolute one's last part
+        std::wstring GameDir;
+        bool Outside;
+    } cases[] = {
+        {"absolute", Narrow(elsewhere / L"Far\\Far.ini"), "Far", elsewhere / L"Far", true},
+        {"relative, through ..", "..\\\\" + elsewhereName + "\\\\Far\\\\Far.ini",
+         "..\\" + elsewhereName + "\\Far", elsewhere / L"Far", true},
+        {"relative, out and back in", "..\\\\" + hallName + "\\\\Near\\\\Near.ini",
+         "..\\" + hallName + "\\Near", HallDir / L"Near", false},
+        {"inside", "Near\\\\Near.ini", "Near", HallDir / L"Near", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        WriteHallSettings(HallDir.Path(), {c.ConfPath}, {c.Game});
+        for (const std::wstring& dir : {elsewhere / L"Far", HallDir / L"Near"})
+            DeleteIfPresent(dir + L"\\GameSeal.dat");
+        DeleteIfPresent(Manifest());
+
+        const SealRun created = Tool.Run(L"create --hall " + Hall());
+        EXPECT_EQ(c.Outside ? 1u : 0u, created.ExitCode) << created.Err;
+        EXPECT_EQ(c.Outside, Contains(created.Err, "--allow-game-outside-hall")) << created.Err;
+        EXPECT_EQ(!c.Outside, FileExists(c.GameDir + L"\\GameSeal.dat"));
+        EXPECT_EQ(!c.Outside, FileExists(Manifest())) << "all manifests or none";
+        if (!c.Outside)
+            continue;
+        const SealRun allowed = Tool.Run(L"create --hall " + Hall() + L" --allow-game-outside-hall");
+        EXPECT_EQ(0u, allowed.ExitCode) << allowed.Err;
+        EXPECT_TRUE(Contains(allowed.Err, "warning: the folder " + Narrow(c.GameDir))) << allowed.Err;
+        EXPECT_TRUE(FileExists(c.GameDir + L"\\GameSeal.dat"));
     }
 }
 

@@ -165,15 +165,18 @@ TEST_F(SealInputsTest, KeysThatNoBuildCanHaveAreRefused)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.Name);
-        for (const std::wstring& command : {L"create --dir " + Hall() + L" --tag RevuvIrez Bin\\k.dll",
-                                            L"verify --dir " + Hall(), L"dump --file " + Quoted(Manifest())})
+        for (const std::wstring& command :
+             {L"create --dir " + Hall() + L" --tag RevuvIrez Common\\Scribo.dll Bin\\k.dll",
+              L"verify --dir " + Hall(), L"dump --file " + Quoted(Manifest())})
         {
             SCOPED_TRACE(Narrow(command));
             DeleteIfPresent(Manifest());
             const bool create = command.compare(0, 6, L"create") == 0;
             if (!create)
             {
-                ASSERT_EQ(0u, Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez Bin\\k.dll").ExitCode);
+                ASSERT_EQ(0u, Tool.Run(L"create --dir " + Hall() +
+                                       L" --tag RevuvIrez Common\\Scribo.dll Bin\\k.dll")
+                                  .ExitCode);
             }
             const SealRun run = Tool.Run(command + L" --key " + c.Key);
             if (c.Message == nullptr)

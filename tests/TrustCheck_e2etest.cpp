@@ -121,7 +121,8 @@ TEST_F(TrustCheck, AnIntactListedFilePassesAndIsTracedOnlyForScriboDebuggerOne)
 
 TEST_F(TrustCheck, AnUnlistedFileOrAMissingArgumentCostsNothing)
 {
-    Seal(Hall, L"RevuvIrez", L"Common\\Other.dll");
+    // A hall manifest without the log library, on purpose: the tool seals it only when told to.
+    Seal(Hall, L"RevuvIrez", L"--allow-unsealed-host-library Common\\Other.dll");
     TraceOn();
     // Held open without sharing: had the check opened it, its analysis would have failed.
     const Outcome outcome = Run(L"lock \"" + Scribo() + L"\" check \"" + Scribo() + L"\" CMain2 checknull");

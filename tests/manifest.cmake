@@ -33,7 +33,8 @@ revuvirez_console_executable(MakeLibraryHall programs/MakeLibraryHall.cpp)
 target_link_libraries(MakeLibraryHall PRIVATE revuvirez_test_harness)
 add_dependencies(MakeLibraryHall PESample)
 # Paths the host reads another way than they are typed, its own libraries, a switched-off check.
-revuvirez_test(seal_hostlibraries_e2etest SOURCES SealHostLibraries_e2etest.cpp ENVIRONMENT LC_ALL=C.UTF-8)
+revuvirez_test(seal_hostlibraries_e2etest SOURCES SealHostLibraries_e2etest.cpp
+    LIBRARIES revuvirez_manifest revuvirez_seal ENVIRONMENT LC_ALL=C.UTF-8)
 add_dependencies(seal_hostlibraries_e2etest stage_hall PESample)
 if(TARGET ResourceOnly)
     add_dependencies(revuvirez_seal_e2etest ResourceOnly Forwarder)

@@ -67,7 +67,10 @@ void InstalledHall::Reseal()
             files += L" " + native;
     }
     ProcessOptions options;
-    options.Arguments = L"create --dir \"" + Dir() + L"\" --tag RevuvIrez" + files;
+    // The staged hall's list and no other file, as before any test changed the hall: a test that has
+    // Morix.ini name another framework library, or removes a listed one, gets a manifest without it.
+    options.Arguments =
+        L"create --dir \"" + Dir() + L"\" --tag RevuvIrez --allow-unsealed-host-library" + files;
     EXPECT_EQ(0u, RunToEnd(*this / L"RevuvIrezSeal.exe", options)) << "sealing " << Narrow(Dir());
 }
 

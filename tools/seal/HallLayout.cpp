@@ -1,5 +1,7 @@
 #include "HallLayout.h"
 
+#include "ConsoleText.h" // PrintError
+
 #include "framework/ComponentLibraryPath.h"
 #include "logging/LogDllHelper.h"      // LogLibraryRelativePath
 #include "manifest/FileTrustKey.h"     // TrustKeyPrefix
@@ -136,6 +138,35 @@ std::vector<CheckedGame> FindCheckedGames(const TrustPolicy& policy, const GameD
     return games;
 }
 } // namespace
+
+const CheckedGame* GameHolding(const HallLayout& layout, const std::wstring& file) noexcept
+{
+    // A game's folder inside another's holds its own files: the deepest folder is the file's game.
+    const CheckedGame* holding = nullptr;
+    for (const CheckedGame& game : layout.Games)
+    {
+        if (game.Exists && IsBelow(file, game.FullDir) &&
+            (holding == nullptr || game.FullDir.size() > holding->FullDir.size()))
+            holding = &game;
+    }
+    return holding;
+}
+
+std::vector<HostLibrary> HallManifestLibraries(const HallLayout& layout)
+{
+    std::vector<HostLibrary> libraries;
+    for (const HostLibrary& library : layout.HostLibraries)
+    {
+        if (!library.Exists)
+            continue; // the host loads nothing from there, so nothing there can be damaged
+        if (const CheckedGame* game = GameHolding(layout, library.File))
+            PrintError(L"note: the host checks " + library.File + L", which lies in the folder of game \"" +
+                       game->Name + L"\": its GameSeal.dat is to hold it (create --hall, verify --hall)");
+        else
+            libraries.push_back(library);
+    }
+    return libraries;
+}
 
 HallLayout ReadHallLayout(const std::wstring& root)
 {

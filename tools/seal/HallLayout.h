@@ -56,6 +56,15 @@ struct HallLayout
 // (TrustLookupOf); empty when path has no long form.
 std::wstring HostLookupKey(const std::wstring& path);
 
+// The game among layout's, with a folder that exists, that file (a full path) lies in; null for none.
+// The host then looks the file up among the records of the game's GameSeal.dat as well as the hall's.
+[[nodiscard]] const CheckedGame* GameHolding(const HallLayout& layout, const std::wstring& file) noexcept;
+
+// The host libraries of layout that the hall manifest alone must hold a record of: those that exist,
+// less those in a game's folder, whose GameSeal.dat may hold it instead. Each left to a game is named
+// in a note on the standard error, since only the whole hall's check (create or verify --hall) sees it.
+std::vector<HostLibrary> HallManifestLibraries(const HallLayout& layout);
+
 // Reads the layout of the hall at root with the host's own readers: config.ini's game folders, the trust
 // policy (its game keys whatever the switches say) and each game's folder as the game pass finds it.
 HallLayout ReadHallLayout(const std::wstring& root);

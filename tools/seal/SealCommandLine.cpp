@@ -194,6 +194,7 @@ void TrimRoots(GivenOptions& options)
     arguments.Scan = options.Has(L"--scan");
     arguments.Strict = options.Has(L"--strict");
     arguments.AllowUnsealedHostLibrary = options.Has(L"--allow-unsealed-host-library");
+    arguments.AllowGameOutsideHall = options.Has(L"--allow-game-outside-hall");
     return SealExitSuccess;
 }
 } // namespace

@@ -12,7 +12,8 @@ namespace RevuvIrez
 // Exit codes of the tool.
 constexpr int SealExitSuccess = 0;
 // create: nothing written; dump: body ended early; verify: a file or a game's manifest not OK, or
-// with --strict a warning (UNLISTED, UNPROTECTED, a game the settings name but the host cannot find)
+// with --strict a warning (UNLISTED, UNPROTECTED, UNREACHABLE, EMPTY, a game the settings name but the
+// host cannot find)
 constexpr int SealExitFailed = 1;
 // bad arguments; dump, verify: the manifest (verify --hall: the hall manifest) not readable or usable;
 // create --hall, verify --hall: the hall's policy file not readable or usable
@@ -37,7 +38,8 @@ struct SealArguments
     bool Deterministic = false;            // create: noise derived from the key and the body, not random
     bool Scan = false;                     // create: every PE file below --dir
     bool Strict = false;                   // verify: warnings count as failures
-    bool AllowUnsealedHostLibrary = false; // create --hall: a host library left out is a warning only
+    bool AllowUnsealedHostLibrary = false; // a hall manifest without a host library: a warning only
+    bool AllowGameOutsideHall = false;     // create --hall: a game's folder outside the hall is sealed
     SealFormat Format = SealFormat::Text;
     std::vector<std::wstring> Excludes;
     std::vector<std::wstring> Paths; // with the lines of every @FILE in its place

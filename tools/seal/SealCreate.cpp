@@ -112,19 +112,25 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
         return L"the host finds no long form of its path to look it up under";
     bool planned = false;
     bool below = false;
+    bool belowGiven = false; // below the root of paths given by hand, none of which names it
     for (size_t i = 0; i < plans.size(); ++i)
     {
+        // The host keys a hall manifest's records by its long root; a root given by hand may be relative.
+        const std::wstring root = FullLongPath(plans[i].Root);
         for (const ManifestRecord& record : records[i])
         {
-            if (MakeTrustKey(plans[i].Root, record.Path) == library.Key)
+            if (MakeTrustKey(root, record.Path) == library.Key)
                 return std::wstring();
         }
         for (const std::wstring& path : plans[i].RecordPaths)
-            planned = planned || MakeTrustKey(plans[i].Root, path) == library.Key;
-        below = below || IsBelow(library.File, plans[i].Root);
+            planned = planned || MakeTrustKey(root, path) == library.Key;
+        below = below || IsBelow(library.File, root);
+        belowGiven = belowGiven || (plans[i].Explicit && IsBelow(library.File, root));
     }
     if (planned)
         return std::wstring(L"it ") + NoCodeSectionText;
+    if (belowGiven)
+        return L"no PATH given names it";
     if (below)
         return L"no manifest lists it (an --exclude pattern, a link or a game's folder left it out)";
     return L"it lies outside the hall and every checked game's folder";
@@ -194,6 +200,8 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
     std::vector<PendingManifest> manifests;
     for (size_t i = 0; i < plans.size(); ++i)
     {
+        if (records[i].empty())
+            PrintError(L"warning: " + plans[i].Out + L" lists no file: the host checks nothing against it");
         std::vector<uint8_t> body;
         if (!BuildManifestBody(plans[i].Tag, ManifestVersion, records[i], body))
         {
@@ -320,9 +328,11 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
 
 // Adds to plans and limits a plan for each game whose folder the host finds, with the hall's exclusions
 // and the folders of other games inside it left out. false, said on the standard error, when two games
-// share a folder.
-[[nodiscard]] bool PlanGames(const HallLayout& layout, const ScanLimits& hallLimits,
-                             std::vector<ManifestPlan>& plans, std::vector<ScanLimits>& limits)
+// share a folder, or when a game's folder lies outside the hall (without --allow-game-outside-hall):
+// a ConfPath= line must not make the tool scan and write wherever it points.
+[[nodiscard]] bool PlanGames(const SealArguments& arguments, const HallLayout& layout,
+                             const ScanLimits& hallLimits, std::vector<ManifestPlan>& plans,
+                             std::vector<ScanLimits>& limits)
 {
     for (const CheckedGame& game : layout.Games)
     {
@@ -347,6 +357,17 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
                            L", and one GameSeal.dat cannot carry both names; nothing was written");
                 return false;
             }
+        }
+        if (!IsBelow(game.FullDir, layout.Root))
+        {
+            const std::wstring text = L"the folder " + game.FullDir + L" of game \"" + game.Name +
+                                      L"\" lies outside the hall, so its GameSeal.dat would be written there";
+            if (!arguments.AllowGameOutsideHall)
+            {
+                PrintError(text + L"; nothing was written (--allow-game-outside-hall seals it)");
+                return false;
+            }
+            PrintError(L"warning: " + text + L"; sealing it all the same");
         }
         ManifestPlan plan;
         plan.Root = game.FullDir;
@@ -409,7 +430,7 @@ void WarnOfUncheckedGameDirs(const HallLayout& layout)
     for (const PolicyPattern& pattern : patterns)
         hallLimits.Excludes.emplace_back(pattern.Text);
     std::vector<ScanLimits> limits = {hallLimits};
-    if (!PlanGames(layout, hallLimits, plans, limits))
+    if (!PlanGames(arguments, layout, hallLimits, plans, limits))
         return SealExitFailed;
     WarnOfUncheckedGameDirs(layout);
 
@@ -430,9 +451,12 @@ int RunCreate(const SealArguments& arguments)
 
     ManifestPlan plan;
     plan.Tag = *arguments.Tag;
+    const HallLayout layout = ReadHallLayout(*arguments.Dir);
+    // A manifest of the hall's tag is the one the host loads from ROOT: it must hold the libraries the
+    // host checks, as create --hall's does, however its files are chosen.
+    const bool hallManifest = TagsEqual(plan.Tag.c_str(), HallManifestTag);
     if (arguments.Scan)
     {
-        const HallLayout layout = ReadHallLayout(*arguments.Dir);
         plan.Root = layout.Root;
         plan.Out = arguments.Out ? *arguments.Out : layout.Root + HallManifestName;
         if (IsMissing(plan.Root))
@@ -456,7 +480,9 @@ int RunCreate(const SealArguments& arguments)
         if (const int planned = PlanGivenPaths(arguments, plan); planned != SealExitSuccess)
             return planned;
     }
-    return SealPlans(arguments, {plan});
+    const std::vector<HostLibrary> hostLibraries =
+        hallManifest ? HallManifestLibraries(layout) : std::vector<HostLibrary>();
+    return SealPlans(arguments, {plan}, {}, hallManifest ? &hostLibraries : nullptr);
 }
 
 } // namespace RevuvIrez

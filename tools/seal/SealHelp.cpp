@@ -6,7 +6,8 @@ namespace RevuvIrez
 // Kept in one raw literal so that the text reads here as it prints: the line breaks are the text's own.
 const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the hall's integrity manifests.
 
-  RevuvIrezSeal create --dir ROOT --tag TAG [--out FILE] [--key HEX32] [--deterministic] PATH... | @LIST
+  RevuvIrezSeal create --dir ROOT --tag TAG [--out FILE] [--key HEX32] [--deterministic]
+                       [--allow-unsealed-host-library] PATH... | @LIST
       Seals the PE files ROOT\PATH into a manifest of version 1 (by default ROOT\RevuvIrezSeal.dat).
       Each PATH is relative to ROOT and is stored as the host will look the file up: with the name of
       each part as the file system holds it, after Windows has resolved / and \, doubled separators,
@@ -21,9 +22,14 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       record could protect it), no file is written. FILE is never a file being sealed, a PE file or a
       folder (as the system resolves the names: another spelling of the same file is the same file);
       such an --out is a bad argument, refused before anything is written.
+      A manifest of the hall's tag (RevuvIrez, without regard to ASCII case) is the one the host loads
+      from ROOT, so it must hold the host's two libraries as create --hall's does (see there): when
+      one exists and no PATH names it, nothing is written (--allow-unsealed-host-library writes the
+      manifest without it, with a warning). One that lies in a game's folder is left to the game's
+      GameSeal.dat, with a note.
 
   RevuvIrezSeal create --dir ROOT --tag TAG --scan [--exclude PATTERN]... [--out FILE] [--key HEX32]
-                       [--deterministic]
+                       [--deterministic] [--allow-unsealed-host-library]
       Seals every PE file below ROOT, found by its content ("MZ", and "PE\0\0" where the DOS header
       points, whatever its name), in the order of the paths' UTF-16 code units (Bin\B.dll before
       Bin\a.dll), so the same tree gives the same manifest. The folders that ROOT\config.ini names in
@@ -31,10 +37,12 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       an --exclude PATTERN matches; a link to a folder is named and not followed. A file without a code
       section that the host's analyzer finds is named and left out. A file that cannot be read or
       analysed, or two files whose paths differ only in case (the host checks only one of them), stop
-      the run, and nothing is written.
+      the run, and nothing is written. With the hall's tag, a host library that the scan leaves out
+      stops it as well (see create by name). A manifest that would list no file is written with a
+      warning: the host checks nothing against it.
 
   RevuvIrezSeal create --hall ROOT [--exclude PATTERN]... [--key HEX32] [--deterministic]
-                       [--allow-unsealed-host-library]
+                       [--allow-unsealed-host-library] [--allow-game-outside-hall]
       Seals a whole hall: ROOT\RevuvIrezSeal.dat as --scan makes it, and for every game that
       config\Dynamic\AuxClientData.ini names ([FileSignCheck] GameNum, Game0, Game1, ...) a
       GameSeal.dat in the game's folder of every PE file below that folder, tagged with the game's name
@@ -42,7 +50,9 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       a ConfPath= line of ROOT\config.ini names a file in it, relative to ROOT or absolute ("\\" stands
       for "\"). The games' folders are left out of the hall manifest, and other games' folders inside a
       game's folder out of its manifest. A game that no ConfPath= line names, or whose folder is
-      missing, gets no manifest (a warning says so); two games that share a folder stop the run.
+      missing, gets no manifest (a warning says so); two games that share a folder stop the run, and
+      so does a game's folder outside ROOT (an absolute ConfPath= line, or one through ".."), which the
+      tool would scan and write a GameSeal.dat into, unless --allow-game-outside-hall allows it.
       All manifests or none are written: a manifest that cannot be moved into place has every one
       moved before it put back as it was.
       The hall's policy file ROOT\RevuvIrezSeal.ini (see below) is read first: its patterns and the
@@ -85,14 +95,18 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       stored. A body that ends early is said on the standard error after the records before that.
 
   RevuvIrezSeal verify --dir ROOT [--file FILE] [--tag TAG] [--key HEX32] [--format text|json] [--strict]
+                       [--allow-unsealed-host-library]
       Checks every record of the manifest (by default ROOT\RevuvIrezSeal.dat, tag RevuvIrez; the tag is
       compared as the host compares it, ASCII letters without regard to case) against the file below
       ROOT as the host does: the file read under the host's lower-cased key, its entry point and the
       MD5 of its .text section compared with the record's. One line per record, a verdict and the path:
-      OK, MISMATCH, MISSING, ANALYZE-FAILED or UNPROTECTED. A manifest of another version than 1 lists
-      no files (said on the standard error).
+      OK, MISMATCH, MISSING, ANALYZE-FAILED, UNPROTECTED or UNREACHABLE. A manifest of another version
+      than 1, or with no record, is EMPTY. With the hall's tag, the lines of the host's two libraries
+      (found from ROOT, see create --hall) end in " <host library>", and one that exists and has no
+      record is UNLISTED, a failure (a warning under --allow-unsealed-host-library).
 
   RevuvIrezSeal verify --hall ROOT [--exclude PATTERN]... [--key HEX32] [--format text|json] [--strict]
+                       [--allow-unsealed-host-library]
       Checks every file the manifests list: the hall manifest, and for every game that
       AuxClientData.ini names its GameSeal.dat in the folder config.ini gives, each line prefixed by
       the manifest's tag ("Chess: OK Chess.dll"). The host itself checks only the two libraries it
@@ -104,8 +118,15 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       of the manifest that would list it, leaving out (with no line) what a pattern of the policy file
       ROOT\RevuvIrezSeal.ini or an --exclude PATTERN matches: UNPROTECTABLE when no record could
       protect it (what create names and leaves out), otherwise UNLISTED. In text, the policy file's
-      patterns are named on the standard error. A hall that create --hall has just sealed passes
-      --strict, unless the settings name a game that the host cannot find.
+      patterns are named on the standard error. A host library that no manifest lists is UNLISTED and
+      a failure wherever it lies, also when a pattern leaves it out or it lies outside every folder
+      scanned (a warning under --allow-unsealed-host-library). A hall that create --hall has just
+      sealed passes --strict, unless the settings name a game that the host cannot find.
+      The host takes its hall manifest from the first folder, from its own upwards, whose
+      RevuvIrezSeal.dat loads: when ROOT's is missing or cannot be loaded and a folder above ROOT
+      holds one that does, the host runs under that other hall's records, finds none of this hall's
+      files and shows no prompt. verify --hall then says ENCLOSING-HALL with that manifest (a failure,
+      exit 1, where a missing hall manifest alone is exit 2).
       When the hall's trust check is switched off ([FileSignCheck] Disable=1 in
       config\Dynamic\AuxClientData.ini, or [REVUVIREZ] DisableSignCheck=1 in
       config\Original\RevuvIrezDebug.ini), the first line is "RevuvIrez: CHECK-OFF FILE" with the
@@ -118,8 +139,13 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       ANALYZE-FAILED       failure  the file cannot be read or is no PE file the analyzer accepts
       UNPROTECTED          warning  the record matches, but the file has no code section the host's
                                     analyzer finds, so it would match whatever the file became
+      UNREACHABLE          warning  the host's lookup never reaches the record: its path leads outside
+                                    the manifest's folder or is no long path below it (a "." or ".."
+                                    part, a doubled separator, a trailing blank or dot, an 8.3 short
+                                    name), so that Windows opens the file but the host never checks it
       UNLISTED             warning  a PE file that no manifest lists (--hall only); a failure for
                                     a host library, which the host checks and finds no record of
+                                    (also with --dir, and wherever the library lies)
       UNPROTECTABLE        fine     a PE file that no manifest lists and no record could protect: no
                                     code section the host's analyzer finds, or a 64-bit PE32+ file;
                                     the detail says which (--hall only)
@@ -128,6 +154,10 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       GAME-FOLDER-MISSING  warning  the game's folder does not exist: the host skips the game
       MANIFEST-FAILED      failure  a GameSeal.dat the host cannot load (missing, not decryptable,
                                     another tag, cut short): the host shows the damaged-files prompt
+      EMPTY                warning  a manifest that lists no file (no record, or a version other than
+                                    1, which lists none): the host checks nothing against it
+      ENCLOSING-HALL       failure  ROOT's hall manifest is missing or cannot be loaded, and the host
+                                    takes the one a folder above ROOT holds instead (--hall only)
       CHECK-OFF            warning  the settings switch the host's trust check off: it checks nothing
                                     (--hall only)
   In text, a line is [TAG: ]VERDICT PATH[ <host library>], or for a game's line and CHECK-OFF
@@ -185,8 +215,12 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
                    build has another key.
   --strict         verify: warnings count as failures for the exit code.
   --allow-unsealed-host-library
-                   create --hall: a library the host checks that the manifests would leave out is
-                   named in a warning, and the manifests are written without it.
+                   create: a library the host checks that the manifests would leave out is named in
+                   a warning, and the manifests are written without it. verify: such a library,
+                   UNLISTED, is a warning (which --strict still counts), not a failure.
+  --allow-game-outside-hall
+                   create --hall: a game's folder outside ROOT is scanned and its GameSeal.dat written
+                   there, with a warning.
   --help           shows this text; so do -h, /? and help in place of the command, and --help after
                    it.
   An option's value follows it as the next argument or after "=" (--tag=RevuvIrez); an option other
@@ -203,8 +237,9 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
   Exit 1  create: nothing was written because of the files: a file cannot be read or analysed, a file
           given by name cannot be protected, a library the host checks would be left out (without
           --allow-unsealed-host-library), a scan finds two files that differ only in case, two
-          games share a folder, the system gives no digest or random bytes, or a manifest cannot be
-          written or moved into place.
+          games share a folder, a game's folder lies outside the hall (without
+          --allow-game-outside-hall), the system gives no digest or random bytes, or a manifest
+          cannot be written or moved into place.
           dump: the body ended early (the records before that are printed).
           verify: a failure (or with --strict a warning), the (hall) manifest's body ended early, or a
           folder cannot be scanned for UNLISTED files.
@@ -216,8 +251,9 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
           create: the --scan or --hall folder does not exist, or (--hall) the policy file cannot be
           read or used.
           dump: the file is missing or not decryptable.
-          verify: the (hall) manifest is missing, not decryptable or has another tag, or (--hall) the
-          policy file cannot be read or used.
+          verify: the (hall) manifest is missing, not decryptable or has another tag (with --hall,
+          unless a folder above ROOT holds a hall manifest that the host takes instead: ENCLOSING-HALL,
+          exit 1), or (--hall) the policy file cannot be read or used.
 
   Quoting: a POSIX shell (bash, a CI job's sh) takes \ as an escape; write a path in single quotes,
   or with / (the tool takes either), and quote patterns so the shell does not expand them:

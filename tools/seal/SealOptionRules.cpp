@@ -24,7 +24,8 @@ constexpr OptionRule Options[] = {
     {L"--deterministic", Create, OptionKind::Flag},
     {L"--scan", Create, OptionKind::Flag},
     {L"--strict", Verify, OptionKind::Flag},
-    {L"--allow-unsealed-host-library", Create, OptionKind::Flag},
+    {L"--allow-unsealed-host-library", Create | Verify, OptionKind::Flag},
+    {L"--allow-game-outside-hall", Create, OptionKind::Flag},
 };
 
 // Each rule holds only where the rules before it do not: a rule "without --hall" after those "with
@@ -52,9 +53,9 @@ constexpr CombinationRule Combinations[] = {
      L"create --hall takes no PATH: it seals every PE file it finds",
      SealExitUnusable},
     {Create,
-     {L"--allow-unsealed-host-library"},
+     {L"--allow-game-outside-hall"},
      {L"--hall"},
-     L"--allow-unsealed-host-library goes with create --hall, which seals the host's libraries",
+     L"--allow-game-outside-hall goes with create --hall, which seals the games' folders",
      SealExitUnusable},
     {Create, {}, {L"--hall", L"--dir"}, L"create needs --dir ROOT (or --hall ROOT)", SealExitUnusable},
     {Create, {}, {L"--hall", L"--tag"}, L"create needs --tag TAG", SealExitUnusable},

@@ -11,14 +11,17 @@
 #include "Unprotectable.h"
 
 #include "manifest/FileTrustMatch.h"
-#include "manifest/HallDiscovery.h" // HallManifestName, HallManifestTag, GameManifestName
+#include "manifest/FileTrustTable.h"
+#include "manifest/HallDiscovery.h" // HallManifestName, HallManifestTag, GameManifestName, FindHallRootWithKey
 #include "manifest/ManifestReader.h"
 #include "trust/TrustLookupKey.h"
-#include "util/TextPass.h" // LowerAsciiLetters
+#include "util/PathHelpers.h" // PathCapacity
 #include "util/TextJoin.h"
 
 #include <algorithm>
+#include <cwchar>   // std::wcschr
 #include <iterator> // std::size
+#include <map>
 #include <set>
 
 namespace RevuvIrez
@@ -50,11 +53,14 @@ enum class VerifyStatus
     Missing,
     AnalyzeFailed,
     Unprotected,
+    Unreachable,
     Unlisted,
     Unprotectable,
     GameNotFound,
     GameFolderMissing,
     ManifestFailed,
+    Empty,
+    EnclosingHall,
     CheckSwitchedOff,
 };
 
@@ -70,12 +76,17 @@ constexpr struct
     {VerifyStatus::Missing, L"MISSING", Weight::Failure},
     {VerifyStatus::AnalyzeFailed, L"ANALYZE-FAILED", Weight::Failure},
     {VerifyStatus::Unprotected, L"UNPROTECTED", Weight::Warning},
+    // A record the host's lookup never reaches protects nothing, however well it matches.
+    {VerifyStatus::Unreachable, L"UNREACHABLE", Weight::Warning},
     {VerifyStatus::Unlisted, L"UNLISTED", Weight::Warning},
     // Left out by create on purpose: no record could protect it, so there is nothing to check.
     {VerifyStatus::Unprotectable, L"UNPROTECTABLE", Weight::Fine},
     {VerifyStatus::GameNotFound, L"GAME-NOT-FOUND", Weight::Warning},
     {VerifyStatus::GameFolderMissing, L"GAME-FOLDER-MISSING", Weight::Warning},
     {VerifyStatus::ManifestFailed, L"MANIFEST-FAILED", Weight::Failure},
+    {VerifyStatus::Empty, L"EMPTY", Weight::Warning},
+    // The host walks up past a hall manifest it cannot load, and takes another hall's, silently.
+    {VerifyStatus::EnclosingHall, L"ENCLOSING-HALL", Weight::Failure},
     {VerifyStatus::CheckSwitchedOff, L"CHECK-OFF", Weight::Warning},
 };
 
@@ -108,14 +119,22 @@ public:
     VerdictReport(SealFormat format, bool prefixTag) : Format(format), PrefixTag(prefixTag) {}
 
     // The lookup keys of the libraries the host checks: their lines are marked, and one that no
-    // manifest lists is a failure, since the host checks it and finds no record.
-    void MarkHostLibraries(const std::vector<HostLibrary>& libraries)
+    // manifest lists is a failure, since the host checks it and finds no record (a warning only when
+    // allowed, as --allow-unsealed-host-library does).
+    void MarkHostLibraries(const std::vector<HostLibrary>& libraries, bool unlistedAllowed)
     {
         for (const HostLibrary& library : libraries)
         {
             if (!library.Key.empty())
                 HostKeys.insert(library.Key);
         }
+        HostUnlisted = unlistedAllowed ? Weight::Warning : Weight::Failure;
+    }
+
+    // Whether a line of File has named the host library of this lookup key UNLISTED.
+    [[nodiscard]] bool NamedUnlisted(const std::wstring& key) const
+    {
+        return UnlistedHostKeys.count(key) != 0;
     }
 
     // One line about one file. path is as its manifest stores it (or relative to the manifest's
@@ -124,7 +143,13 @@ public:
               const std::wstring& file, const std::wstring& detail = std::wstring())
     {
         ++Files;
-        Line({L"file", tag, status, path, file, detail, HostKeys.count(LowerAsciiLetters(file)) != 0});
+        const std::wstring key = NormalizeTrustLookupKey(file);
+        const bool host = HostKeys.count(key) != 0;
+        // Only an UNLISTED line says that the host finds no record: an UNREACHABLE record of the same
+        // library is no record the host finds.
+        if (host && status == VerifyStatus::Unlisted)
+            UnlistedHostKeys.insert(key);
+        Line({L"file", tag, status, path, file, detail, host});
     }
 
     // The line that says the host's trust check is switched off by the settings file.
@@ -185,8 +210,8 @@ private:
 
     void Line(const Verdict& verdict)
     {
-        const bool failure = verdict.Host && verdict.Status == VerifyStatus::Unlisted;
-        Count(failure ? Weight::Failure : WeightOf(verdict.Status));
+        Count(verdict.Host && verdict.Status == VerifyStatus::Unlisted ? HostUnlisted
+                                                                       : WeightOf(verdict.Status));
         if (Format == SealFormat::Json)
         {
             PrintLine(JsonLine(verdict));
@@ -237,12 +262,95 @@ private:
     int64_t Warnings = 0;
     int64_t Failures = 0;
     std::set<std::wstring> HostKeys;
+    std::set<std::wstring> UnlistedHostKeys;
+    Weight HostUnlisted = Weight::Failure;
 };
 
-// The verdict on one record, checked as the host checks it: the file is read under its lower-cased key.
-VerifyStatus CheckRecord(const std::wstring& root, const ManifestRecord& record, std::wstring& detail)
+// Whether path holds a part that no lookup of the host reaches: the host looks a file up under its long
+// path, in which every part is a name (never empty, "." or "..", with no trailing blank or dot, and no
+// character that no file name holds) and the parts are parted by single backslashes.
+[[nodiscard]] bool HasUnreachablePart(const std::wstring& path)
+{
+    if (path.empty())
+        return true;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t end = path.find(L'\\', start);
+        const std::wstring part =
+            path.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (part.empty() || part == L"." || part == L".." || part.back() == L'.' || part.back() == L' ')
+            return true;
+        for (const wchar_t unit : part)
+        {
+            if (unit < 0x20 || std::wcschr(L"/:*?\"<>|", unit) != nullptr)
+                return true;
+        }
+        if (end == std::wstring::npos)
+            return false;
+        start = end + 1;
+    }
+}
+
+// Whether text holds a code unit with which a name may be another form of the one the file system holds:
+// a "~", as every 8.3 name that Windows makes holds, or one beyond ASCII, whose case the keys keep.
+[[nodiscard]] bool MayBeAnotherForm(const std::wstring& text) noexcept
+{
+    return std::any_of(text.begin(), text.end(), [](wchar_t unit) { return unit == L'~' || unit > 0x7e; });
+}
+
+// The keys that the host's lookup takes the files of one manifest under, each folder's taken once: the
+// lookup's GetLongPathNameW reads every folder on the way, and a thousand records lie in a few folders.
+class LookupKeys
+{
+public:
+    // The key of the existing file whose record key is file, as HostLookupKey gives it.
+    std::wstring Of(const std::wstring& file)
+    {
+        const size_t separator = file.rfind(L'\\');
+        if (separator == std::wstring::npos || MayBeAnotherForm(file.substr(separator + 1)))
+            return HostLookupKey(file);
+        // A name in no other form is its own long form below the folder's.
+        const std::wstring folder = file.substr(0, separator);
+        auto known = Folders.find(folder);
+        if (known == Folders.end())
+            known = Folders.emplace(folder, HostLookupKey(folder)).first;
+        const std::wstring key = known->second + file.substr(separator);
+        // Where the long form does not fit, the lookup's own answer (it has none).
+        return known->second.empty() || key.size() >= PathCapacity ? HostLookupKey(file) : key;
+    }
+
+private:
+    std::map<std::wstring, std::wstring> Folders; // a folder as the records spell it, and its key
+};
+
+// Why the host's lookup never reaches the file of a record of path whose key is file (root + "\" +
+// path, lower-cased, as the host keys it); empty when it does. Windows opens such a file all the same,
+// so that its record would match: as "..", an 8.3 short name or a doubled separator lead there.
+std::wstring UnreachableReason(const std::wstring& path, const std::wstring& file, LookupKeys& keys)
+{
+    if (HasUnreachablePart(path))
+        return L"the record's path is no long path below the manifest's folder, which is all the host looks "
+               L"files up under: it protects nothing";
+    // Any other path is its own long form, and costs no call.
+    if (!MayBeAnotherForm(file) || IsMissing(file))
+        return std::wstring();
+    const std::wstring key = keys.Of(file);
+    if (key.empty() || key == file)
+        return std::wstring();
+    return L"the host looks this file up as " + key + L", never as " + file +
+           L": the record protects nothing";
+}
+
+// The verdict on one record, checked as the host checks it: the file is read under its lower-cased key,
+// root + "\" + path, with root the folder as the host keys the manifest's records by it.
+VerifyStatus CheckRecord(const std::wstring& root, const ManifestRecord& record, LookupKeys& keys,
+                         std::wstring& detail)
 {
     const std::wstring file = MakeTrustKey(root, record.Path);
+    detail = UnreachableReason(record.Path, file, keys);
+    if (!detail.empty())
+        return VerifyStatus::Unreachable;
     if (IsMissing(file))
         return VerifyStatus::Missing;
     FileTrustRecord expected;
@@ -269,10 +377,11 @@ void CheckRecords(const std::wstring& tag, const std::wstring& root,
                   const std::vector<ManifestRecord>& records, VerdictReport& report,
                   ConsoleProgress& progress, std::set<std::wstring>& listed)
 {
+    LookupKeys keys;
     for (const ManifestRecord& record : records)
     {
         std::wstring detail;
-        const VerifyStatus status = CheckRecord(root, record, detail);
+        const VerifyStatus status = CheckRecord(root, record, keys, detail);
         report.File(tag, status, record.Path, root + L"\\" + record.Path, detail);
         listed.insert(MakeTrustKey(root, record.Path));
         progress.Step();
@@ -312,23 +421,70 @@ struct LoadedManifest
     return false;
 }
 
+// A manifest read to its end that lists no file: EMPTY, since the host checks nothing against it.
+void ReportIfEmpty(const std::wstring& tag, const std::wstring& file, const LoadedManifest& manifest,
+                   VerdictReport& report)
+{
+    if (manifest.Result != BodyRead::ReadToEnd)
+        return; // said as an early end
+    if (manifest.Head.Version != ManifestVersion)
+        report.Manifest(tag, VerifyStatus::Empty, file,
+                        L"is of version " + std::to_wstring(manifest.Head.Version) +
+                            L", which lists no files: the host checks nothing against it");
+    else if (manifest.List.Records.empty())
+        report.Manifest(tag, VerifyStatus::Empty, file, L"lists no file: the host checks nothing against it");
+}
+
+// Reports, under tag, each of libraries (host libraries that exist) that no manifest put in listed and no
+// line has named yet: UNLISTED, since the host checks it and finds no record. root is the folder of the
+// manifest that would list it, for the path the line gives; belowWhy says why none lists one below it.
+void ReportUnlistedHostLibraries(const std::wstring& tag, const std::wstring& root,
+                                 const std::vector<HostLibrary>& libraries,
+                                 const std::set<std::wstring>& listed, const wchar_t* belowWhy,
+                                 VerdictReport& report)
+{
+    for (const HostLibrary& library : libraries)
+    {
+        if (!library.Exists || library.Key.empty() || listed.count(library.Key) != 0 ||
+            report.NamedUnlisted(library.Key))
+            continue;
+        const bool below = IsBelow(library.File, root) && !SamePath(library.File, root);
+        report.File(
+            tag, VerifyStatus::Unlisted, below ? library.File.substr(root.size() + 1) : library.File,
+            library.File,
+            std::wstring(L"the host checks it before it loads it and finds no record: ") +
+                (below ? belowWhy
+                       : L"it lies outside the hall and every game's folder, where no manifest can list "
+                         L"it"));
+    }
+}
+
 int VerifyOneManifest(const SealArguments& arguments)
 {
-    const std::wstring& root = *arguments.Dir;
+    // The host keys the hall manifest's records by the long form of its folder.
+    const std::wstring root = FullLongPath(*arguments.Dir);
     const std::wstring path = arguments.File ? *arguments.File : root + HallManifestName;
     const std::wstring tag = arguments.Tag ? *arguments.Tag : HallManifestTag;
     LoadedManifest manifest;
     if (!LoadCheckedManifest(path, arguments.Key, tag, manifest))
         return SealExitUnusable;
+    // A manifest of the hall's tag is the one the host loads from ROOT, and the host checks its two
+    // libraries against it.
+    const bool hallManifest = TagsEqual(tag.c_str(), HallManifestTag);
+    const std::vector<HostLibrary> hostLibraries =
+        hallManifest ? HallManifestLibraries(ReadHallLayout(root)) : std::vector<HostLibrary>();
     VerdictReport report(arguments.Format, /* prefixTag */ false);
-    ConsoleProgress progress(L"checking", manifest.List.Records.size());
+    report.MarkHostLibraries(hostLibraries, arguments.AllowUnsealedHostLibrary);
     std::set<std::wstring> listed;
-    CheckRecords(tag, root, manifest.List.Records, report, progress, listed);
+    {
+        ConsoleProgress progress(L"checking", manifest.List.Records.size());
+        CheckRecords(tag, root, manifest.List.Records, report, progress, listed);
+    }
     if (manifest.Result != BodyRead::ReadToEnd)
         PrintError(EarlyEndText(path, manifest.Head));
-    else if (manifest.Head.Version != ManifestVersion)
-        PrintError(path + L" is of version " + std::to_wstring(manifest.Head.Version) +
-                   L", which lists no files");
+    ReportIfEmpty(tag, path, manifest, report);
+    ReportUnlistedHostLibraries(tag, root, hostLibraries, listed, L"the manifest has no record of it",
+                                report);
     return report.Finish(arguments.Strict, manifest.Result != BodyRead::ReadToEnd);
 }
 
@@ -419,12 +575,14 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
         if (loaded.Result != BodyRead::ReadToEnd)
             report.Manifest(game.Name, VerifyStatus::ManifestFailed, file,
                             EarlyEndText(file, loaded.Head) + L"; the host shows the damaged-files prompt");
+        ReportIfEmpty(game.Name, file, loaded, report);
     }
 }
 
 // Reports the PE files below the hall and below each game's folder that no manifest put in listed, each
-// under the tag of the manifest that would list it. false when a folder cannot be scanned (said on
-// stderr); the games after it are then not scanned.
+// under the tag of the manifest that would list it, and then every host library that no manifest lists
+// and no pattern let the scan name. false when a folder cannot be scanned (said on stderr); the games
+// after it are then not scanned.
 [[nodiscard]] bool ReportUnlistedInHall(const HallLayout& layout, const std::vector<PolicyPattern>& patterns,
                                         const std::set<std::wstring>& listed, VerdictReport& report)
 {
@@ -459,16 +617,72 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
     }
     if (scanned)
         WarnOfUnusedPatterns(excludes);
+    // What the scan did not name: a host library that a pattern leaves out or that lies outside every
+    // folder scanned, each under the tag of the manifest that would list it.
+    for (const HostLibrary& library : layout.HostLibraries)
+    {
+        const CheckedGame* game = GameHolding(layout, library.File);
+        ReportUnlistedHostLibraries(
+            game != nullptr ? game->Name : std::wstring(HallManifestTag),
+            game != nullptr ? game->FullDir : layout.Root, {library}, listed,
+            L"no manifest lists it, and an exclusion pattern leaves it out of the check", report);
+    }
     return scanned;
+}
+
+// The hall manifest of a folder above root that the host takes when it cannot load root's own: the host
+// walks up from its folder to the first hall manifest that loads. Empty when root's loads, or none above.
+std::wstring EnclosingHallManifest(const std::wstring& root, const uint8_t* key)
+{
+    FileTrustTable records; // what the walk loads; only where it ends counts here
+    std::wstring found;
+    if (FindHallRootWithKey(root, key, found, records) == 0 || SamePath(found, root))
+        return std::wstring();
+    return found + HallManifestName;
+}
+
+// The line on the hall manifest of a folder above the hall's root that the host takes instead.
+void ReportEnclosingHall(const std::wstring& root, const std::wstring& enclosing, VerdictReport& report)
+{
+    report.Manifest(HallManifestTag, VerifyStatus::EnclosingHall, enclosing,
+                    L"the host cannot load " + root + HallManifestName +
+                        L" and walks up to this hall manifest instead, which holds no record of the "
+                        L"hall's files: it checks none of them and shows no prompt");
+}
+
+// Names the patterns that leave files out of the check: each in a JSON line, or in text the policy
+// file's on the standard error.
+void NamePatterns(const std::wstring& policyFile, const SealPolicy& policy,
+                  const std::vector<PolicyPattern>& patterns, SealFormat format, VerdictReport& report)
+{
+    for (const PolicyPattern& pattern : patterns)
+        report.Exclusion(pattern, policyFile);
+    if (format == SealFormat::Text && !policy.Patterns.empty())
+    {
+        std::wstring named;
+        for (const std::wstring& pattern : policy.Patterns)
+            named += (named.empty() ? L"" : L", ") + pattern;
+        PrintError(policyFile + L" leaves out: " + named);
+    }
 }
 
 int VerifyHall(const SealArguments& arguments)
 {
     const HallLayout layout = ReadHallLayout(*arguments.Hall);
     const std::wstring hallManifest = layout.Root + HallManifestName;
+    // A hall folder that is not there runs no host, which could take another hall's manifest.
+    const std::wstring enclosing =
+        IsMissing(layout.Root) ? std::wstring() : EnclosingHallManifest(layout.Root, arguments.Key);
     LoadedManifest hall;
     if (!LoadCheckedManifest(hallManifest, arguments.Key, HallManifestTag, hall))
-        return SealExitUnusable;
+    {
+        if (enclosing.empty())
+            return SealExitUnusable;
+        // Not a manifest that is merely unusable: the host runs, under another hall's records.
+        VerdictReport report(arguments.Format, /* prefixTag */ true);
+        ReportEnclosingHall(layout.Root, enclosing, report);
+        return report.Finish(arguments.Strict, /* endedEarly */ false);
+    }
     // What create --hall left out on purpose is left out here too: the policy file's patterns and those
     // given, as create unites them.
     SealPolicy policy;
@@ -487,21 +701,12 @@ int VerifyHall(const SealArguments& arguments)
         total += game.Loaded.List.Records.size();
 
     VerdictReport report(arguments.Format, /* prefixTag */ true);
-    report.MarkHostLibraries(layout.HostLibraries);
+    report.MarkHostLibraries(layout.HostLibraries, arguments.AllowUnsealedHostLibrary);
     if (layout.CheckSwitchedOff)
         report.SwitchedOff(HallManifestTag, layout.SwitchedOffBy,
                            L"the host's trust check is switched off here (Disable=1 or DisableSignCheck=1): "
                            L"the host checks none of these files");
-    const std::wstring policyFile = layout.Root + SealPolicyName;
-    for (const PolicyPattern& pattern : patterns)
-        report.Exclusion(pattern, policyFile);
-    if (arguments.Format == SealFormat::Text && !policy.Patterns.empty())
-    {
-        std::wstring named;
-        for (const std::wstring& pattern : policy.Patterns)
-            named += (named.empty() ? L"" : L", ") + pattern;
-        PrintError(policyFile + L" leaves out: " + named);
-    }
+    NamePatterns(layout.Root + SealPolicyName, policy, patterns, arguments.Format, report);
     std::set<std::wstring> listed;
     bool endedEarly = false;
     {
@@ -512,6 +717,9 @@ int VerifyHall(const SealArguments& arguments)
             PrintError(EarlyEndText(hallManifest, hall.Head));
             endedEarly = true;
         }
+        if (!enclosing.empty())
+            ReportEnclosingHall(layout.Root, enclosing, report);
+        ReportIfEmpty(HallManifestTag, hallManifest, hall, report);
         for (size_t i = 0; i < layout.Games.size(); ++i)
             CheckGame(layout, layout.Games[i], games[i], report, progress, listed);
     }
