@@ -1,13 +1,17 @@
 // The host's crash report: a minidump and a text summary written when an exception goes unhandled.
 #pragma once
 
+#include "trust/TrustState.h"
+
 namespace RevuvIrez
 {
 
 // Installs the process's top-level exception filter and a SIGABRT handler, and starts the thread that
 // writes the report into %LOCALAPPDATA%\Brannick\RevuvIrez\Crashes. false when the reporter could not be
-// set up (no LOCALAPPDATA, no thread); the process then runs without it.
-[[nodiscard]] bool InstallCrashReporter() noexcept;
+// set up (no LOCALAPPDATA, no thread); the process then runs without it. The summary names the trust
+// check's state from trust, the record that the check writes as it goes (null for none); a terminate
+// handler takes the type and message of a C++ exception of the host's own that escapes.
+[[nodiscard]] bool InstallCrashReporter(const TrustState* trust) noexcept;
 
 // Tells the reporter that the host's own start-up is over: its thread then binds dbghelp, which start-up
 // cannot spare the time for. A fault before that binds it when the fault comes.

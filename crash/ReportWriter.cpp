@@ -1,7 +1,9 @@
 #include "ReportWriter.h"
 
 #include "ModuleList.h"
+#include "ProcessFacts.h"
 #include "ReportText.h"
+#include "ThrownException.h"
 #include "util/DbghelpFunctions.h"
 #include "util/IgnoreResult.h"
 #include "util/UniqueHandle.h"
@@ -29,6 +31,23 @@ void CopyFacts(const EXCEPTION_RECORD& record, bool signal, ExceptionFacts& fact
     facts.Parameters[1] = record.NumberParameters >= 2 ? record.ExceptionInformation[1] : 0;
 }
 
+// The escaped C++ exception of an abort into the snapshot: the host's own as its terminate handler took
+// it, a component's from its header on the stack. The context of the throw's call, or null where it was
+// not found.
+const CONTEXT* FindThrow(ReportWriter& writer, const RecordedFault& fault) noexcept
+{
+    ReportSnapshot& snapshot = writer.Snapshot;
+    snapshot.Thrown = fault.Signal ? writer.HostThrown : ThrownException{};
+    ThrownException found;
+    bool throwFound = false;
+    if (!fault.Signal || !FindThrownException(fault.Thread.Context->Esp, fault.Thread, snapshot.Modules,
+                                              writer.Threads.Walk, found, writer.ThrowContext, throwFound))
+        return nullptr;
+    if (snapshot.Thrown.Source == ThrownSource::None)
+        snapshot.Thrown = found;
+    return throwFound ? &writer.ThrowContext : nullptr;
+}
+
 // Gathers what the summary says of the fault into the writer's snapshot and writes the summary to path.
 void WriteSummaryFile(ReportWriter& writer, const RecordedFault& fault, const wchar_t* path) noexcept
 {
@@ -40,8 +59,10 @@ void WriteSummaryFile(ReportWriter& writer, const RecordedFault& fault, const wc
     snapshot.ProcessId = GetCurrentProcessId();
     snapshot.ThreadId = fault.Thread.ThreadId;
     CopyFacts(*fault.Pointers->ExceptionRecord, fault.Signal, snapshot.Exception);
+    GatherProcessFacts(snapshot.Time, snapshot.Process);
     GatherModules(snapshot.Modules);
-    WalkStack(fault.Thread, snapshot.Modules, writer.Walk, snapshot.Frames);
+    const CONTEXT* fromThrow = FindThrow(writer, fault);
+    GatherThreads(fault.Thread, fromThrow, snapshot.Modules, writer.Threads, snapshot.Threads);
     ReportText text(writer.Text, sizeof writer.Text);
     FormatReport(snapshot, text);
     DWORD written = 0;

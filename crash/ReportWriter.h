@@ -6,20 +6,24 @@
 #include "ReportFolder.h"
 #include "ReportSnapshot.h"
 #include "StackWalk.h"
+#include "ThreadList.h"
 
 #include <cstddef>
 
 namespace RevuvIrez
 {
 
-constexpr size_t ReportTextSize = 128 * 1024; // a summary longer than this is cut off
+constexpr size_t ReportTextSize = 256 * 1024; // a summary longer than this is cut off
 
 // Everything the writer works in, made ahead: nothing is allocated once a fault has come.
 struct ReportWriter
 {
     ReportFolder Folder;
     ReportSnapshot Snapshot;
-    StackWalkScratch Walk;
+    ThreadScratch Threads;
+    // The host's own escaped exception, as its terminate handler took it; none for a component's.
+    ThrownException HostThrown;
+    CONTEXT ThrowContext = {};
     char Text[ReportTextSize] = {};
 };
 
