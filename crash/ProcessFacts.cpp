@@ -46,9 +46,9 @@ void GatherProcessFacts(const SYSTEMTIME& now, ProcessFacts& facts) noexcept
                          : 0;
     PROCESS_MEMORY_COUNTERS_EX memory = {};
     memory.cb = sizeof memory;
-    facts.MemoryKnown = K32GetProcessMemoryInfo(GetCurrentProcess(),
-                                                reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
-                                                sizeof memory) != FALSE;
+    facts.MemoryKnown =
+        K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
+                                sizeof memory) != FALSE;
     facts.WorkingSet = memory.WorkingSetSize;
     facts.PeakWorkingSet = memory.PeakWorkingSetSize;
     // The same figure as PagefileUsage, which Wine fills where it leaves PrivateUsage 0.

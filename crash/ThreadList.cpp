@@ -40,7 +40,8 @@ int ListThreadIds(ThreadScratch& scratch, DWORD (&ids)[MaxReportThreads + 2]) no
     {
         if (offset > sizeof scratch.SystemList - sizeof(SYSTEM_PROCESS_INFORMATION))
             return -1;
-        const auto* process = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(scratch.SystemList + offset);
+        const auto* process =
+            reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(scratch.SystemList + offset);
         if (reinterpret_cast<ULONG_PTR>(process->UniqueProcessId) == processId)
         {
             // The threads follow the process's entry.
@@ -49,7 +50,8 @@ int ListThreadIds(ThreadScratch& scratch, DWORD (&ids)[MaxReportThreads + 2]) no
             const ULONG count = process->NumberOfThreads < room ? process->NumberOfThreads : room;
             int kept = 0;
             for (ULONG i = 0; i < count && kept < MaxReportThreads + 2; ++i)
-                ids[kept++] = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(thread[i].ClientId.UniqueThread));
+                ids[kept++] =
+                    static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(thread[i].ClientId.UniqueThread));
             return static_cast<int>(count);
         }
         if (process->NextEntryOffset == 0)
@@ -71,10 +73,11 @@ bool ReadSuspendedThread(DWORD threadId, ThreadScratch& scratch, FaultingThread&
     scratch.Context.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
     ThreadBasicInformation basic = {};
     NT_TIB block = {};
-    bool read = GetThreadContext(handle.get(), &scratch.Context) != FALSE &&
-                NtQueryInformationThread(handle.get(), static_cast<THREADINFOCLASS>(0) /* ThreadBasicInformation */,
-                                         &basic, sizeof basic, nullptr) == StatusSuccess &&
-                ReadOwnMemory(basic.TebBaseAddress, &block, sizeof block);
+    bool read =
+        GetThreadContext(handle.get(), &scratch.Context) != FALSE &&
+        NtQueryInformationThread(handle.get(), static_cast<THREADINFOCLASS>(0) /* ThreadBasicInformation */,
+                                 &basic, sizeof basic, nullptr) == StatusSuccess &&
+        ReadOwnMemory(basic.TebBaseAddress, &block, sizeof block);
     StackWalkScratch& walk = scratch.Walk;
     walk.CopyLength = 0;
     if (read)

@@ -3,7 +3,6 @@
 #include "OwnMemory.h"
 
 #include <cxxabi.h> // abi::__cxa_current_exception_type
-#include <unwind.h> // _Unwind_Exception
 
 #include <cstdint>
 #include <cstring>
@@ -15,24 +14,6 @@ namespace RevuvIrez
 
 namespace
 {
-
-// The run time's header in front of a thrown object, as libstdc++ lays it out (its __cxa_exception, the
-// Itanium C++ ABI's): the type first, the unwinder's header last, the thrown object right after it.
-struct ExceptionHeader
-{
-    const void* ExceptionType; // the std::type_info
-    void* Destructor;
-    void* UnexpectedHandler;
-    void* TerminateHandler;
-    void* NextException;
-    int HandlerCount;
-    int HandlerSwitchValue;
-    const void* ActionRecord;
-    const void* LanguageSpecificData;
-    uintptr_t CatchTemp;
-    void* AdjustedPtr;
-    _Unwind_Exception UnwindHeader;
-};
 
 // The class of an exception thrown by a GCC C++ run time: "GNUCC++" and 0 for a primary exception.
 constexpr uint64_t GnuCppClass = 0x474e5543432b2b00ULL;
@@ -49,7 +30,7 @@ struct TypeInfoHead
 // The types whose message libstdc++ keeps as it keeps std::runtime_error's and std::logic_error's: one
 // reference-counted string after the virtual table.
 constexpr const char* MessageTypes[] = {
-    "St13runtime_error", "St11range_error",  "St14overflow_error",  "St15underflow_error", "St11logic_error",
+    "St13runtime_error", "St11range_error",  "St14overflow_error",   "St15underflow_error", "St11logic_error",
     "St12domain_error",  "St12length_error", "St16invalid_argument", "St12out_of_range",
 };
 
@@ -109,8 +90,9 @@ bool ReadMessage(ULONG_PTR object, ThrownException& thrown) noexcept
     ULONG_PTR characters = 0;
     CountedStringHead head = {};
     if (!ReadOwnMemory(object + sizeof(ULONG_PTR), &characters, sizeof characters) ||
-        characters < LowestPointer + sizeof head || !ReadOwnMemory(characters - sizeof head, &head, sizeof head) ||
-        head.Length > head.Capacity || head.Length > MaxMessage)
+        characters < LowestPointer + sizeof head ||
+        !ReadOwnMemory(characters - sizeof head, &head, sizeof head) || head.Length > head.Capacity ||
+        head.Length > MaxMessage)
         return false;
     const size_t kept = head.Length < sizeof thrown.Message - 1 ? head.Length : sizeof thrown.Message - 1;
     char terminator = 1;
@@ -181,7 +163,8 @@ bool FramePointerAt(const StackWalkScratch& scratch, ULONG_PTR frame, const Faul
     {
         ULONG_PTR saved = 0;
         ULONG_PTR returnAddress = 0;
-        if (!ReadStackMemory(scratch, frame, &saved, sizeof saved) || saved <= frame || saved >= thread.StackBase ||
+        if (!ReadStackMemory(scratch, frame, &saved, sizeof saved) || saved <= frame ||
+            saved >= thread.StackBase ||
             !ReturnAddressBelow(scratch, frame + 2 * sizeof(ULONG_PTR), modules, returnAddress))
             return false;
         frame = saved;
@@ -199,7 +182,8 @@ bool FindThrowCall(ULONG_PTR from, ULONG_PTR to, ULONG_PTR object, ULONG_PTR typ
 {
     ULONG_PTR found = 0;
     ULONG_PTR foundReturn = 0;
-    for (ULONG_PTR slot = from + sizeof(ULONG_PTR); slot + 2 * sizeof(ULONG_PTR) <= to; slot += sizeof(ULONG_PTR))
+    for (ULONG_PTR slot = from + sizeof(ULONG_PTR); slot + 2 * sizeof(ULONG_PTR) <= to;
+         slot += sizeof(ULONG_PTR))
     {
         ULONG_PTR arguments[2] = {};
         ULONG_PTR returnAddress = 0;
@@ -212,7 +196,8 @@ bool FindThrowCall(ULONG_PTR from, ULONG_PTR to, ULONG_PTR object, ULONG_PTR typ
     }
     if (found == 0)
         return false;
-    for (ULONG_PTR frame = found; frame + 2 * sizeof(ULONG_PTR) <= thread.StackBase && frame < found + ThrowSearchSize;
+    for (ULONG_PTR frame = found;
+         frame + 2 * sizeof(ULONG_PTR) <= thread.StackBase && frame < found + ThrowSearchSize;
          frame += sizeof(ULONG_PTR))
     {
         if (FramePointerAt(scratch, frame, thread, modules))
@@ -262,7 +247,8 @@ bool FindThrownException(ULONG_PTR from, const FaultingThread& thread, const Mod
     from &= ~static_cast<ULONG_PTR>(sizeof(ULONG_PTR) - 1);
     if (thread.StackBase == 0 || from < thread.StackLimit || from >= thread.StackBase)
         return false;
-    const ULONG_PTR to = thread.StackBase - from > ThrowSearchSize ? from + ThrowSearchSize : thread.StackBase;
+    const ULONG_PTR to =
+        thread.StackBase - from > ThrowSearchSize ? from + ThrowSearchSize : thread.StackBase;
     for (ULONG_PTR slot = from; slot < to; slot += sizeof(ULONG_PTR))
     {
         ULONG_PTR word = 0;
@@ -278,8 +264,8 @@ bool FindThrownException(ULONG_PTR from, const FaultingThread& thread, const Mod
                 : 0;
         if (header == 0)
             continue;
-        throwFound = FindThrowCall(from, to, header + HeaderToObject, thrown.TypeInfo, thread, modules, scratch,
-                                   throwContext);
+        throwFound = FindThrowCall(from, to, header + HeaderToObject, thrown.TypeInfo, thread, modules,
+                                   scratch, throwContext);
         return true;
     }
     return false;

@@ -15,10 +15,31 @@
 
 #include <windows.h> // CONTEXT
 
+#include <unwind.h> // _Unwind_Exception
+
 #include <cstddef>
+#include <cstdint>
 
 namespace RevuvIrez
 {
+
+// The run time's header in front of a thrown object, as libstdc++ lays it out (its __cxa_exception, the
+// Itanium C++ ABI's): the type first, the unwinder's header last, the thrown object right after it.
+struct ExceptionHeader
+{
+    const void* ExceptionType; // the std::type_info
+    void* Destructor;
+    void* UnexpectedHandler;
+    void* TerminateHandler;
+    void* NextException;
+    int HandlerCount;
+    int HandlerSwitchValue;
+    const void* ActionRecord;
+    const void* LanguageSpecificData;
+    uintptr_t CatchTemp;
+    void* AdjustedPtr;
+    _Unwind_Exception UnwindHeader;
+};
 
 // How far above the stack pointer at abort() the header's pointers are looked for: the run time's frames
 // between the throw and abort() take a few hundred bytes.
@@ -33,9 +54,10 @@ void TakeCurrentException(ThrownException& thrown) noexcept;
 // the message of a std::runtime_error or std::logic_error, or one of the standard types derived from
 // them, whose layout is known. Where the call of the throw is found too, throwContext is made the caller's
 // context just after the call and throwFound set. false when no exception is found.
-[[nodiscard]] bool FindThrownException(ULONG_PTR from, const FaultingThread& thread, const ModuleList& modules,
-                                       StackWalkScratch& scratch, ThrownException& thrown,
-                                       CONTEXT& throwContext, bool& throwFound) noexcept;
+[[nodiscard]] bool FindThrownException(ULONG_PTR from, const FaultingThread& thread,
+                                       const ModuleList& modules, StackWalkScratch& scratch,
+                                       ThrownException& thrown, CONTEXT& throwContext,
+                                       bool& throwFound) noexcept;
 
 // The readable form of a type name as GCC mangles it for type_info, without allocating: "St13runtime_error"
 // becomes "std::runtime_error", "N9RevuvIrez5ErrorE" "RevuvIrez::Error", "5Error" "Error". A name of

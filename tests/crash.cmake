@@ -2,4 +2,5 @@
 # real temporary folders, the stack scan and the leaf step on made-up stacks. The end-to-end tests of the
 # reporter, through the installed host, are in faults.cmake.
 revuvirez_test(crash_unittest SOURCES ReportText_unittest.cpp ReportFolder_unittest.cpp StackWalk_unittest.cpp
+    ThrownException_unittest.cpp
     LIBRARIES revuvirez_crash)

@@ -96,6 +96,11 @@ private:
 
 FileTrustCheck::FileTrustCheck(std::wstring searchStart) noexcept : SearchStart(std::move(searchStart)) {}
 
+FileTrustCheck::FileTrustCheck(std::wstring searchStart, TrustState& state) noexcept
+    : SearchStart(std::move(searchStart)), State(&state)
+{
+}
+
 bool FileTrustCheck::Initialise(const std::wstring& prefix)
 {
     Initialised = true; // before any work, so neither a failure nor a nested call repeats it

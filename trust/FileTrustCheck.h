@@ -22,6 +22,8 @@ public:
     explicit FileTrustCheck(std::wstring searchStart) noexcept;
     // The host's check, which notes what it does in state as it goes, for the crash report.
     explicit FileTrustCheck(TrustState& state) noexcept : State(&state) {}
+    // A check whose hall search starts at searchStart, and which notes what it does in state.
+    FileTrustCheck(std::wstring searchStart, TrustState& state) noexcept;
     FileTrustCheck(const FileTrustCheck&) = delete;
     FileTrustCheck& operator=(const FileTrustCheck&) = delete;
 

@@ -73,7 +73,7 @@ struct TrustState
     int Disable = 0;
     int DisableSignCheck = 0;
     TrustOffSwitch OffSwitch = TrustOffSwitch::None;
-    int HallPromptAnswer = -1; // the prompt of a hall not found or a game not loaded: its answer, or -1
+    int HallPromptAnswer = -1;     // the prompt of a hall not found or a game not loaded: its answer, or -1
     std::atomic<int> Records{0};   // the records in the manifests loaded
     std::atomic<int> GameCount{0}; // the games named below, up to MaxTrustedGames
     TrustedGame Games[MaxTrustedGames];
