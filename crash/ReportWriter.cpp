@@ -38,14 +38,12 @@ const CONTEXT* FindThrow(ReportWriter& writer, const RecordedFault& fault) noexc
 {
     ReportSnapshot& snapshot = writer.Snapshot;
     snapshot.Thrown = fault.Signal ? writer.HostThrown : ThrownException{};
-    ThrownException found;
-    bool throwFound = false;
     if (!fault.Signal || !FindThrownException(fault.Thread.Context->Esp, fault.Thread, snapshot.Modules,
-                                              writer.Threads.Walk, found, writer.ThrowContext, throwFound))
+                                              writer.Threads.Walk, writer.Throw))
         return nullptr;
     if (snapshot.Thrown.Source == ThrownSource::None)
-        snapshot.Thrown = found;
-    return throwFound ? &writer.ThrowContext : nullptr;
+        snapshot.Thrown = writer.Throw.Exception;
+    return writer.Throw.CallFound ? &writer.Throw.CallContext : nullptr;
 }
 
 // Gathers what the summary says of the fault into the writer's snapshot and writes the summary to path.

@@ -7,6 +7,7 @@
 #include "ReportSnapshot.h"
 #include "StackWalk.h"
 #include "ThreadList.h"
+#include "ThrownException.h"
 
 #include <cstddef>
 
@@ -23,7 +24,7 @@ struct ReportWriter
     ThreadScratch Threads;
     // The host's own escaped exception, as its terminate handler took it; none for a component's.
     ThrownException HostThrown;
-    CONTEXT ThrowContext = {};
+    FoundThrow Throw; // a component's, found on the stack
     char Text[ReportTextSize] = {};
 };
 

@@ -53,21 +53,28 @@ STACKFRAME64 FirstFrame(const CONTEXT& context) noexcept
     return frame;
 }
 
+// Where a walk starts, and what its frames are marked.
+struct WalkStart
+{
+    const CONTEXT* Context;
+    FrameSource Source;
+};
+
 // Walks the thread's stack with dbghelp from a copy of start, to the thread's outermost frame: dbghelp
 // follows each module's unwind tables where it finds them and the frame pointer chain elsewhere. scanFrom
 // becomes where on the stack the walk ended, or 0 when it reached the thread's outermost frame; it stays
 // as it is when the walk finds no frame.
-void WalkFrames(const FaultingThread& thread, const CONTEXT& start, const ModuleList& modules,
-                StackWalkScratch& scratch, FrameSource source, FrameList& frames,
-                ULONG_PTR& scanFrom) noexcept
+void WalkFrames(const FaultingThread& thread, const WalkStart& start, const ModuleList& modules,
+                StackWalkScratch& scratch, FrameList& frames, ULONG_PTR& scanFrom) noexcept
 {
+    const FrameSource source = start.Source;
     const DbghelpFunctions* dbghelp = DbghelpLibrary();
     if (dbghelp == nullptr)
         return;
     CONTEXT& context = scratch.Context;
-    context = start;
+    context = *start.Context;
     if (StepOutOfFramelessLeaf(context, modules))
-        AddFrame(frames, start.Eip, source);
+        AddFrame(frames, start.Context->Eip, source);
     STACKFRAME64 frame = FirstFrame(context);
     // Without a handle of its own the walk is made with the writer's, which it uses for nothing on x86.
     const UniqueHandle opened(
@@ -165,7 +172,7 @@ void WalkStack(const FaultingThread& thread, const ModuleList& modules, StackWal
 {
     frames = FrameList{};
     ULONG_PTR scanFrom = thread.Context->Esp;
-    WalkFrames(thread, *thread.Context, modules, scratch, FrameSource::Walked, frames, scanFrom);
+    WalkFrames(thread, {thread.Context, FrameSource::Walked}, modules, scratch, frames, scanFrom);
     if (frames.Count == 0)
         AddFrame(frames, thread.Context->Eip, FrameSource::Walked);
     // The run time's code between a throw and abort() keeps no frame pointer, so the walk ends in it; the
@@ -174,7 +181,7 @@ void WalkStack(const FaultingThread& thread, const ModuleList& modules, StackWal
     {
         const int before = frames.Count;
         ULONG_PTR throwScanFrom = fromThrow->Esp;
-        WalkFrames(thread, *fromThrow, modules, scratch, FrameSource::FromThrow, frames, throwScanFrom);
+        WalkFrames(thread, {fromThrow, FrameSource::FromThrow}, modules, scratch, frames, throwScanFrom);
         if (frames.Count > before)
             scanFrom = throwScanFrom;
     }

@@ -172,23 +172,32 @@ bool FramePointerAt(const StackWalkScratch& scratch, ULONG_PTR frame, const Faul
     return true;
 }
 
+// The part of a thread's stack that is searched, and what the search reads it with.
+struct SearchedStack
+{
+    const FaultingThread& Thread;
+    const ModuleList& Modules;
+    StackWalkScratch& Scratch;
+    ULONG_PTR From;
+    ULONG_PTR To;
+};
+
 // The throw's caller just after its call of the run time's throw, which takes the thrown object and its
 // type as its first two arguments: the outermost such pair on the searched part of the stack under a
 // return address (the run time's own calls with the same arguments lie below it), and the first frame
 // pointer of a chain above it.
-bool FindThrowCall(ULONG_PTR from, ULONG_PTR to, ULONG_PTR object, ULONG_PTR typeInfo,
-                   const FaultingThread& thread, const ModuleList& modules, StackWalkScratch& scratch,
+bool FindThrowCall(const SearchedStack& stack, ULONG_PTR object, ULONG_PTR typeInfo,
                    CONTEXT& context) noexcept
 {
     ULONG_PTR found = 0;
     ULONG_PTR foundReturn = 0;
-    for (ULONG_PTR slot = from + sizeof(ULONG_PTR); slot + 2 * sizeof(ULONG_PTR) <= to;
+    for (ULONG_PTR slot = stack.From + sizeof(ULONG_PTR); slot + 2 * sizeof(ULONG_PTR) <= stack.To;
          slot += sizeof(ULONG_PTR))
     {
         ULONG_PTR arguments[2] = {};
         ULONG_PTR returnAddress = 0;
-        if (ReadStackMemory(scratch, slot, arguments, sizeof arguments) && arguments[0] == object &&
-            arguments[1] == typeInfo && ReturnAddressBelow(scratch, slot, modules, returnAddress))
+        if (ReadStackMemory(stack.Scratch, slot, arguments, sizeof arguments) && arguments[0] == object &&
+            arguments[1] == typeInfo && ReturnAddressBelow(stack.Scratch, slot, stack.Modules, returnAddress))
         {
             found = slot;
             foundReturn = returnAddress;
@@ -197,10 +206,10 @@ bool FindThrowCall(ULONG_PTR from, ULONG_PTR to, ULONG_PTR object, ULONG_PTR typ
     if (found == 0)
         return false;
     for (ULONG_PTR frame = found;
-         frame + 2 * sizeof(ULONG_PTR) <= thread.StackBase && frame < found + ThrowSearchSize;
+         frame + 2 * sizeof(ULONG_PTR) <= stack.Thread.StackBase && frame < found + ThrowSearchSize;
          frame += sizeof(ULONG_PTR))
     {
-        if (FramePointerAt(scratch, frame, thread, modules))
+        if (FramePointerAt(stack.Scratch, frame, stack.Thread, stack.Modules))
         {
             context = {};
             context.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
@@ -240,15 +249,16 @@ void TakeCurrentException(ThrownException& thrown) noexcept
 }
 
 bool FindThrownException(ULONG_PTR from, const FaultingThread& thread, const ModuleList& modules,
-                         StackWalkScratch& scratch, ThrownException& thrown, CONTEXT& throwContext,
-                         bool& throwFound) noexcept
+                         StackWalkScratch& scratch, FoundThrow& found) noexcept
 {
-    throwFound = false;
+    found.CallFound = false;
     from &= ~static_cast<ULONG_PTR>(sizeof(ULONG_PTR) - 1);
     if (thread.StackBase == 0 || from < thread.StackLimit || from >= thread.StackBase)
         return false;
     const ULONG_PTR to =
         thread.StackBase - from > ThrowSearchSize ? from + ThrowSearchSize : thread.StackBase;
+    const SearchedStack stack = {thread, modules, scratch, from, to};
+    ThrownException& thrown = found.Exception;
     for (ULONG_PTR slot = from; slot < to; slot += sizeof(ULONG_PTR))
     {
         ULONG_PTR word = 0;
@@ -264,8 +274,7 @@ bool FindThrownException(ULONG_PTR from, const FaultingThread& thread, const Mod
                 : 0;
         if (header == 0)
             continue;
-        throwFound = FindThrowCall(from, to, header + HeaderToObject, thrown.TypeInfo, thread, modules,
-                                   scratch, throwContext);
+        found.CallFound = FindThrowCall(stack, header + HeaderToObject, thrown.TypeInfo, found.CallContext);
         return true;
     }
     return false;

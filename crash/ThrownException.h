@@ -49,15 +49,22 @@ constexpr ULONG_PTR ThrowSearchSize = 64 * 1024;
 // and what() for a std::exception, into thrown. Nothing when there is none.
 void TakeCurrentException(ThrownException& thrown) noexcept;
 
+// A thrown exception found on a stack, and the call of its throw.
+struct FoundThrow
+{
+    ThrownException Exception;
+    bool CallFound = false;
+    CONTEXT CallContext = {}; // the caller's just after its call of the throw, where CallFound
+};
+
 // Looks on the thread's stack, from from up to ThrowSearchSize above it, for a pointer to a thrown
-// exception's header (or to the object after it) whose fields check out: its type's name into thrown, and
-// the message of a std::runtime_error or std::logic_error, or one of the standard types derived from
-// them, whose layout is known. Where the call of the throw is found too, throwContext is made the caller's
-// context just after the call and throwFound set. false when no exception is found.
+// exception's header (or to the object after it) whose fields check out: its type's name into
+// found.Exception, and the message of a std::runtime_error or std::logic_error, or one of the standard
+// types derived from them, whose layout is known. Where the call of the throw is found too, CallContext is
+// made the caller's context just after the call. false when no exception is found.
 [[nodiscard]] bool FindThrownException(ULONG_PTR from, const FaultingThread& thread,
                                        const ModuleList& modules, StackWalkScratch& scratch,
-                                       ThrownException& thrown, CONTEXT& throwContext,
-                                       bool& throwFound) noexcept;
+                                       FoundThrow& found) noexcept;
 
 // The readable form of a type name as GCC mangles it for type_info, without allocating: "St13runtime_error"
 // becomes "std::runtime_error", "N9RevuvIrez5ErrorE" "RevuvIrez::Error", "5Error" "Error". A name of

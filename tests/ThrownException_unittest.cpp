@@ -25,7 +25,8 @@ struct NotAStandardException
 // reference names.
 const ExceptionHeader* HeaderOf(const void* object)
 {
-    return reinterpret_cast<const ExceptionHeader*>(static_cast<const BYTE*>(object) - sizeof(ExceptionHeader));
+    return reinterpret_cast<const ExceptionHeader*>(static_cast<const BYTE*>(object) -
+                                                    sizeof(ExceptionHeader));
 }
 
 TEST(ThrownException, TheHeaderIsWhereTheRunTimeKeepsIt)
@@ -109,7 +110,8 @@ protected:
 
     ThrownSearch()
     {
-        Memory = static_cast<BYTE*>(VirtualAlloc(nullptr, 2 * Page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        Memory =
+            static_cast<BYTE*>(VirtualAlloc(nullptr, 2 * Page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
         EXPECT_NE(Memory, nullptr);
         Thread.StackLimit = reinterpret_cast<ULONG_PTR>(Memory);
         Thread.StackBase = Thread.StackLimit + Page;
@@ -123,12 +125,13 @@ protected:
     bool Search(ULONG_PTR address, ThrownException& thrown)
     {
         memcpy(Memory + 0x100, &address, sizeof address);
-        CONTEXT context = {};
-        bool throwFound = true;
-        const bool found = RevuvIrez::FindThrownException(Thread.StackLimit, Thread, *Modules, *Scratch, thrown,
-                                                          context, throwFound);
-        EXPECT_FALSE(throwFound) << "no call of a throw is on the made-up stack";
-        return found;
+        auto found = std::make_unique<RevuvIrez::FoundThrow>();
+        found->CallFound = true;
+        const bool any =
+            RevuvIrez::FindThrownException(Thread.StackLimit, Thread, *Modules, *Scratch, *found);
+        EXPECT_FALSE(found->CallFound) << "no call of a throw is on the made-up stack";
+        thrown = found->Exception;
+        return any;
     }
 
     // A copy of the header and the first two words of the object at object, in the second page; the
@@ -193,8 +196,8 @@ TEST_F(ThrownSearch, AHeaderThatDoesNotCheckOutIsLeftAlone)
     };
     const Case cases[] = {
         {"intact", [](BYTE*, ExceptionHeader&) {}, true, true},
-        {"another class", [](BYTE*, ExceptionHeader& header) { header.UnwindHeader.exception_class ^= 1; }, false,
-         false},
+        {"another class", [](BYTE*, ExceptionHeader& header) { header.UnwindHeader.exception_class ^= 1; },
+         false, false},
         {"a type outside every module",
          [](BYTE* object, ExceptionHeader& header) { header.ExceptionType = object; }, false, false},
         {"a type that is no type_info", [](BYTE*, ExceptionHeader& header) { header.ExceptionType = &plain; },
