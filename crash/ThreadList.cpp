@@ -15,8 +15,9 @@ namespace
 {
 
 constexpr NTSTATUS StatusSuccess = 0;
-// The thread's basic information: ntdll's layout, which winternl.h leaves out.
-struct ThreadBasicInformation
+// What NtQueryInformationThread gives for ThreadBasicInformation: ntdll's layout, which winternl.h leaves
+// out.
+struct BasicThreadInformation
 {
     NTSTATUS ExitStatus;
     void* TebBaseAddress;
@@ -71,13 +72,12 @@ bool ReadSuspendedThread(DWORD threadId, ThreadScratch& scratch, FaultingThread&
     // Between the suspension and the resumption: no lock, no allocation, nothing but reads.
     scratch.Context = {};
     scratch.Context.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
-    ThreadBasicInformation basic = {};
+    BasicThreadInformation basic = {};
     NT_TIB block = {};
-    bool read =
-        GetThreadContext(handle.get(), &scratch.Context) != FALSE &&
-        NtQueryInformationThread(handle.get(), static_cast<THREADINFOCLASS>(0) /* ThreadBasicInformation */,
-                                 &basic, sizeof basic, nullptr) == StatusSuccess &&
-        ReadOwnMemory(basic.TebBaseAddress, &block, sizeof block);
+    bool read = GetThreadContext(handle.get(), &scratch.Context) != FALSE &&
+                NtQueryInformationThread(handle.get(), ThreadBasicInformation, &basic, sizeof basic,
+                                         nullptr) == StatusSuccess &&
+                ReadOwnMemory(basic.TebBaseAddress, &block, sizeof block);
     StackWalkScratch& walk = scratch.Walk;
     walk.CopyLength = 0;
     if (read)

@@ -18,6 +18,8 @@ namespace
 // The class of an exception thrown by a GCC C++ run time: "GNUCC++" and 0 for a primary exception.
 constexpr uint64_t GnuCppClass = 0x474e5543432b2b00ULL;
 constexpr size_t HeaderToObject = sizeof(ExceptionHeader);
+static_assert(offsetof(ExceptionHeader, UnwindHeader) + sizeof(_Unwind_Exception) == HeaderToObject,
+              "the thrown object follows the unwinder's header");
 constexpr size_t UnwindHeaderAt = offsetof(ExceptionHeader, UnwindHeader);
 
 // A std::type_info: its virtual table and its name.
