@@ -188,48 +188,34 @@ void AppendThrown(const ReportSnapshot& snapshot, ReportText& text) noexcept
                                      "thread's stack after abort()");
 }
 
-const char* TrustVerdictText(TrustVerdict verdict) noexcept
-{
-    switch (verdict)
-    {
-    case TrustVerdict::Checking:
-        return "being checked at the fault";
-    case TrustVerdict::CheckOff:
-        return "not checked (the check is off)";
-    case TrustVerdict::NotListed:
-        return "not listed in the manifests";
-    case TrustVerdict::VerifiedBefore:
-        return "checked before";
-    case TrustVerdict::Matched:
-        return "matched";
-    case TrustVerdict::Mismatch:
-        return "failed (MD5 mismatch)";
-    case TrustVerdict::AnalyzeFailed:
-        return "failed (not a readable PE image)";
-    case TrustVerdict::NotChecked:
-        return "not checked (out of memory)";
-    }
-    return "unknown";
-}
+// What each verdict and each state of the first check is called, in the order of their enums.
+constexpr const char* TrustVerdictTexts[] = {
+    "being checked at the fault",
+    "not checked (the check is off)",
+    "not listed in the manifests",
+    "checked before",
+    "matched",
+    "failed (MD5 mismatch)",
+    "failed (not a readable PE image)",
+    "not checked (out of memory)",
+};
+static_assert(sizeof TrustVerdictTexts / sizeof *TrustVerdictTexts ==
+              static_cast<size_t>(TrustVerdict::NotChecked) + 1);
+constexpr const char* TrustSetupTexts[] = {
+    "not run",
+    "loading the manifests at the fault",
+    "ran",
+    "ran, no hall manifest found",
+    "ran, a game manifest did not load",
+    "ran out of memory loading the manifests",
+};
+static_assert(sizeof TrustSetupTexts / sizeof *TrustSetupTexts ==
+              static_cast<size_t>(TrustSetup::OutOfMemory) + 1);
 
-const char* TrustSetupText(TrustSetup setup) noexcept
+// The text of a value read from the record, which a broken process may have left as anything.
+template <size_t Count> const char* TextOf(const char* const (&texts)[Count], int value) noexcept
 {
-    switch (setup)
-    {
-    case TrustSetup::NotRun:
-        return "not run";
-    case TrustSetup::Running:
-        return "loading the manifests at the fault";
-    case TrustSetup::Loaded:
-        return "ran";
-    case TrustSetup::HallNotFound:
-        return "ran, no hall manifest found";
-    case TrustSetup::GameNotLoaded:
-        return "ran, a game manifest did not load";
-    case TrustSetup::OutOfMemory:
-        return "ran out of memory loading the manifests";
-    }
-    return "unknown";
+    return value >= 0 && static_cast<size_t>(value) < Count ? texts[value] : "unknown";
 }
 
 void AppendPromptAnswer(int answer, ReportText& text) noexcept
@@ -247,8 +233,7 @@ void AppendTrust(const TrustState* trust, ReportText& text) noexcept
         text.Append("  State: not recorded\n");
         return;
     }
-    const auto setup = static_cast<TrustSetup>(trust->Setup.load(std::memory_order_acquire));
-    text.Append("  State: %s", TrustSetupText(setup));
+    text.Append("  State: %s", TextOf(TrustSetupTexts, trust->Setup.load(std::memory_order_acquire)));
     AppendPromptAnswer(trust->HallPromptAnswer, text);
     text.Append("\n");
     if (trust->PolicyRead.load(std::memory_order_acquire))
@@ -281,9 +266,8 @@ void AppendTrust(const TrustState* trust, ReportText& text) noexcept
         const TrustedLibrary& library = trust->Libraries[i];
         text.Append("  Library: ");
         text.AppendUtf8(library.Path);
-        text.Append(
-            " {%s}: %s", text.Utf8(library.CallerTag),
-            TrustVerdictText(static_cast<TrustVerdict>(library.Verdict.load(std::memory_order_acquire))));
+        text.Append(" {%s}: %s", text.Utf8(library.CallerTag),
+                    TextOf(TrustVerdictTexts, library.Verdict.load(std::memory_order_acquire)));
         AppendPromptAnswer(library.PromptAnswer.load(std::memory_order_acquire), text);
         text.Append("\n");
     }
