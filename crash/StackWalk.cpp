@@ -8,6 +8,7 @@
 #include <windows.h> // OpenThread, GetCurrentProcess
 
 #include <cstring>
+#include <optional>
 
 namespace RevuvIrez
 {
@@ -81,9 +82,10 @@ void WalkFrames(const FaultingThread& thread, const WalkStart& start, const Modu
         OpenThread(THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE, thread.ThreadId));
     const HANDLE threadHandle = opened ? opened.get() : GetCurrentThread();
     const HANDLE process = GetCurrentProcess();
-    IgnoreResult(
-        dbghelp->SetOptions(SYMOPT_DEFERRED_LOADS | SYMOPT_FAIL_CRITICAL_ERRORS | SYMOPT_NO_PROMPTS));
-    const bool initialised = dbghelp->Initialize(process, nullptr, TRUE) != FALSE;
+    // A walk outside the session of a report has one of its own.
+    std::optional<StackWalkSession> ownSession;
+    if (!StackWalkSession::Open())
+        ownSession.emplace();
     WalkedCopy = &scratch;
     for (int walked = 0;
          walked < MaxWalkedFrames &&
@@ -97,11 +99,37 @@ void WalkFrames(const FaultingThread& thread, const WalkStart& start, const Modu
         scanFrom = frame.AddrReturn.Offset != 0 ? static_cast<ULONG_PTR>(frame.AddrStack.Offset) : 0;
     }
     WalkedCopy = nullptr;
-    if (initialised)
-        IgnoreResult(dbghelp->Cleanup(process));
 }
 
+// Whether a session is open; the writer is the only thread that walks.
+bool SessionOpen = false;
+
 } // namespace
+
+StackWalkSession::StackWalkSession() noexcept
+{
+    const DbghelpFunctions* dbghelp = DbghelpLibrary();
+    if (dbghelp == nullptr || SessionOpen)
+        return;
+    IgnoreResult(
+        dbghelp->SetOptions(SYMOPT_DEFERRED_LOADS | SYMOPT_FAIL_CRITICAL_ERRORS | SYMOPT_NO_PROMPTS));
+    Initialised = dbghelp->Initialize(GetCurrentProcess(), nullptr, TRUE) != FALSE;
+    SessionOpen = true;
+    Owner = true;
+}
+
+StackWalkSession::~StackWalkSession()
+{
+    if (Initialised)
+        IgnoreResult(DbghelpLibrary()->Cleanup(GetCurrentProcess()));
+    if (Owner)
+        SessionOpen = false;
+}
+
+bool StackWalkSession::Open() noexcept
+{
+    return SessionOpen;
+}
 
 bool InCode(const ModuleList& modules, ULONG_PTR address) noexcept
 {

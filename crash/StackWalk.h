@@ -33,6 +33,25 @@ struct StackWalkScratch
     BYTE Copy[StackCopySize] = {};
 };
 
+// dbghelp's symbol handler for the walks of one report: initialised once for them all, since each
+// initialisation reads every loaded module, and cleaned up at the end. A walk outside a session opens one
+// of its own.
+class StackWalkSession
+{
+public:
+    StackWalkSession() noexcept;
+    ~StackWalkSession();
+    StackWalkSession(const StackWalkSession&) = delete;
+    StackWalkSession& operator=(const StackWalkSession&) = delete;
+
+    // Whether a session is open now.
+    [[nodiscard]] static bool Open() noexcept;
+
+private:
+    bool Owner = false;       // this object opened the session, which was not open before
+    bool Initialised = false; // dbghelp's handler is initialised and must be cleaned up
+};
+
 // Copies size bytes at address into out, from the scratch's copy of the stack where they lie in it and
 // from memory elsewhere; false where they cannot all be read.
 [[nodiscard]] bool ReadStackMemory(const StackWalkScratch& scratch, ULONG_PTR address, void* out,

@@ -105,6 +105,7 @@ bool ReadSuspendedThread(DWORD threadId, ThreadScratch& scratch, FaultingThread&
 void GatherThreads(const FaultingThread& faulting, const CONTEXT* fromThrow, const ModuleList& modules,
                    ThreadScratch& scratch, ThreadList& threads) noexcept
 {
+    const StackWalkSession session; // one for every thread's walk
     threads.Count = 0;
     ThreadRecord& first = threads.Entries[threads.Count++];
     first.ThreadId = faulting.ThreadId;

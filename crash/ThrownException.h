@@ -35,7 +35,7 @@ struct ExceptionHeader
     int HandlerCount;
     int HandlerSwitchValue;
     const void* ActionRecord;
-    const void* LanguageSpecificData;
+    const void* Lsda; // the handler frame's exception table
     uintptr_t CatchTemp;
     void* AdjustedPtr;
     _Unwind_Exception UnwindHeader;
