@@ -125,6 +125,13 @@ protected:
     std::optional<DWORD> RunFault(const wchar_t* variable, const std::wstring& fault)
     {
         Hall.Reseal();
+        return RunSealedFault(variable, fault);
+    }
+
+    // The same on the hall as it is sealed now, with a damaged-files prompt answered with Cancel.
+    std::optional<DWORD> RunSealedFault(const wchar_t* variable, const std::wstring& fault)
+    {
+        BoxAnswerer answerer(DamagedFilesCaption, IDCANCEL);
         Hall.Options.Environment[L"REVUVIREZ_KICKOFF_FAULT"] = L"";
         Hall.Options.Environment[L"REVUVIREZ_SCRIBO_FAULT"] = L"";
         Hall.Options.Environment[variable] = fault;
@@ -504,6 +511,29 @@ TEST_F(CrashReport, NamesTheSwitchThatTurnedTheTrustCheckOff)
         return line.rfind("  Library: " + hall + "\\Common\\Scribo.dll {", 0) == 0 &&
                line.find("}: not checked (the check is off)") != std::string::npos;
     })) << summary;
+}
+
+// The log library damaged after the sealing: the summary names its verdict and the prompt's answer
+// (Cancel, so the host goes on and loads it).
+TEST_F(CrashReport, NamesADamagedLibraryAndThePromptsAnswer)
+{
+    Hall.Reseal();
+    DamageCode(Hall / L"Common\\Scribo.dll");
+    EXPECT_EQ(RunSealedFault(L"REVUVIREZ_KICKOFF_FAULT", L"read"), EXCEPTION_ACCESS_VIOLATION);
+    const std::vector<std::wstring> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string summary = ReadReport(reports[0]).Summary;
+    const std::vector<std::string> lines = SectionLines(summary, "Trust check:");
+    const std::string hall = TestHarness::Narrow(Hall.Dir());
+    const auto verdict = [&](const std::string& library) {
+        const auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.rfind("  Library: " + hall + "\\" + library + " {", 0) == 0;
+        });
+        return found == lines.end() ? std::string("(none)") : found->substr(found->find("}: ") + 3);
+    };
+    EXPECT_EQ(verdict("Common\\Scribo.dll"),
+              "failed (MD5 mismatch); the damaged-files prompt returned 1 (go on)")
+        << summary;
 }
 
 TEST_F(CrashReport, KeepsTheTenNewestReports)
