@@ -93,7 +93,9 @@ for entry in \
         sed -n '/^  \.\.\. [0-9]* frames repeated \.\.\.$/,$p' <<<"$stack" | grep -q "$frame$named" || found=1
     fi
     if [ $found -ne 0 ]; then
-        echo "crash_symbolize_check: $component $fault: the stack does not name $function, then $caller:" >&2
+        wanted="$function, then $caller"
+        [ "$fault" = stack ] && wanted="FaultRecurse, the frames repeated, then $function and $caller"
+        echo "crash_symbolize_check: $component $fault: the stack does not name $wanted:" >&2
         sed -n '/^Faulting thread /,/^Modules:/p' <<<"$symbolised" >&2
         failures=$((failures + 1))
     fi
