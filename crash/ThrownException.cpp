@@ -105,9 +105,9 @@ bool ReadMessage(ULONG_PTR object, ThrownException& thrown) noexcept
     return true;
 }
 
-// Whether the header at address is a thrown exception's whose type checks out: its class, a type_info in a
-// module with a readable name, and a thrown object whose virtual table is in the same module where the
-// type is a class with one. Fills thrown.
+// Whether the header at address is a thrown exception's whose type checks out: its class, a handler, a
+// type_info in a module with a readable name, and a thrown object whose virtual table is in the same
+// module where the type is a class with one. Fills thrown.
 bool ReadHeader(ULONG_PTR header, const ModuleList& modules, ThrownException& thrown) noexcept
 {
     ExceptionHeader fields = {};
@@ -118,7 +118,9 @@ bool ReadHeader(ULONG_PTR header, const ModuleList& modules, ThrownException& th
     const auto typeInfo = reinterpret_cast<ULONG_PTR>(fields.ExceptionType);
     const ModuleRecord* typeModule = ModuleAt(modules, typeInfo);
     TypeInfoHead type = {};
-    if (exceptionClass != GnuCppClass || typeModule == nullptr ||
+    // An exception whose catch ended has no handler left, and its memory may be free: one that std::terminate
+    // took, or a catch block still holds, has one (negative while it is rethrown).
+    if (exceptionClass != GnuCppClass || fields.HandlerCount == 0 || typeModule == nullptr ||
         !ReadOwnMemory(typeInfo, &type, sizeof type) || ModuleAt(modules, type.VirtualTable) != typeModule)
         return false;
     char name[sizeof thrown.TypeName] = {};

@@ -198,6 +198,8 @@ TEST_F(ThrownSearch, AHeaderThatDoesNotCheckOutIsLeftAlone)
         {"intact", [](BYTE*, ExceptionHeader&) {}, true, true},
         {"another class", [](BYTE*, ExceptionHeader& header) { header.UnwindHeader.exception_class ^= 1; },
          false, false},
+        {"no handler: its catch is over and its memory may be free",
+         [](BYTE*, ExceptionHeader& header) { header.HandlerCount = 0; }, false, false},
         {"a type outside every module",
          [](BYTE* object, ExceptionHeader& header) { header.ExceptionType = object; }, false, false},
         {"a type that is no type_info", [](BYTE*, ExceptionHeader& header) { header.ExceptionType = &plain; },
