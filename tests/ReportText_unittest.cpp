@@ -603,3 +603,32 @@ TEST(ReportText, ATypeNameIsDemangledInItsCommonForms)
     RevuvIrez::DemangleTypeName("St13runtime_error", small, sizeof small);
     EXPECT_STREQ(small, "std::ru");
 }
+
+// The process's lines where the system could not give its times or its memory, and a command line far
+// longer than a path, converted a piece at a time with no pair of UTF-16 halves split between pieces.
+TEST(ReportText, TheProcessLinesSayWhatIsNotKnownAndKeepALongCommandLineWhole)
+{
+    auto snapshot = KickoffReadFault();
+    snapshot->Process.TimesKnown = false;
+    snapshot->Process.MemoryKnown = false;
+    EXPECT_EQ(Between(Format(*snapshot), "Started: ", "Exception: "),
+              "Started: unknown\nCommand line: \"Z:\\hall\\RevuvIrezHall.exe\" -Spiel=Z\xc3\xa4hler\nMemory: "
+              "unknown\n");
+
+    // U+1F3B2 (a die) is a pair of halves in UTF-16 and 4 bytes in UTF-8. A piece holds an odd number of
+    // units, so a line of them alone has a pair across the end of the first piece; after a letter, not.
+    for (const bool letterFirst : {false, true})
+    {
+        std::wstring commandLine = letterFirst ? L"a" : L"";
+        std::string expected = letterFirst ? "a" : "";
+        for (int i = 0; i < 1500; ++i)
+        {
+            commandLine += L"\U0001F3B2";
+            expected += "\xf0\x9f\x8e\xb2";
+        }
+        (void)wcscpy(snapshot->Process.CommandLine, commandLine.c_str());
+        EXPECT_EQ(Between(Format(*snapshot), "Command line: ", "Memory: "),
+                  "Command line: " + expected + "\n")
+            << letterFirst;
+    }
+}
