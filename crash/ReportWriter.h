@@ -14,7 +14,10 @@
 namespace RevuvIrez
 {
 
-constexpr size_t ReportTextSize = 256 * 1024; // a summary longer than this is cut off
+// A summary longer than this is cut off. One with 64 threads of 64 frames in modules of common names
+// (about 180 KB), 512 modules of long paths (about 170 KB), a command line of 32767 units (at most 98 KB)
+// and the trust check fits.
+constexpr size_t ReportTextSize = 512 * 1024;
 
 // Everything the writer works in, made ahead: nothing is allocated once a fault has come.
 struct ReportWriter

@@ -22,7 +22,7 @@ using RevuvIrez::ReportText;
 namespace
 {
 
-constexpr size_t SummarySize = 128 * 1024; // what the writer formats into
+constexpr size_t SummarySize = 128 * 1024; // a storage that 512 modules of long paths overflow
 
 ModuleRecord& AddModule(ReportSnapshot& snapshot, ULONG_PTR base, ULONG_PTR size, DWORD timeStamp,
                         const char* version, const wchar_t* path)
@@ -256,8 +256,8 @@ TEST(ReportText, AStackWithoutScannedFramesHasNoNoteUnderIt)
               "Faulting thread 284:\n  #0 Kickoff.dll+0x1715\n  #1 Kickoff.dll+0x1dc55\n");
 }
 
-// 512 modules of long paths take more than the summary's 128 KiB: the text stops there, whole up to the
-// last byte that fits, and nothing is written past it.
+// 512 modules of long paths take more than 128 KiB: the text stops there, whole up to the last byte that
+// fits, and nothing is written past it.
 TEST(ReportText, ATextThatDoesNotFitIsCutAtTheEndOfItsStorage)
 {
     auto snapshot = KickoffReadFault();
