@@ -39,7 +39,9 @@ struct StackWalkScratch
 class StackWalkSession
 {
 public:
+    // Opens the session, unless one is open already.
     StackWalkSession() noexcept;
+    // Closes the session this object opened.
     ~StackWalkSession();
     StackWalkSession(const StackWalkSession&) = delete;
     StackWalkSession& operator=(const StackWalkSession&) = delete;
