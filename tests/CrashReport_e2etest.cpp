@@ -359,6 +359,19 @@ void ExpectCollapsedRecursion(const std::string& summary, const FaultingComponen
         << summary;
 }
 
+// The verdict of the trust check's line for the library (below the hall), or "(none)" without one.
+std::string LibraryVerdict(const std::string& summary, const std::wstring& hallDir,
+                           const std::string& library)
+{
+    const std::string head = "  Library: " + TestHarness::Narrow(hallDir) + "\\" + library + " {";
+    for (const std::string& line : SectionLines(summary, "Trust check:"))
+    {
+        if (line.rfind(head, 0) == 0 && line.find("}: ") != std::string::npos)
+            return line.substr(line.find("}: ") + 3);
+    }
+    return "(none)";
+}
+
 // The trust check ran in the installed hall: its root, its manifest and the log library, which it
 // verified, are named.
 void ExpectTrustCheck(const std::string& summary, const std::wstring& hallDir)
@@ -374,10 +387,7 @@ void ExpectTrustCheck(const std::string& summary, const std::wstring& hallDir)
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
         return line.rfind("  Manifest: " + hall + "\\RevuvIrezSeal.dat (", 0) == 0;
     })) << summary;
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.rfind("  Library: " + hall + "\\Common\\Scribo.dll {", 0) == 0 &&
-               line.find("}: matched") == line.size() - 10;
-    })) << summary;
+    EXPECT_EQ(LibraryVerdict(summary, hallDir, "Common\\Scribo.dll"), "matched") << summary;
 }
 
 // The summary's module lines, "  0xBASE 0xSIZE STAMP VERSION ID PATH": each one's debug id by its file
@@ -492,48 +502,44 @@ TEST_F(CrashReport, AnIntactRunWritesNone)
     EXPECT_EQ(GetFileAttributesW(Crashes().c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-// AuxClientData.ini's Disable=1 switches the check off: the summary names that switch, and the log
-// library as left unchecked for it.
-TEST_F(CrashReport, NamesTheSwitchThatTurnedTheTrustCheckOff)
+// The trust check's record as the summary gives it: switched off by AuxClientData.ini's Disable=1, the log
+// library is left unchecked; damaged after the sealing, it fails and the prompt's answer (Cancel, so the
+// host goes on and loads it) is named.
+TEST_F(CrashReport, NamesTheTrustChecksSwitchAndVerdictOfEachCase)
 {
-    WriteText(Hall / L"config\\Dynamic\\AuxClientData.ini", "[FileSignCheck]\r\nDisable=1\r\n");
-    EXPECT_EQ(RunFault(L"REVUVIREZ_KICKOFF_FAULT", L"read"), EXCEPTION_ACCESS_VIOLATION);
-    const std::vector<std::wstring> reports = Reports();
-    ASSERT_EQ(reports.size(), 1u);
-    const std::string summary = ReadReport(reports[0]).Summary;
-    const std::vector<std::string> lines = SectionLines(summary, "Trust check:");
-    const std::string hall = TestHarness::Narrow(Hall.Dir());
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "  Switch: off by \\config\\Dynamic\\AuxClientData.ini [FileSignCheck] Disable=1"),
-              lines.end())
-        << summary;
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.rfind("  Library: " + hall + "\\Common\\Scribo.dll {", 0) == 0 &&
-               line.find("}: not checked (the check is off)") != std::string::npos;
-    })) << summary;
-}
-
-// The log library damaged after the sealing: the summary names its verdict and the prompt's answer
-// (Cancel, so the host goes on and loads it).
-TEST_F(CrashReport, NamesADamagedLibraryAndThePromptsAnswer)
-{
-    Hall.Reseal();
-    DamageCode(Hall / L"Common\\Scribo.dll");
-    EXPECT_EQ(RunSealedFault(L"REVUVIREZ_KICKOFF_FAULT", L"read"), EXCEPTION_ACCESS_VIOLATION);
-    const std::vector<std::wstring> reports = Reports();
-    ASSERT_EQ(reports.size(), 1u);
-    const std::string summary = ReadReport(reports[0]).Summary;
-    const std::vector<std::string> lines = SectionLines(summary, "Trust check:");
-    const std::string hall = TestHarness::Narrow(Hall.Dir());
-    const auto verdict = [&](const std::string& library) {
-        const auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.rfind("  Library: " + hall + "\\" + library + " {", 0) == 0;
-        });
-        return found == lines.end() ? std::string("(none)") : found->substr(found->find("}: ") + 3);
+    struct Case
+    {
+        const char* What;
+        void (*Prepare)(InstalledHall& hall);
+        const char* Switch;
+        const char* Verdict; // of Common\Scribo.dll
     };
-    EXPECT_EQ(verdict("Common\\Scribo.dll"),
-              "failed (MD5 mismatch); the damaged-files prompt returned 1 (go on)")
-        << summary;
+    // Each case leaves its change in the hall: the next one seals the damaged library again.
+    const Case cases[] = {
+        {"damaged", [](InstalledHall& hall) { DamageCode(hall / L"Common\\Scribo.dll"); },
+         "  Switch: on (Disable=0, DisableSignCheck=0)",
+         "failed (MD5 mismatch); the damaged-files prompt returned 1 (go on)"},
+        {"switched off",
+         [](InstalledHall& hall) {
+             WriteText(hall / L"config\\Dynamic\\AuxClientData.ini", "[FileSignCheck]\r\nDisable=1\r\n");
+         },
+         "  Switch: off by \\config\\Dynamic\\AuxClientData.ini [FileSignCheck] Disable=1",
+         "not checked (the check is off)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        RemoveTree(Crashes());
+        Hall.Reseal();
+        c.Prepare(Hall);
+        EXPECT_EQ(RunSealedFault(L"REVUVIREZ_KICKOFF_FAULT", L"read"), EXCEPTION_ACCESS_VIOLATION);
+        const std::vector<std::wstring> reports = Reports();
+        ASSERT_EQ(reports.size(), 1u);
+        const std::string summary = ReadReport(reports[0]).Summary;
+        const std::vector<std::string> lines = SectionLines(summary, "Trust check:");
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.Switch), lines.end()) << summary;
+        EXPECT_EQ(LibraryVerdict(summary, Hall.Dir(), "Common\\Scribo.dll"), c.Verdict) << summary;
+    }
 }
 
 TEST_F(CrashReport, KeepsTheTenNewestReports)
