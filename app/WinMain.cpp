@@ -1,6 +1,7 @@
 // Entry point of RevuvIrezHall.exe.
 #include "CMain.h"
 #include "crash/CrashReport.h"
+#include "trust/CheckFileTrust.h"
 #include "TaskbarIdentity.h"
 #include "util/IgnoreResult.h"
 
@@ -10,7 +11,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /* previousInstance */, PWSTR 
 {
     OutputDebugStringW(L"ZeltoHall timestamp WinMain");
     // First of all, so that a fault anywhere after it is reported; a hall without it runs as before.
-    RevuvIrez::IgnoreResult(RevuvIrez::InstallCrashReporter());
+    RevuvIrez::IgnoreResult(RevuvIrez::InstallCrashReporter(&RevuvIrez::ProcessTrustState()));
     RevuvIrez::SetTaskbarIdentity();
     int result = 0;
     {

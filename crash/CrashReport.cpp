@@ -9,13 +9,17 @@
 #include "CrashReport.h"
 
 #include "HandOver.h"
+#include "ProcessFacts.h"
 #include "ReportWriter.h"
+#include "ThrownException.h"
 #include "util/DbghelpFunctions.h"
 #include "util/IgnoreResult.h"
 
 #include <windows.h> // SetUnhandledExceptionFilter, RtlCaptureContext, TerminateProcess
 
 #include <csignal>
+#include <cstdlib>
+#include <exception>
 
 namespace RevuvIrez
 {
@@ -80,6 +84,20 @@ void AbortHandler(int) noexcept
     TheReporter.HandOver.HandOverAbort(AbortExceptionCode);
 }
 
+// The terminate handler that was in place before, the run time's, which names the exception on stderr.
+std::terminate_handler PreviousTerminate = nullptr;
+
+// An exception of the host's own code that escapes ends here, in the host's copy of the C++ run time (each
+// module has its own): its type and what() are taken for the report before abort(). A component's
+// exception ends in its own run time's handler, and the writer finds it through its header instead.
+void TerminateHandler() noexcept
+{
+    TakeCurrentException(TheReporter.Writer.HostThrown);
+    if (PreviousTerminate != nullptr)
+        PreviousTerminate();
+    abort();
+}
+
 } // namespace
 
 void CrashReporterStartupDone() noexcept
@@ -87,15 +105,19 @@ void CrashReporterStartupDone() noexcept
     TheReporter.HandOver.StartupDone();
 }
 
-bool InstallCrashReporter() noexcept
+bool InstallCrashReporter(const TrustState* trust) noexcept
 {
     // Without a folder the filter is set all the same: the writer then says why there is no report, and
     // the process still ends as below.
     IgnoreResult(TheReporter.Writer.Folder.Locate());
+    // Before the writer starts: it reads both only at a fault.
+    CopyCommandLine(TheReporter.Writer.Snapshot.Process);
+    TheReporter.Writer.Snapshot.Trust = trust;
     if (!TheReporter.HandOver.Start(WriterThread))
         return false;
     PreviousFilter = SetUnhandledExceptionFilter(CrashFilter);
     IgnoreResult(signal(SIGABRT, AbortHandler));
+    PreviousTerminate = std::set_terminate(TerminateHandler);
     return true;
 }
 

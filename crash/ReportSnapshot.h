@@ -3,13 +3,22 @@
 #pragma once
 
 #include "ModuleList.h"
+#include "trust/TrustState.h"
 
 #include <windows.h> // SYSTEMTIME, DWORD, ULONG_PTR
 
 namespace RevuvIrez
 {
 
-constexpr int MaxReportFrames = 64; // the walk and the scan after it, together
+// The summary's layout, which its second line names: a reader tells the layouts apart by it.
+constexpr int ReportFormat = 2;
+// A stack keeps its innermost and its outermost frames; those between are counted and left out, so that
+// a deep recursion costs neither the fault's frames nor the thread's start.
+constexpr int FirstFramesKept = 40;
+constexpr int LastFramesKept = 24;
+constexpr int MaxReportFrames = FirstFramesKept + LastFramesKept; // the most a stack lists
+constexpr int MaxReportThreads = 64;  // a process with more has the faulting one and the first others listed
+constexpr int MaxCommandLine = 32768; // UTF-16 units: the platform's limit for a command line, terminator too
 // A code the platform itself gives a fatal application exit; the report of a SIGABRT carries it.
 constexpr DWORD AbortExceptionCode = 0x40000015; // STATUS_FATAL_APP_EXIT
 
@@ -20,18 +29,67 @@ struct HostDescription
     char Windows[128] = {};    // "major.minor.build service-pack, architecture", or "unknown"
 };
 
-// One line of the faulting thread's stack.
+// The process at the fault.
+struct ProcessFacts
+{
+    bool TimesKnown = false;
+    SYSTEMTIME Started = {}; // UTC
+    ULONGLONG UptimeMs = 0;  // from the start to the report's time
+    bool MemoryKnown = false;
+    SIZE_T WorkingSet = 0; // bytes
+    SIZE_T PeakWorkingSet = 0;
+    SIZE_T PrivateBytes = 0;
+    wchar_t CommandLine[MaxCommandLine] = {}; // copied at start-up
+};
+
+// How a frame was found.
+enum class FrameSource : unsigned char
+{
+    Walked,    // by the stack walk
+    Scanned,   // a code address on the stack above where the walk ended, so possibly stale
+    FromThrow, // walked from the call of the run time's throw, found through the exception it threw
+};
+
+// One line of a stack.
 struct FrameRecord
 {
     ULONG_PTR Address = 0;
-    bool Scanned = false; // found on the stack above where the walk ended, so possibly stale
+    FrameSource Source = FrameSource::Walked;
 };
 
-// The lines of the stack, innermost first.
+// A stack, innermost first, as the report keeps it: the first frames, the last ones in a ring, and how
+// many there were in all.
 struct FrameList
 {
-    int Count = 0;
-    FrameRecord Entries[MaxReportFrames];
+    int Count = 0; // every frame added, kept or not
+    FrameRecord First[FirstFramesKept];
+    FrameRecord Last[LastFramesKept]; // frame n past the first ones at (n - FirstFramesKept) % LastFramesKept
+    // Whether each frame left out has the address of one of the first frames: a recursion.
+    bool LeftOutRepeat = true;
+};
+
+// Adds a frame as the outermost one so far; past the first frames it takes the oldest place of the ring.
+void AddFrame(FrameList& frames, ULONG_PTR address, FrameSource source) noexcept;
+// How many frames of the list are kept.
+[[nodiscard]] int KeptFrames(const FrameList& frames) noexcept;
+// The kept frame at index (0 to KeptFrames - 1) into record, with its number in the whole stack.
+void KeptFrame(const FrameList& frames, int index, FrameRecord& record, int& number) noexcept;
+
+// One thread of the process.
+struct ThreadRecord
+{
+    DWORD ThreadId = 0;
+    bool Walked = false; // whether its context could be read; without it the thread has no frames
+    FrameList Frames;
+};
+
+// The threads, the faulting one first.
+struct ThreadList
+{
+    int Count = 0;        // kept
+    int Listed = 0;       // how many threads the system listed for the process, the writer's own not counted
+    bool Complete = true; // false where the system's list of threads could not be read
+    ThreadRecord Entries[MaxReportThreads];
 };
 
 // The exception as its record gives it.
@@ -44,6 +102,24 @@ struct ExceptionFacts
     ULONG_PTR Parameters[2] = {};
 };
 
+// Where the facts of an escaped C++ exception come from.
+enum class ThrownSource : unsigned char
+{
+    None,
+    TerminateHandler, // the host's own terminate handler, in its own run time, before abort()
+    ExceptionHeader,  // the run time's header of the exception, found through the faulting thread's stack
+};
+
+// The C++ exception that ended in abort(), where one is known.
+struct ThrownException
+{
+    ThrownSource Source = ThrownSource::None;
+    char TypeName[128] = {}; // as the type_info names it, mangled ("St13runtime_error")
+    bool HasMessage = false;
+    char Message[512] = {}; // what(), cut to fit
+    ULONG_PTR TypeInfo = 0; // the type_info's address, which names the module of the run time that threw
+};
+
 // Everything the report's text is made from.
 struct ReportSnapshot
 {
@@ -51,9 +127,12 @@ struct ReportSnapshot
     HostDescription Host;
     DWORD ProcessId = 0;
     DWORD ThreadId = 0; // the faulting thread
+    ProcessFacts Process;
     ExceptionFacts Exception;
+    ThrownException Thrown;
     ModuleList Modules;
-    FrameList Frames;
+    ThreadList Threads;                // the first is the faulting thread
+    const TrustState* Trust = nullptr; // the trust check's record, or null without one
 };
 
 } // namespace RevuvIrez

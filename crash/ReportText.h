@@ -23,6 +23,8 @@ public:
     void Append(const char* format, ...) noexcept;
     // The UTF-8 form of text in a buffer of this object's, cut to fit it; valid until the next call.
     [[nodiscard]] const char* Utf8(const wchar_t* text) noexcept;
+    // Appends the UTF-8 form of text, however long, a piece at a time through that buffer.
+    void AppendUtf8(const wchar_t* text) noexcept;
 
     // The text so far, not terminated.
     [[nodiscard]] const char* Data() const noexcept { return Storage; }
@@ -42,7 +44,8 @@ private:
 // The report's line for Windows from version, "6.1.7601 Service Pack 1, x64", into out.
 void DescribeWindows(const WindowsVersion& version, char* out, size_t size) noexcept;
 
-// Appends the summary of snapshot to text: the host and the exception, the stack, the loaded modules.
+// Appends the summary of snapshot to text: the host, the process and the exception, the trust check, every
+// thread's stack (the faulting thread's first) and the loaded modules.
 void FormatReport(const ReportSnapshot& snapshot, ReportText& text) noexcept;
 
 } // namespace RevuvIrez

@@ -2,7 +2,9 @@
 
 #include "DumpCodeView.h"
 #include "ModuleList.h"
+#include "ProcessFacts.h"
 #include "ReportText.h"
+#include "ThrownException.h"
 #include "util/DbghelpFunctions.h"
 #include "util/IgnoreResult.h"
 #include "util/UniqueHandle.h"
@@ -40,6 +42,21 @@ void SayNotWritten(const wchar_t* path, DWORD error) noexcept
     OutputDebugStringW(line);
 }
 
+// The escaped C++ exception of an abort into the snapshot: the host's own as its terminate handler took
+// it, a component's from its header on the stack. The context of the throw's call, or null where it was
+// not found.
+const CONTEXT* FindThrow(ReportWriter& writer, const RecordedFault& fault) noexcept
+{
+    ReportSnapshot& snapshot = writer.Snapshot;
+    snapshot.Thrown = fault.Signal ? writer.HostThrown : ThrownException{};
+    if (!fault.Signal || !FindThrownException(fault.Thread.Context->Esp, fault.Thread, snapshot.Modules,
+                                              writer.Threads.Walk, writer.Throw))
+        return nullptr;
+    if (snapshot.Thrown.Source == ThrownSource::None)
+        snapshot.Thrown = writer.Throw.Exception;
+    return writer.Throw.CallFound ? &writer.Throw.CallContext : nullptr;
+}
+
 // Gathers what the summary says of the fault into the writer's snapshot and writes the summary to path;
 // false, said on the debugger output, when the file cannot be made.
 [[nodiscard]] bool WriteSummaryFile(ReportWriter& writer, const RecordedFault& fault,
@@ -56,8 +73,10 @@ void SayNotWritten(const wchar_t* path, DWORD error) noexcept
     snapshot.ProcessId = GetCurrentProcessId();
     snapshot.ThreadId = fault.Thread.ThreadId;
     CopyFacts(*fault.Pointers->ExceptionRecord, fault.Signal, snapshot.Exception);
+    GatherProcessFacts(snapshot.Time, snapshot.Process);
     GatherModules(snapshot.Modules);
-    WalkStack(fault.Thread, snapshot.Modules, writer.Walk, snapshot.Frames);
+    const CONTEXT* fromThrow = FindThrow(writer, fault);
+    GatherThreads(fault.Thread, fromThrow, snapshot.Modules, writer.Threads, snapshot.Threads);
     ReportText text(writer.Text, sizeof writer.Text);
     FormatReport(snapshot, text);
     DWORD written = 0;

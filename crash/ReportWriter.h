@@ -6,20 +6,28 @@
 #include "ReportFolder.h"
 #include "ReportSnapshot.h"
 #include "StackWalk.h"
+#include "ThreadList.h"
+#include "ThrownException.h"
 
 #include <cstddef>
 
 namespace RevuvIrez
 {
 
-constexpr size_t ReportTextSize = 128 * 1024; // a summary longer than this is cut off
+// A summary longer than this is cut off. One with 64 threads of 64 frames in modules of common names
+// (about 180 KB), 512 modules of long paths (about 170 KB), a command line of 32767 units (at most 98 KB)
+// and the trust check fits.
+constexpr size_t ReportTextSize = 512 * 1024;
 
 // Everything the writer works in, made ahead: nothing is allocated once a fault has come.
 struct ReportWriter
 {
     ReportFolder Folder;
     ReportSnapshot Snapshot;
-    StackWalkScratch Walk;
+    ThreadScratch Threads;
+    // The host's own escaped exception, as its terminate handler took it; none for a component's.
+    ThrownException HostThrown;
+    FoundThrow Throw; // a component's, found on the stack
     char Text[ReportTextSize] = {};
 };
 

@@ -115,6 +115,14 @@ protected:
     std::optional<DWORD> RunFault(const wchar_t* variable, const std::wstring& fault, DWORD limitMs = 60000)
     {
         Hall.Reseal();
+        return RunSealedFault(variable, fault, limitMs);
+    }
+
+    // The same on the hall as it is sealed now, with a damaged-files prompt answered with Cancel.
+    std::optional<DWORD> RunSealedFault(const wchar_t* variable, const std::wstring& fault,
+                                        DWORD limitMs = 60000)
+    {
+        BoxAnswerer answerer(DamagedFilesCaption, IDCANCEL);
         Hall.Options.Environment[L"REVUVIREZ_KICKOFF_FAULT"] = L"";
         Hall.Options.Environment[L"REVUVIREZ_SCRIBO_FAULT"] = L"";
         Hall.Options.Environment[variable] = fault;
@@ -173,45 +181,68 @@ struct FaultCase
     const char* ExceptionLine; // what the summary's exception line holds
     bool InComponent;          // the exception's address is in the component (not in the run time's abort)
     const char* AccessLine;    // for an access violation, or null
-    // Only the report is checked, not the exit code: for a fault whose end the platform decides.
-    bool ExitUnchecked;
-    bool WalkedInComponent; // the component's frame is walked, not only found by the scan
-    bool DumpWhole = true;  // false where dbghelp itself faults on the broken module part-way
+    bool WalkedInComponent;    // the component's frame is walked, not only found by the scan
+    bool DumpWhole = true;     // false where dbghelp itself faults on the broken module part-way
+    // A deep recursion: its stack is cut to its first frames and its outermost ones, which reach the
+    // component's exported call, the host and the thread's start.
+    bool Recursion = false;
+    // The escaped exception's type line, after "C++ exception: " and before the module, and its message; the
+    // faulting thread's frames are all walked, none scanned.
+    const char* Thrown = nullptr;
+    const char* Message = nullptr;
+    bool WaitingThreadInComponent = false; // another thread waits in the component for the faulting one
 };
 
 constexpr char AccessViolation[] = "Exception: 0xc0000005 EXCEPTION_ACCESS_VIOLATION";
 const FaultCase FaultCases[] = {
     {L"read", EXCEPTION_ACCESS_VIOLATION, EXCEPTION_ACCESS_VIOLATION, AccessViolation, true,
-     "Access: read of address 0x00000000", false, true},
+     "Access: read of address 0x00000000", true},
     {L"write", EXCEPTION_ACCESS_VIOLATION, EXCEPTION_ACCESS_VIOLATION, AccessViolation, true,
-     "Access: write of address 0x00000000", false, true},
+     "Access: write of address 0x00000000", true},
     {L"thread", EXCEPTION_ACCESS_VIOLATION, EXCEPTION_ACCESS_VIOLATION, AccessViolation, true,
-     "Access: write of address 0x00000000", false, true},
+     "Access: write of address 0x00000000", true, true, false, nullptr, nullptr, true},
     // Two threads fault at once: the second waits for the first one's report and writes none.
     {L"twice", EXCEPTION_ACCESS_VIOLATION, EXCEPTION_ACCESS_VIOLATION, AccessViolation, true,
-     "Access: write of address 0x00000000", false, true},
+     "Access: write of address 0x00000000", true},
     // The executable's version resource points outside its image: the writer reads it for the summary,
     // and dbghelp for the dump, where the writer faults. The summary, written first, is whole, and the
     // process ends with the first fault's code.
     {L"version", EXCEPTION_ACCESS_VIOLATION, EXCEPTION_ACCESS_VIOLATION, AccessViolation, true,
-     "Access: read of address 0x00000000", false, true, false},
+     "Access: read of address 0x00000000", true, false},
     {L"stack", EXCEPTION_STACK_OVERFLOW, EXCEPTION_STACK_OVERFLOW,
-     "Exception: 0xc00000fd EXCEPTION_STACK_OVERFLOW", true, nullptr, false, true},
+     "Exception: 0xc00000fd EXCEPTION_STACK_OVERFLOW", true, nullptr, true, true, true},
     // The run time's terminate code, between the throw and abort(), keeps no frame pointer: the walk ends
-    // there, and the component's frames come from the scan.
-    {L"throw", AbortExitCode, AbortReportCode, "Exception: SIGABRT", false, nullptr, false, false},
-    {L"abort", AbortExitCode, AbortReportCode, "Exception: SIGABRT", false, nullptr, false, true},
+    // there and goes on from the call of the throw, which the exception's header on the stack leads to.
+    {L"throw", AbortExitCode, AbortReportCode, "Exception: SIGABRT", false, nullptr, true, false, false,
+     "std::runtime_error (St13runtime_error), thrown in the run time of ", "Message: stand-in fault\n"},
+    {L"abort", AbortExitCode, AbortReportCode, "Exception: SIGABRT", false, nullptr, true},
 };
 
-// The lines of the summary's stack, "  #N ..." each.
-std::vector<std::string> StackLines(const std::string& summary)
+// The lines of the summary under the heading that begins with heading, up to the next line that is not
+// indented.
+std::vector<std::string> SectionLines(const std::string& summary, const std::string& heading)
 {
     std::vector<std::string> lines;
-    std::istringstream text(summary.substr(summary.find("Stack:\n") + 7));
+    const size_t at = summary.find("\n" + heading);
+    if (at == std::string::npos)
+        return lines;
+    std::istringstream text(summary.substr(summary.find('\n', at + 1) + 1));
     std::string line;
-    while (std::getline(text, line) && line.rfind("  #", 0) == 0)
+    while (std::getline(text, line) && line.rfind("  ", 0) == 0)
         lines.push_back(line);
     return lines;
+}
+
+// The frame lines of the faulting thread's stack, "  #N ..." each.
+std::vector<std::string> StackLines(const std::string& summary)
+{
+    std::vector<std::string> frames;
+    for (const std::string& line : SectionLines(summary, "Faulting thread "))
+    {
+        if (line.rfind("  #", 0) == 0)
+            frames.push_back(line);
+    }
+    return frames;
 }
 
 // Whether the line is a frame in the module, and one the walk found (not the scan after it) if walked.
@@ -239,6 +270,119 @@ void ExpectComponentStack(const std::string& summary, const FaultingComponent& c
     EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [&](const std::string& line) {
         return FrameIn(line, component.Module, fault.WalkedInComponent);
     })) << summary;
+}
+
+// The second line names the format, and the process's lines follow the one of its id.
+void ExpectProcessLines(const std::string& summary)
+{
+    EXPECT_EQ(summary.find("RevuvIrezHall crash report\nReport format: 2\nTime: "), 0u) << summary;
+    const size_t process = summary.find("\nProcess: ");
+    ASSERT_NE(process, std::string::npos) << summary;
+    std::istringstream text(summary.substr(process + 1));
+    std::string line;
+    std::vector<std::string> lines;
+    while (lines.size() < 4 && std::getline(text, line))
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1].rfind("Started: ", 0), 0u) << summary;
+    EXPECT_NE(lines[1].find(" UTC, uptime "), std::string::npos) << summary;
+    EXPECT_EQ(lines[2].rfind("Command line: \"", 0), 0u) << summary;
+    EXPECT_NE(lines[2].find("\\RevuvIrezHall.exe\""), std::string::npos) << summary;
+    EXPECT_EQ(lines[3].rfind("Memory: working set ", 0), 0u) << summary;
+    EXPECT_EQ(lines[3].find(" 0 KiB"), std::string::npos) << "no figure can be 0\n" << summary;
+}
+
+// The faulting thread first, under its heading with the id of the process line, then the others it counts,
+// each with its id and a stack; with waitingInComponent, one of them has a frame of the component.
+void ExpectThreads(const std::string& summary, const FaultingComponent& component, bool waitingInComponent)
+{
+    const size_t process = summary.find("Process: ");
+    ASSERT_NE(process, std::string::npos);
+    const std::string faultingId =
+        summary.substr(summary.find(", thread ", process) + 9,
+                       summary.find('\n', process) - summary.find(", thread ", process) - 9);
+    const size_t faulting = summary.find("\nFaulting thread " + faultingId + ":\n");
+    ASSERT_NE(faulting, std::string::npos) << summary;
+    const size_t firstOther = summary.find("\nThread ");
+    EXPECT_TRUE(firstOther == std::string::npos || firstOther > faulting) << summary;
+    const size_t counted = summary.find("\nOther threads: ", faulting);
+    ASSERT_NE(counted, std::string::npos) << summary;
+    const int others = std::stoi(summary.substr(counted + 16));
+    int sections = 0;
+    bool inComponent = false;
+    for (size_t at = summary.find("\nThread ", counted); at != std::string::npos;
+         at = summary.find("\nThread ", at + 1))
+    {
+        ++sections;
+        const std::string id = summary.substr(at + 8, summary.find(':', at) - at - 8);
+        EXPECT_NE(id, faultingId) << summary;
+        EXPECT_EQ(id.find_first_not_of("0123456789"), std::string::npos) << summary;
+        const std::vector<std::string> lines = SectionLines(summary, "Thread " + id + ":");
+        ASSERT_FALSE(lines.empty()) << id << "\n" << summary;
+        EXPECT_EQ(lines[0].rfind("  #0 ", 0), 0u) << id << "\n" << summary;
+        inComponent = inComponent || std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+                          return line.find(" " + std::string(component.Module) + "+0x") != std::string::npos;
+                      });
+    }
+    EXPECT_EQ(sections, others) << summary;
+    if (waitingInComponent)
+    {
+        EXPECT_GE(others, 1) << summary;
+        EXPECT_TRUE(inComponent) << "the thread that waits for the faulting one\n" << summary;
+    }
+}
+
+// A recursion's stack: the component's frames, the line that counts those left out, then the outermost
+// frames: the component's again (its exported call), the host's, and the thread's start in the system's.
+void ExpectCollapsedRecursion(const std::string& summary, const FaultingComponent& component)
+{
+    const std::vector<std::string> lines = SectionLines(summary, "Faulting thread ");
+    const auto collapse = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("  ... ", 0) == 0 && line.find(" frames repeated ...") != std::string::npos;
+    });
+    ASSERT_NE(collapse, lines.end()) << summary;
+    EXPECT_TRUE(std::all_of(lines.begin(), collapse, [&](const std::string& line) {
+        return FrameIn(line, component.Module, true);
+    })) << summary;
+    const std::vector<std::string> outer(collapse + 1, lines.end());
+    const auto host = std::find_if(outer.begin(), outer.end(), [](const std::string& line) {
+        return FrameIn(line, "RevuvIrezHall.exe", true);
+    });
+    ASSERT_NE(host, outer.end()) << summary;
+    EXPECT_TRUE(host != outer.begin() && FrameIn(*(host - 1), component.Module, true)) << summary;
+    EXPECT_TRUE(FrameIn(outer.back(), "ntdll.dll", true) || FrameIn(outer.back(), "kernel32.dll", true))
+        << summary;
+}
+
+// The verdict of the trust check's line for the library (below the hall), or "(none)" without one.
+std::string LibraryVerdict(const std::string& summary, const std::wstring& hallDir,
+                           const std::string& library)
+{
+    const std::string head = "  Library: " + TestHarness::Narrow(hallDir) + "\\" + library + " {";
+    for (const std::string& line : SectionLines(summary, "Trust check:"))
+    {
+        if (line.rfind(head, 0) == 0 && line.find("}: ") != std::string::npos)
+            return line.substr(line.find("}: ") + 3);
+    }
+    return "(none)";
+}
+
+// The trust check ran in the installed hall: its root, its manifest and the log library, which it
+// verified, are named.
+void ExpectTrustCheck(const std::string& summary, const std::wstring& hallDir)
+{
+    const std::string hall = TestHarness::Narrow(hallDir);
+    const std::vector<std::string> lines = SectionLines(summary, "Trust check:");
+    const auto has = [&](const std::string& wanted) {
+        return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+    };
+    EXPECT_TRUE(has("  State: ran")) << summary;
+    EXPECT_TRUE(has("  Hall: " + hall)) << summary;
+    EXPECT_TRUE(has("  Switch: on (Disable=0, DisableSignCheck=0)")) << summary;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.rfind("  Manifest: " + hall + "\\RevuvIrezSeal.dat (", 0) == 0;
+    })) << summary;
+    EXPECT_EQ(LibraryVerdict(summary, hallDir, "Common\\Scribo.dll"), "matched") << summary;
 }
 
 // The summary's module lines, "  0xBASE 0xSIZE STAMP VERSION ID PATH": each one's debug id by its file
@@ -287,10 +431,7 @@ TEST_F(CrashReport, EachFaultOfEachComponentWritesOneReportNamingTheExceptionAnd
                          std::string(fault.Fault, fault.Fault + wcslen(fault.Fault)));
             RemoveTree(Crashes());
             const std::optional<DWORD> exitCode = RunFault(component.Variable, fault.Fault);
-            if (!fault.ExitUnchecked)
-            {
-                EXPECT_EQ(exitCode, fault.ExitCode);
-            }
+            EXPECT_EQ(exitCode, fault.ExitCode);
             const std::vector<std::wstring> reports = Reports();
             ASSERT_EQ(reports.size(), 1u);
             const Report report = ReadReport(reports[0]);
@@ -307,6 +448,26 @@ TEST_F(CrashReport, EachFaultOfEachComponentWritesOneReportNamingTheExceptionAnd
             }
             ExpectComponentStack(report.Summary, component, fault);
             ExpectDebugIds(report.Summary, component);
+            ExpectProcessLines(report.Summary);
+            ExpectThreads(report.Summary, component, fault.WaitingThreadInComponent);
+            ExpectTrustCheck(report.Summary, Hall.Dir());
+            if (fault.Recursion)
+                ExpectCollapsedRecursion(report.Summary, component);
+            if (fault.Thrown != nullptr)
+            {
+                EXPECT_NE(report.Summary.find(std::string("\nC++ exception: ") + fault.Thrown +
+                                              component.Module + "\n" + fault.Message),
+                          std::string::npos)
+                    << report.Summary;
+                const std::vector<std::string> lines = SectionLines(report.Summary, "Faulting thread ");
+                EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& line) {
+                    return line.find("(scanned)") != std::string::npos;
+                })) << report.Summary;
+            }
+            else
+            {
+                EXPECT_EQ(report.Summary.find("\nC++ exception: "), std::string::npos) << report.Summary;
+            }
             // The summary is whole: its module list, the last part, names the host.
             const size_t modules = report.Summary.find("Modules:\n");
             EXPECT_NE(report.Summary.find("\\RevuvIrezHall.exe\n", modules), std::string::npos)
@@ -331,6 +492,46 @@ TEST_F(CrashReport, AnIntactRunWritesNone)
     Hall.Options.Environment[L"REVUVIREZ_SCRIBO_FAULT"] = L"";
     EXPECT_EQ(Hall.Run().ExitCode, 0u);
     EXPECT_EQ(GetFileAttributesW(Crashes().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The trust check's record as the summary gives it: switched off by AuxClientData.ini's Disable=1, the log
+// library is left unchecked; damaged after the sealing, it fails and the prompt's answer (Cancel, so the
+// host goes on and loads it) is named.
+TEST_F(CrashReport, NamesTheTrustChecksSwitchAndVerdictOfEachCase)
+{
+    struct Case
+    {
+        const char* What;
+        void (*Prepare)(InstalledHall& hall);
+        const char* Switch;
+        const char* Verdict; // of Common\Scribo.dll
+    };
+    // Each case leaves its change in the hall: the next one seals the damaged library again.
+    const Case cases[] = {
+        {"damaged", [](InstalledHall& hall) { DamageCode(hall / L"Common\\Scribo.dll"); },
+         "  Switch: on (Disable=0, DisableSignCheck=0)",
+         "failed (MD5 mismatch); the damaged-files prompt returned 1 (go on)"},
+        {"switched off",
+         [](InstalledHall& hall) {
+             WriteText(hall / L"config\\Dynamic\\AuxClientData.ini", "[FileSignCheck]\r\nDisable=1\r\n");
+         },
+         "  Switch: off by \\config\\Dynamic\\AuxClientData.ini [FileSignCheck] Disable=1",
+         "not checked (the check is off)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        RemoveTree(Crashes());
+        Hall.Reseal();
+        c.Prepare(Hall);
+        EXPECT_EQ(RunSealedFault(L"REVUVIREZ_KICKOFF_FAULT", L"read"), EXCEPTION_ACCESS_VIOLATION);
+        const std::vector<std::wstring> reports = Reports();
+        ASSERT_EQ(reports.size(), 1u);
+        const std::string summary = ReadReport(reports[0]).Summary;
+        const std::vector<std::string> lines = SectionLines(summary, "Trust check:");
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.Switch), lines.end()) << summary;
+        EXPECT_EQ(LibraryVerdict(summary, Hall.Dir(), "Common\\Scribo.dll"), c.Verdict) << summary;
+    }
 }
 
 // Ten older reports, made as pairs with names that sort before any the host writes now; their base

@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,97 @@ TEST_F(FileTrustCheckTest, WithoutAHallItPromptsOnceAndVerifiesNothing)
     EXPECT_EQ(0u, Prompts(check, Other()));
     EXPECT_TRUE(check.Policy().HallRoot.empty());
     EXPECT_FALSE(check.WouldVerify(Scribo().c_str()));
+}
+
+// The record for the crash report, as the check writes it: how its first check went, the policy, the
+// games, and each library asked about with its verdict and the prompt's answer.
+TEST_F(FileTrustCheckTest, NotesWhatItDidInItsRecord)
+{
+    Settings("GameNum=2\r\nGame0=Chess\r\nGame1=Poker\r\n", "ScriboDebugger=1\r\n");
+    DamageCode(Other());
+    auto state = std::make_unique<TrustState>();
+    FileTrustCheck check(Hall / L"Bin", *state);
+    EXPECT_EQ(state->Setup.load(), static_cast<int>(TrustSetup::NotRun));
+    EXPECT_EQ(1u, Prompts(check, Scribo())); // for Poker's manifest; Scribo.dll matches
+    EXPECT_EQ(1u, Prompts(check, Other()));
+    EXPECT_EQ(0u, Prompts(check, Other()));
+    EXPECT_EQ(0u, Prompts(check, Hall / L"Common\\Unlisted.dll"));
+
+    EXPECT_EQ(state->Setup.load(), static_cast<int>(TrustSetup::GameNotLoaded));
+    EXPECT_EQ(state->HallPromptAnswer, 1);
+    EXPECT_TRUE(state->PolicyRead.load());
+    EXPECT_EQ(Hall.Path(), state->HallRoot);
+    EXPECT_EQ(state->TraceFlag, 1);
+    EXPECT_EQ(state->OffSwitch, TrustOffSwitch::None);
+    EXPECT_EQ(state->Records.load(), 3); // two of the hall's and Chess's one
+    ASSERT_EQ(state->GameCount.load(), 2);
+    EXPECT_EQ(std::wstring(state->Games[0].Name), L"Chess");
+    EXPECT_TRUE(state->Games[0].Loaded);
+    EXPECT_EQ(std::wstring(state->Games[1].Name), L"Poker");
+    EXPECT_FALSE(state->Games[1].Loaded);
+    struct Expected
+    {
+        std::wstring Path;
+        TrustVerdict Verdict;
+        int Answer;
+    };
+    const Expected libraries[] = {
+        {Scribo(), TrustVerdict::Matched, -1},
+        {Other(), TrustVerdict::Mismatch, 1},
+        {Other(), TrustVerdict::VerifiedBefore, -1},
+        {Hall / L"Common\\Unlisted.dll", TrustVerdict::NotListed, -1},
+    };
+    ASSERT_EQ(state->LibraryCount.load(), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::wstring(state->Libraries[i].Path), libraries[i].Path);
+        EXPECT_EQ(std::wstring(state->Libraries[i].CallerTag), L"CMain2");
+        EXPECT_EQ(state->Libraries[i].Verdict.load(), static_cast<int>(libraries[i].Verdict));
+        EXPECT_EQ(state->Libraries[i].PromptAnswer.load(), libraries[i].Answer);
+    }
+}
+
+// Which setting switched the check off, a hall that was not found, and a check with more libraries than
+// the record names.
+TEST_F(FileTrustCheckTest, NotesTheSwitchAndAHallNotFound)
+{
+    struct Case
+    {
+        const char* Aux;
+        const char* Debug;
+        TrustOffSwitch Off;
+        TrustVerdict Verdict;
+    };
+    const Case cases[] = {
+        {"Disable=1\r\n", "", TrustOffSwitch::AuxDisable, TrustVerdict::CheckOff},
+        {"", "DisableSignCheck=1\r\n", TrustOffSwitch::DebugSignCheckOff, TrustVerdict::CheckOff},
+        {"Disable=2\r\n", "DisableSignCheck=1\r\n", TrustOffSwitch::None, TrustVerdict::Matched},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.Aux) + c.Debug);
+        Settings(c.Aux, c.Debug);
+        auto state = std::make_unique<TrustState>();
+        FileTrustCheck check(Hall / L"Bin", *state);
+        EXPECT_EQ(0u, Prompts(check, Scribo()));
+        EXPECT_EQ(state->Setup.load(), static_cast<int>(TrustSetup::Loaded));
+        EXPECT_EQ(state->OffSwitch, c.Off);
+        EXPECT_EQ(state->Libraries[0].Verdict.load(), static_cast<int>(c.Verdict));
+    }
+
+    TempDir elsewhere;
+    auto state = std::make_unique<TrustState>();
+    FileTrustCheck check(elsewhere.Path(), *state);
+    EXPECT_EQ(1u, Prompts(check, Scribo()));
+    for (int i = 1; i < MaxTrustedLibraries + 3; ++i)
+        EXPECT_EQ(0u, Prompts(check, Other()));
+    EXPECT_EQ(state->Setup.load(), static_cast<int>(TrustSetup::HallNotFound));
+    EXPECT_EQ(state->HallPromptAnswer, 1);
+    EXPECT_FALSE(state->PolicyRead.load());
+    EXPECT_EQ(state->Libraries[0].Verdict.load(), static_cast<int>(TrustVerdict::NotListed));
+    EXPECT_EQ(state->LibraryCount.load(), MaxTrustedLibraries + 3);
+    EXPECT_EQ(std::wstring(state->Libraries[MaxTrustedLibraries - 1].Path), Other());
 }
 
 } // namespace

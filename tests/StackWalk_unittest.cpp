@@ -67,10 +67,13 @@ std::unique_ptr<ModuleList> OneModule(ULONG_PTR base, ULONG_PTR size, ULONG_PTR 
 std::vector<ULONG_PTR> Scanned(const FrameList& frames)
 {
     std::vector<ULONG_PTR> addresses;
-    for (int i = 0; i < frames.Count; ++i)
+    for (int i = 0; i < RevuvIrez::KeptFrames(frames); ++i)
     {
-        EXPECT_TRUE(frames.Entries[i].Scanned) << i;
-        addresses.push_back(frames.Entries[i].Address);
+        RevuvIrez::FrameRecord frame;
+        int number = 0;
+        RevuvIrez::KeptFrame(frames, i, frame, number);
+        EXPECT_EQ(frame.Source, RevuvIrez::FrameSource::Scanned) << i;
+        addresses.push_back(frame.Address);
     }
     return addresses;
 }
@@ -129,12 +132,24 @@ TEST_F(StackScan, StaysWithinTheStacksBounds)
     EXPECT_EQ(Scan(Stack.Address(0x10)), std::vector<ULONG_PTR>{});
 }
 
-TEST_F(StackScan, StopsWhenTheFramesAreFull)
+// A stack deeper than the frames kept: the scan goes on to the stack's base, so its outermost frames are
+// kept after the first ones, and those between counted.
+TEST_F(StackScan, KeepsTheOutermostFramesOfAStackDeeperThanTheFramesKept)
 {
-    Frames->Count = RevuvIrez::MaxReportFrames - 2;
+    *Frames = FrameList{};
+    for (int i = 0; i < RevuvIrez::MaxReportFrames - 2; ++i)
+        RevuvIrez::AddFrame(*Frames, CodeStart + 0x10, RevuvIrez::FrameSource::Walked);
     RevuvIrez::ScanStack(Stack.Address(0), Thread, *Modules, *Scratch, *Frames);
-    EXPECT_EQ(Frames->Count, RevuvIrez::MaxReportFrames);
-    EXPECT_EQ(Frames->Entries[RevuvIrez::MaxReportFrames - 1].Address, CodeEnd - 4);
+    ASSERT_EQ(Frames->Count, RevuvIrez::MaxReportFrames + 3);
+    RevuvIrez::FrameRecord frame;
+    int number = 0;
+    RevuvIrez::KeptFrame(*Frames, RevuvIrez::MaxReportFrames - 1, frame, number);
+    EXPECT_EQ(number, RevuvIrez::MaxReportFrames + 2);
+    EXPECT_EQ(frame.Address, CodeStart + 0x300);
+    EXPECT_EQ(frame.Source, RevuvIrez::FrameSource::Scanned);
+    RevuvIrez::KeptFrame(*Frames, RevuvIrez::FirstFramesKept, frame, number);
+    EXPECT_EQ(number, RevuvIrez::FirstFramesKept + 3);
+    EXPECT_TRUE(Frames->LeftOutRepeat); // the three left out are walked frames of the first frames' address
 }
 
 // A made-up image: a call (E8 rel32) at 0x800 to a function at 0x100, whose return address, 0x805, is

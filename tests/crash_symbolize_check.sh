@@ -34,13 +34,16 @@ check_debug_ids() {
     fi
 }
 # component, fault, the function the symbolised stack must name and the one on the line after it, both
-# walked. The run time's terminate code, between a throw and abort(), keeps no frame pointer, so the
-# thrower comes from the scan after the walk, among stale addresses: "-" checks no caller.
+# walked, and for a stack overflow the exported call under FaultIfAsked. The run time's terminate code,
+# between a throw and abort(), keeps no frame pointer: the walk goes on from the call of the throw, so the
+# thrower and its caller are walked too. A recursion's stack names FaultRecurse, then the line that counts
+# the frames left out, then the outermost frames: FaultIfAsked and the component's exported call.
 for entry in \
     Kickoff:read:FaultRead:FaultIfAsked Kickoff:write:FaultWrite:FaultIfAsked Kickoff:thread:FaultWrite:FaultThread \
-    Kickoff:abort:FaultAbort:FaultIfAsked Kickoff:throw:FaultThrow:- \
+    Kickoff:abort:FaultAbort:FaultIfAsked Kickoff:throw:FaultThrow:FaultThrowOut Kickoff:stack:FaultIfAsked:Run \
     Scribo:read:FaultRead:FaultIfAsked Scribo:write:FaultWrite:FaultIfAsked \
-    Scribo:thread:FaultWrite:FaultThread Scribo:abort:FaultAbort:FaultIfAsked Scribo:throw:FaultThrow:-; do
+    Scribo:thread:FaultWrite:FaultThread Scribo:abort:FaultAbort:FaultIfAsked Scribo:throw:FaultThrow:FaultThrowOut \
+    Scribo:stack:FaultIfAsked:CreateLogObjects; do
     IFS=: read -r component fault function caller <<<"$entry"
     if ! crash_hall_fault "$component" "$fault"; then
         failures=$((failures + 1))
@@ -51,14 +54,22 @@ for entry in \
     symbolised=$(bash "$source_dir/scripts/symbolize.sh" "$report" "$work/symbols")
     frame="^  #[0-9]* $component\.dll+0x[0-9a-f]*  "
     named="\(StandIn::\)\?$function\b.* at .*\.[ch]p\?p\?:[0-9]"
-    if [ "$caller" = - ]; then
-        grep -q "^  #[0-9]* $component\.dll+0x[0-9a-f]* .*$named" <<<"$symbolised"
-    else
-        grep -A1 "$frame$named" <<<"$symbolised" | grep -q "$frame\(.*::\)\?$caller\b.* at "
+    # The faulting thread's stack, which the other threads' follow.
+    stack=$(sed -n '/^Faulting thread /,/^Other threads:/p' <<<"$symbolised")
+    grep -A1 "$frame$named" <<<"$stack" | grep -q "$frame\(.*::\)\?$caller\b.* at "
+    found=$?
+    if [ "$fault" = stack ] && [ $found -eq 0 ]; then
+        recursion="$frame\(StandIn::\)\?FaultRecurse\b.* at "
+        sed -n '/^  \.\.\. [0-9]* frames repeated \.\.\.$/q;p' <<<"$stack" | tail -n +2 | grep -qv "$recursion" &&
+            found=1
+        grep -q '^  \.\.\. [0-9]* frames repeated \.\.\.$' <<<"$stack" || found=1
+        sed -n '/^  \.\.\. [0-9]* frames repeated \.\.\.$/,$p' <<<"$stack" | grep -q "$frame$named" || found=1
     fi
-    if [ $? -ne 0 ]; then
-        echo "crash_symbolize_check: $component $fault: the stack does not name $function, then $caller:" >&2
-        sed -n '/^Stack:/,/^Modules:/p' <<<"$symbolised" >&2
+    if [ $found -ne 0 ]; then
+        wanted="$function, then $caller"
+        [ "$fault" = stack ] && wanted="FaultRecurse, the frames repeated, then $function and $caller"
+        echo "crash_symbolize_check: $component $fault: the stack does not name $wanted:" >&2
+        sed -n '/^Faulting thread /,/^Modules:/p' <<<"$symbolised" >&2
         failures=$((failures + 1))
     fi
 done
@@ -90,7 +101,7 @@ else
         if [ $? -ne 0 ]; then
             [ "$store" = beside ] && where="beside" || where="in place of"
             echo "crash_symbolize_check: the store with the other build's Kickoff.dll $where this build's:" >&2
-            sed -n '/^Stack:/,/^Modules:/p' <<<"$symbolised" >&2
+            sed -n '/^Faulting thread /,/^Modules:/p' <<<"$symbolised" >&2
             failures=$((failures + 1))
         fi
     done

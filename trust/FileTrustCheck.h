@@ -3,6 +3,7 @@
 #pragma once
 
 #include "TrustPolicy.h"
+#include "TrustState.h"
 #include "manifest/FileTrustTable.h"
 
 #include <optional>
@@ -19,6 +20,10 @@ public:
     FileTrustCheck() noexcept = default;
     // A check whose hall search starts at searchStart (a folder, no trailing backslash).
     explicit FileTrustCheck(std::wstring searchStart) noexcept;
+    // The host's check, which notes what it does in state as it goes, for the crash report.
+    explicit FileTrustCheck(TrustState& state) noexcept : State(&state) {}
+    // A check whose hall search starts at searchStart, and which notes what it does in state.
+    FileTrustCheck(std::wstring searchStart, TrustState& state) noexcept;
     FileTrustCheck(const FileTrustCheck&) = delete;
     FileTrustCheck& operator=(const FileTrustCheck&) = delete;
 
@@ -36,11 +41,17 @@ public:
 private:
     // The first check's work: false when memory ran out on the way.
     bool Initialise(const std::wstring& prefix);
-    // The check of one file under its lookup key, once the policy says to check.
-    int Verify(const std::wstring& key, const std::wstring& prefix);
+    // The check of one file under its lookup key, once the policy says to check; its verdict into the
+    // state's entry library (-1 for none).
+    int Verify(const std::wstring& key, const std::wstring& prefix, int library);
+    // Notes in the state what the first check read: the policy and the manifests' records.
+    void NotePolicy() noexcept;
+    // Notes the verdict of the state's entry library, and the prompt's answer (-1 for none).
+    void NoteVerdict(int library, TrustVerdict verdict, int answer = -1) noexcept;
 
     std::optional<std::wstring> SearchStart; // none: the executable's folder
     bool Initialised = false;
+    TrustState* State = nullptr; // none: the check notes nothing
     // Before Table: created first and destroyed last, as HallRootDir and FileTrustTable always were.
     TrustPolicy HallPolicy;
     FileTrustTable Table;
