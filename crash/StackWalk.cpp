@@ -27,10 +27,35 @@ constexpr int MaxWalkedFrames = 1 << 18;
 
 // The scratch whose copy of a stack the walk in progress reads: dbghelp's read routine takes no context.
 // The writer is the only thread that walks.
-const StackWalkScratch* WalkedCopy = nullptr;
+StackWalkScratch* WalkedCopy = nullptr;
+const FaultingThread* WalkedThread = nullptr;
+
+// Where the scratch's copy is a window and address lies on the thread's stack outside it, moves the window
+// to the page of address and as far up the stack as it holds.
+void MoveWindow(StackWalkScratch& scratch, const FaultingThread& thread, ULONG_PTR address,
+                size_t size) noexcept
+{
+    const bool inCopy = scratch.CopyLength != 0 && address >= scratch.CopyStart &&
+                        address - scratch.CopyStart <= scratch.CopyLength &&
+                        size <= scratch.CopyLength - (address - scratch.CopyStart);
+    if (!scratch.Window || inCopy || thread.StackBase == 0 || address < thread.StackLimit ||
+        address >= thread.StackBase || size > thread.StackBase - address)
+        return;
+    const ULONG_PTR start = address & ~(PageSize - 1);
+    const ULONG_PTR toBase = thread.StackBase - start;
+    const ULONG_PTR length = toBase < StackCopySize ? toBase : StackCopySize;
+    scratch.CopyLength = 0;
+    if (ReadOwnMemory(start, scratch.Copy, length))
+    {
+        scratch.CopyStart = start;
+        scratch.CopyLength = length;
+    }
+}
 
 BOOL CALLBACK ReadWalkedMemory(HANDLE, DWORD64 address, void* out, DWORD size, DWORD* read) noexcept
 {
+    if (WalkedCopy != nullptr && WalkedThread != nullptr && address <= ~static_cast<ULONG_PTR>(0))
+        MoveWindow(*WalkedCopy, *WalkedThread, static_cast<ULONG_PTR>(address), size);
     const bool readable = WalkedCopy != nullptr && address <= ~static_cast<ULONG_PTR>(0) &&
                           ReadStackMemory(*WalkedCopy, static_cast<ULONG_PTR>(address), out, size);
     *read = readable ? size : 0;
@@ -87,6 +112,7 @@ void WalkFrames(const FaultingThread& thread, const WalkStart& start, const Modu
     if (!StackWalkSession::Open())
         ownSession.emplace();
     WalkedCopy = &scratch;
+    WalkedThread = &thread;
     for (int walked = 0;
          walked < MaxWalkedFrames &&
          dbghelp->WalkStack(IMAGE_FILE_MACHINE_I386, process, threadHandle, &frame, &context,
@@ -99,6 +125,7 @@ void WalkFrames(const FaultingThread& thread, const WalkStart& start, const Modu
         scanFrom = frame.AddrReturn.Offset != 0 ? static_cast<ULONG_PTR>(frame.AddrStack.Offset) : 0;
     }
     WalkedCopy = nullptr;
+    WalkedThread = nullptr;
 }
 
 // Whether a session is open; the writer is the only thread that walks.

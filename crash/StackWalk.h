@@ -31,6 +31,10 @@ struct StackWalkScratch
     ULONG_PTR CopyStart = 0;
     ULONG_PTR CopyLength = 0; // 0: the stack is read as it is
     BYTE Copy[StackCopySize] = {};
+    // For a thread that waits while it is walked (the faulting one), the copy is a window that the walk
+    // moves along the stack as it reads it: one read of memory for many frames rather than one for each
+    // word dbghelp asks for, which under Wine is a call of the server each.
+    bool Window = false;
 };
 
 // dbghelp's symbol handler for the walks of one report: initialised once for them all, since each

@@ -80,6 +80,7 @@ bool ReadSuspendedThread(DWORD threadId, ThreadScratch& scratch, FaultingThread&
                 ReadOwnMemory(basic.TebBaseAddress, &block, sizeof block);
     StackWalkScratch& walk = scratch.Walk;
     walk.CopyLength = 0;
+    walk.Window = false;
     if (read)
     {
         thread.StackBase = reinterpret_cast<ULONG_PTR>(block.StackBase);
@@ -110,7 +111,9 @@ void GatherThreads(const FaultingThread& faulting, const CONTEXT* fromThrow, con
     ThreadRecord& first = threads.Entries[threads.Count++];
     first.ThreadId = faulting.ThreadId;
     first.Walked = true;
-    scratch.Walk.CopyLength = 0; // the faulting thread waits for its report: its stack is read as it is
+    // The faulting thread waits for its report: its stack is read as it is, through a window.
+    scratch.Walk.CopyLength = 0;
+    scratch.Walk.Window = true;
     WalkStack(faulting, modules, scratch.Walk, first.Frames, fromThrow);
 
     DWORD ids[MaxReportThreads + 2] = {};
@@ -140,6 +143,7 @@ void GatherThreads(const FaultingThread& faulting, const CONTEXT* fromThrow, con
     if (listed > named)
         threads.Listed += listed - named;
     scratch.Walk.CopyLength = 0;
+    scratch.Walk.Window = false;
 }
 
 } // namespace RevuvIrez
