@@ -4,6 +4,7 @@
 #include "trust/CheckFileTrust.h"
 #include "TaskbarIdentity.h"
 #include "util/IgnoreResult.h"
+#include "util/Timeline.h"
 
 #include <windows.h>
 
@@ -18,5 +19,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /* previousInstance */, PWSTR 
         RevuvIrez::CMain main;
         result = main.Run(instance, commandLine, showCommand, 0);
     } // the main object's destruction repeats the logging shutdown
+    REVUVIREZ_TIMELINE_WRITE();
     return result;
 }

@@ -14,8 +14,14 @@
 // The yardsticks are taken from beside this program and copied into HALL_DIR. The three programs run in
 // turn, each measured from CreateProcess to the end of the process; the medians and both ratios come
 // from the one run.
+//
+// Where the host's own work goes is measured in the same rounds on RevuvIrezHallTimeline.exe, the host
+// with the timeline's marks (util/Timeline.h), copied from beside this program as well and run after the
+// others in each round: the median and quartiles of each of its steps are printed beside the ratios,
+// which are always taken on the host without marks.
 #include "Median.h"
 #include "util/IgnoreResult.h"
+#include "util/TimelineText.h"
 #include "util/UniqueHandle.h"
 
 #include <windows.h>
@@ -74,6 +80,74 @@ struct Contestant
 // baseline host comes last.
 using Contestants = std::vector<Contestant>;
 
+// The host with the timeline's marks and its runs: each step's time in each run, the steps in the order of
+// the first run's timeline. Its own times take no part in the ratios.
+struct MarkedHost
+{
+    std::wstring Path;
+    std::wstring TimelineFile; // where it writes a run's timeline
+    std::vector<std::string> Names;
+    std::vector<std::string> Parents;
+    std::vector<std::vector<double>> StepTimes; // by step, one a run
+    std::vector<double> Times;
+};
+
+constexpr wchar_t MarkedHostFile[] = L"RevuvIrezHallTimeline.exe";
+
+// The whole of a small file; empty when it cannot be read.
+std::string ReadWholeFile(const std::wstring& path)
+{
+    const RevuvIrez::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                   /* lpSecurityAttributes */ nullptr, OPEN_EXISTING,
+                                                   FILE_ATTRIBUTE_NORMAL, /* hTemplateFile */ nullptr));
+    std::string text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (file && ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        text.append(buffer, read);
+    return text;
+}
+
+// Runs the marked host once with its timeline file and adds the run's step times; false, with the fault
+// on the standard error, when it cannot be run or its timeline lacks a step of the first run's.
+[[nodiscard]] bool RunMarkedHost(MarkedHost& marked)
+{
+    IgnoreResult(DeleteFileW(marked.TimelineFile.c_str())); // none yet on the first run
+    if (!SetEnvironmentVariableW(L"REVUVIREZ_TIMELINE_FILE", marked.TimelineFile.c_str()))
+        return false;
+    const double ms = RunOnceMs(marked.Path);
+    IgnoreResult(SetEnvironmentVariableW(L"REVUVIREZ_TIMELINE_FILE", nullptr));
+    RevuvIrez::TimelineText timeline;
+    if (ms < 0 || !RevuvIrez::ReadTimelineText(ReadWholeFile(marked.TimelineFile), timeline))
+    {
+        fwprintf(stderr, L"StartupBench: %ls wrote no timeline\n", MarkedHostFile);
+        return false;
+    }
+    marked.Times.push_back(ms);
+    if (marked.Names.empty())
+    {
+        for (const RevuvIrez::TimelineStep& step : timeline.Steps)
+        {
+            marked.Names.push_back(step.Name);
+            marked.Parents.push_back(step.Parent);
+        }
+        marked.StepTimes.resize(marked.Names.size());
+    }
+    for (size_t i = 0; i < marked.Names.size(); ++i)
+    {
+        const auto step =
+            std::find_if(timeline.Steps.begin(), timeline.Steps.end(),
+                         [&](const RevuvIrez::TimelineStep& s) { return s.Name == marked.Names[i]; });
+        if (step == timeline.Steps.end())
+        {
+            fwprintf(stderr, L"StartupBench: a timeline without the step %hs\n", marked.Names[i].c_str());
+            return false;
+        }
+        marked.StepTimes[i].push_back(timeline.Ms(*step));
+    }
+    return true;
+}
+
 // What the command line asks for; false, with the usage or the fault on the standard error, when it is
 // not a valid one.
 [[nodiscard]] bool ReadArguments(int argc, wchar_t** argv, std::wstring& hall, int& repetitions,
@@ -104,11 +178,19 @@ std::wstring BenchDir()
     return benchDir.substr(0, benchDir.rfind(L'\\') + 1);
 }
 
-// Gives each contestant its path in the hall and copies the yardsticks there; false when one cannot be
-// copied.
-[[nodiscard]] bool PlaceInHall(Contestants& contestants, const std::wstring& hall)
+// Gives each contestant and the marked host its path in the hall and copies the yardsticks and the marked
+// host there; false when one cannot be copied.
+[[nodiscard]] bool PlaceInHall(Contestants& contestants, MarkedHost& marked, const std::wstring& hall)
 {
     const std::wstring benchDir = BenchDir();
+    marked.Path = hall + L"\\" + MarkedHostFile;
+    marked.TimelineFile = hall + L"\\timeline.txt";
+    if (!CopyFileW((benchDir + MarkedHostFile).c_str(), marked.Path.c_str(), FALSE))
+    {
+        fwprintf(stderr, L"StartupBench: cannot copy %ls into the hall, error %lu\n", MarkedHostFile,
+                 GetLastError());
+        return false;
+    }
     for (Contestant& contestant : contestants)
     {
         if (contestant.Path.empty())
@@ -138,16 +220,19 @@ std::wstring BenchDir()
     return true;
 }
 
-// Runs the contestants in turn, one round to warm the file cache for all and then repetitions
-// rounds that are timed; false when a run fails, which ends the measurement that its time of -1 would
-// only distort.
-[[nodiscard]] bool Measure(Contestants& contestants, int repetitions)
+// Runs the contestants and then the marked host in turn, one round to warm the file cache for all and
+// then repetitions rounds that are timed; false when a run fails, which ends the measurement that its
+// time of -1 would only distort.
+[[nodiscard]] bool Measure(Contestants& contestants, MarkedHost& marked, int repetitions)
 {
     for (const Contestant& contestant : contestants)
     {
         if (RunOnceMs(contestant.Path) < 0)
             return false;
     }
+    MarkedHost warming = marked;
+    if (!RunMarkedHost(warming))
+        return false;
     for (int i = 0; i < repetitions; ++i)
     {
         for (Contestant& contestant : contestants)
@@ -156,6 +241,8 @@ std::wstring BenchDir()
             if (contestant.Times.back() < 0)
                 return false;
         }
+        if (!RunMarkedHost(marked))
+            return false;
     }
     return true;
 }
@@ -182,9 +269,26 @@ void PrintResults(const Contestants& contestants, int repetitions)
                 medians[3] / floor, host / medians[3]);
 }
 
-// Removes the yardsticks' copies from the hall.
-void RemoveFromHall(const Contestants& contestants)
+// Prints the median and quartiles of each step of the marked host's start, a nested step below its parent.
+void PrintTimeline(const MarkedHost& marked)
 {
+    wprintf(L"where the host's own work goes: %ls, median %.1f ms a start\n", MarkedHostFile,
+            Median(marked.Times));
+    wprintf(L"  %-30ls %8ls   %ls\n", L"step", L"median", L"quartiles");
+    for (size_t i = 0; i < marked.Names.size(); ++i)
+    {
+        const std::vector<double>& times = marked.StepTimes[i];
+        const std::string name = (marked.Parents[i] == "-" ? "" : "  ") + marked.Names[i];
+        wprintf(L"  %-30hs %8.1f   %.1f - %.1f ms\n", name.c_str(), Median(times),
+                RevuvIrez::Quantile(times, 0.25), RevuvIrez::Quantile(times, 0.75));
+    }
+}
+
+// Removes the yardsticks' and the marked host's copies and its timeline from the hall.
+void RemoveFromHall(const Contestants& contestants, const MarkedHost& marked)
+{
+    IgnoreResult(DeleteFileW(marked.Path.c_str()));
+    IgnoreResult(DeleteFileW(marked.TimelineFile.c_str()));
     for (const Contestant& contestant : contestants)
     {
         // A copy left behind costs nothing: the next run replaces it.
@@ -213,11 +317,13 @@ int wmain(int argc, wchar_t** argv)
                                false,
                                baselineHall + L"\\RevuvIrezHall.exe",
                                {}});
-    if (!PlaceInHall(contestants, hall) || !SetStandInEnvironment())
+    MarkedHost marked;
+    if (!PlaceInHall(contestants, marked, hall) || !SetStandInEnvironment())
         return 2;
-    if (!Measure(contestants, repetitions))
+    if (!Measure(contestants, marked, repetitions))
         return 1;
     PrintResults(contestants, repetitions);
-    RemoveFromHall(contestants);
+    PrintTimeline(marked);
+    RemoveFromHall(contestants, marked);
     return 0;
 }

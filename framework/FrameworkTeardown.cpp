@@ -3,6 +3,7 @@
 #include "TMorixPtr.h"
 #include "util/LoadedModules.h"
 #include "util/ModuleExport.h"
+#include "util/Timeline.h"
 
 #include <vector>
 
@@ -26,6 +27,7 @@ void CallInEveryModule(const std::vector<HMODULE>& modules, const char* name, Ca
 
 void TeardownFramework() noexcept
 {
+    REVUVIREZ_TIMELINE_SCOPE(Teardown);
     Morix::TMorixPtr<Morix::IMorixComponentFactory, 0> holder;
 
     // One list serves both walks, so the second visits the same modules in the same order. It is the

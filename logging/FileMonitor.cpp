@@ -4,6 +4,7 @@
 #include "util/IgnoreResult.h"
 #include "util/NoThrow.h"
 #include "util/TextFormat.h" // SmartStringFormat
+#include "util/Timeline.h"
 
 #include <cstdint>
 
@@ -104,6 +105,7 @@ int CFileMonitor::FormatClassName(wchar_t* destination, int count) const noexcep
 
 int CFileMonitor::CreateNotifyWindow() noexcept
 {
+    REVUVIREZ_TIMELINE_SCOPE(MonitorWindow);
     wchar_t className[PathCapacity] = {};
     if (!FormatClassName(className, PathCapacity))
         return 0;

@@ -8,6 +8,7 @@
 #include "util/ModuleExport.h"
 #include "util/NoThrow.h"
 #include "util/PathHelpers.h"
+#include "util/Timeline.h"
 #include "util/UniqueHandle.h"
 
 #include <libloaderapi.h> // LoadLibraryW
@@ -60,6 +61,7 @@ int CLogDllHelper::InitLog() noexcept
     ILog* log = FindLoadedLog();
     if (log == nullptr)
         return 1;
+    REVUVIREZ_TIMELINE_SCOPE(LogConfiguration);
     FlushConfigCache(ConfigBaseDir.c_str());
     // ApplyOutputs fails exactly where ApplyLevels did, so its result has nothing more to say.
     if (ApplyLevels(ConfigBaseDir.c_str(), log))
@@ -124,6 +126,7 @@ void CLogDllHelper::UninitLog() noexcept
     // First the monitor: its stop may still deliver waiting changes, which apply to the log object.
     if (Monitor)
     {
+        REVUVIREZ_TIMELINE_SCOPE(MonitorStop);
         Monitor->Stop();
         Monitor.reset();
     }

@@ -8,6 +8,7 @@
 #include "manifest/ProcessManifests.h"
 #include "util/IgnoreResult.h"
 #include "util/NoThrow.h"
+#include "util/Timeline.h"
 
 #include <windows.h> // OutputDebugStringW
 
@@ -199,6 +200,7 @@ int FileTrustCheck::Check(const wchar_t* path, const wchar_t* callerTag) noexcep
 {
     if (path == nullptr || callerTag == nullptr)
         return 1;
+    REVUVIREZ_TIMELINE_SCOPE(FirstTrustCheck);
     const int library = NoteLibrary(State, path, callerTag);
     // Out of memory while building texts: the caller loads the library as it would after a pass.
     const int result = NoThrow(1, [&] {

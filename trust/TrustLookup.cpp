@@ -2,6 +2,7 @@
 
 #include "util/BoundedText.h" // PathCapacity
 #include "util/IgnoreResult.h"
+#include "util/Timeline.h"
 
 #include <windows.h> // GetLongPathNameW
 
@@ -12,6 +13,7 @@ TrustLookup TrustLookupOf(const wchar_t* path)
 {
     // The result is not examined: a failure (a missing file, a long form that does not fit) leaves the
     // zeroed buffer empty.
+    REVUVIREZ_TIMELINE_SCOPE(LongPaths);
     wchar_t longPath[PathCapacity] = {};
     IgnoreResult(GetLongPathNameW(path, longPath, PathCapacity));
     longPath[PathCapacity - 1] = L'\0';

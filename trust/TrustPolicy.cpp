@@ -3,6 +3,7 @@
 #include "TrustSettings.h"
 #include "util/BoundedText.h" // PathCapacity
 #include "util/IgnoreResult.h"
+#include "util/Timeline.h"
 
 #include <windows.h> // GetPrivateProfileIntW, GetPrivateProfileStringW
 
@@ -43,11 +44,13 @@ void ReadTrustPolicy(const std::wstring& hallRoot, GameKeys keys, TrustPolicy& p
     policy.HallRoot = hallRoot;
     policy.AuxIni = hallRoot + AuxIniName;
     policy.DebugIni = hallRoot + DebugIniName;
+    REVUVIREZ_TIMELINE_BEGIN(SettingsReads);
     policy.TraceFlag = ReadSetting(DebugIniSection, TraceFlagKey, policy.DebugIni);
     policy.Disable = ReadSetting(AuxIniSection, DisableKey, policy.AuxIni);
     if (policy.Disable == 0)
         policy.DisableSignCheck = ReadSetting(DebugIniSection, DisableSignCheckKey, policy.DebugIni);
     policy.GameCount = ReadSetting(AuxIniSection, GameCountKey, policy.AuxIni);
+    REVUVIREZ_TIMELINE_END(SettingsReads);
 
     if (keys == GameKeys::OfTheGamePass && !policy.RunsGamePass())
         return;

@@ -2,12 +2,14 @@
 
 #include "SystemLibrary.h"
 #include "SystemLibraryNames.h"
+#include "Timeline.h"
 
 namespace RevuvIrez
 {
 
 const BcryptFunctions* BcryptLibrary() noexcept
 {
+    REVUVIREZ_TIMELINE_SCOPE(BcryptLoad); // the first call loads and binds
     return BindSystemLibraryOnce<BcryptFunctions>(
         BcryptLibraryName, [](SystemLibraryBinder& library, BcryptFunctions& table) noexcept {
             library.Bind(table.OpenAlgorithmProvider, "BCryptOpenAlgorithmProvider");
