@@ -22,11 +22,11 @@ struct StepName
 // In the order of Step. The benchmark and the test read a step by its name.
 constexpr StepName StepNames[] = {
     {"first-trust-check", "-"},
-    {"bcrypt-load", "first-trust-check"},
     {"long-paths", "first-trust-check"},
     {"settings-reads", "first-trust-check"},
-    {"monitor-window", "-"},
+    {"bcrypt-load", "first-trust-check"},
     {"log-configuration", "-"},
+    {"monitor-window", "-"},
     {"gdiplus-load", "-"},
     {"teardown", "-"},
     {"morix-ini", "teardown"},

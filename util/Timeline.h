@@ -9,15 +9,16 @@
 namespace RevuvIrez::Timeline
 {
 
-// The steps of a start, in the order the timeline writes them; the names and parents are in Timeline.cpp.
+// The steps of a start in the order they begin, which the timeline keeps; their names and parents are in
+// Timeline.cpp.
 enum class Step
 {
     FirstTrustCheck,
-    BcryptLoad,
     LongPaths,
     SettingsReads,
-    MonitorWindow,
+    BcryptLoad,
     LogConfiguration,
+    MonitorWindow,
     GdiplusLoad,
     Teardown,
     MorixIni,
