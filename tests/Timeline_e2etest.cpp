@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,9 +35,9 @@ std::wstring MarkedHost()
     return ExeDir() + L"\\RevuvIrezHallTimeline.exe";
 }
 
-bool Holds(const std::vector<unsigned char>& bytes, const std::string& text)
+bool Holds(const std::string& image, const std::string& text)
 {
-    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+    return image.find(text) != std::string::npos;
 }
 
 // The UTF-16 form of an ASCII text, as a wide literal lies in the image.
@@ -64,7 +63,7 @@ TEST(Timeline, OnlyTheMarkedHostHoldsTheMarks)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(Narrow(c.Program));
-        const std::vector<unsigned char> image = ReadBytes(c.Program);
+        const std::string image = ReadText(c.Program);
         ASSERT_FALSE(image.empty());
         EXPECT_EQ(c.Marked, Holds(image, Utf16("REVUVIREZ_TIMELINE_FILE")));
         for (const RevuvIrez::TimelineStep& step : Steps)
