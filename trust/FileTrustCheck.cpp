@@ -200,7 +200,7 @@ int FileTrustCheck::Check(const wchar_t* path, const wchar_t* callerTag) noexcep
 {
     if (path == nullptr || callerTag == nullptr)
         return 1;
-    REVUVIREZ_TIMELINE_SCOPE(FirstTrustCheck);
+    REVUVIREZ_TIMELINE_SCOPE(FirstTrustCheck); // a step records its first occurrence only
     const int library = NoteLibrary(State, path, callerTag);
     // Out of memory while building texts: the caller loads the library as it would after a pass.
     const int result = NoThrow(1, [&] {
