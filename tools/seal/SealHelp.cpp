@@ -229,6 +229,13 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
   argument ("not a folder"). On a console, long runs show
   "N of M files" on the standard error while they go on; never in a pipe or a file. Text goes to a
   console as it is and to a file or pipe as UTF-8.
+  In text output (not JSON), every path, tag, pattern or value taken from a file or the command line
+  writes each code point that could break, forge or hide part of a line as <U+XXXX> (four to six
+  upper-case hexadecimal digits): the C0 and C1 controls (CR as <U+000D>, LF as <U+000A>, TAB, ESC as
+  <U+001B>), DEL, U+2028 and U+2029, the format characters (U+00AD, U+061C, U+180E, U+200B-U+200F,
+  the bidi controls U+202A-U+202E and U+2066-U+2069, U+2060-U+206F, U+FEFF, U+FFF9-U+FFFB, the tag
+  characters U+E0000-U+E007F), U+FFFE, U+FFFF, each lone surrogate, and "<" itself (<U+003C>), so that
+  every "<U+" is an escape. Backslashes and every other character are written as they are.
 
   Exit codes: 1 means nothing was written (create) or the files are not as the manifest says (verify)
   because of the files; 2 means bad arguments or input the command cannot use at all.
