@@ -196,6 +196,92 @@ TEST_F(SealInputsTest, KeysThatNoBuildCanHaveAreRefused)
     }
 }
 
+TEST_F(SealInputsTest, TheKeyComesFromTheCommandLineAFileOrTheEnvironmentAndIsNeverShown)
+{
+    // A manifest sealed under another deployment's key, which only that key decrypts.
+    const std::wstring key = L"207e497a5365616c3234000000ff00ff";
+    ASSERT_EQ(0u, Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez --key " + key +
+                           L" Common\\Scribo.dll Bin\\k.dll")
+                      .ExitCode);
+    // A key with one digit mistyped: nothing of it may be shown.
+    const std::string secret = "5ec12e75ec12e75ec12e75ec12e75ec";
+    const std::wstring mistyped = Widen(secret) + L"Z";
+    const std::wstring goodFile = OtherDir / L"good.key";
+    const std::wstring badFile = OtherDir / L"bad.key";
+    const std::wstring zeroFile = OtherDir / L"zero.key";
+    WriteText(goodFile, "\xEF\xBB\xBF" + Narrow(key) + " \t\r\n\r\nsecond line\r\n");
+    WriteText(badFile, Narrow(mistyped) + "\n");
+    WriteText(zeroFile, "00000000000000000000000000000000");
+    const std::wstring variable = L"REVUVIREZ_MANIFEST_KEY";
+    const std::wstring dump = L"dump --format json --file " + Quoted(Manifest());
+    const struct
+    {
+        const char* Name;
+        std::wstring Arguments;
+        std::map<std::wstring, std::wstring> Environment;
+        DWORD ExitCode;
+        const char* Message; // of the error, for exit 2
+    } cases[] = {
+        {"--key", L" --key " + key, {}, 0, nullptr},
+        {"--key-file", L" --key-file " + Quoted(goodFile), {}, 0, nullptr},
+        {"the environment", L"", {{variable, key}}, 0, nullptr},
+        {"--key before the environment", L" --key=" + key, {{variable, mistyped}}, 0, nullptr},
+        {"--key-file before the environment",
+         L" --key-file=" + Quoted(goodFile),
+         {{variable, mistyped}},
+         0,
+         nullptr},
+        {"the build's key last", L"", {}, 2, "cannot decrypt"},
+        {"an empty variable is none", L"", {{variable, L""}}, 2, "cannot decrypt"},
+        {"a mistyped --key", L" --key " + mistyped, {}, 2, "--key is not 32 hexadecimal digits"},
+        {"a mistyped key file",
+         L" --key-file " + Quoted(badFile),
+         {{variable, key}},
+         2,
+         "the first line of --key-file"},
+        {"a mistyped variable",
+         L"",
+         {{variable, mistyped}},
+         2,
+         "the environment variable REVUVIREZ_MANIFEST_KEY is not 32 hexadecimal digits"},
+        {"a key file no build can have",
+         L" --key-file " + Quoted(zeroFile),
+         {},
+         2,
+         "byte 1 is not printable ASCII"},
+        {"a key file that is missing",
+         L" --key-file " + Quoted(OtherDir / L"none.key"),
+         {},
+         2,
+         "cannot be read"},
+        {"--key with --key-file",
+         L" --key " + key + L" --key-file " + Quoted(goodFile),
+         {},
+         2,
+         "--key and --key-file exclude each other"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const SealRun run = Tool.Run(dump + c.Arguments, c.Environment);
+        EXPECT_EQ(c.ExitCode, run.ExitCode) << run.Err;
+        ASSERT_FALSE(run.Out.empty()) << run.Err;
+        const auto last = ParseJsonLine(run.Out.back());
+        if (c.ExitCode == 0)
+        {
+            EXPECT_EQ(L"record", last.at("type"));
+            EXPECT_EQ(L"Bin\\k.dll", last.at("path"));
+            continue;
+        }
+        EXPECT_EQ(L"error", last.at("type"));
+        EXPECT_TRUE(Contains(Narrow(last.at("message")), c.Message)) << Narrow(last.at("message"));
+        EXPECT_TRUE(Contains(run.Err, c.Message)) << run.Err;
+        for (const std::string& line : run.Out)
+            EXPECT_FALSE(Contains(line, secret)) << line;
+        EXPECT_FALSE(Contains(run.Err, secret)) << run.Err;
+    }
+}
+
 TEST_F(SealInputsTest, ExitCodesAreTheTableThatHelpStates)
 {
     ASSERT_EQ(0u, Tool.Run(L"create --hall " + Hall()).ExitCode);
