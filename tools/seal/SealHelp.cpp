@@ -267,8 +267,8 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
           naming a file given before under any spelling, as two that differ only in case do), an
           @LIST that cannot be read, a key (of --key, --key-file or the environment) that is not 32
           hexadecimal digits or that no build can have, a --key-file that cannot be read, --key with
-          --key-file, a ROOT that is a file, an --out that the manifest must not be written over (see
-          --out).
+          --key-file, a ROOT that is a file, an --out that is a file being sealed, a PE file, a
+          folder, another file of the hall or a file the run reads (see --out).
           create: the --scan or --hall folder does not exist, or (--hall) the policy file cannot be
           read or used.
           dump: the file is missing or not decryptable.
