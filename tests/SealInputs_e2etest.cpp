@@ -120,6 +120,85 @@ TEST_F(SealInputsTest, OutIsNeverAFileBeingSealedAPEFileOrAFolder)
     EXPECT_EQ(before, Snapshot());
 }
 
+TEST_F(SealInputsTest, OutNeverReplacesAFileOfTheHallOrOneTheRunReads)
+{
+    ASSERT_EQ(0u, Tool.Run(L"create --hall " + Hall()).ExitCode);
+    WriteText(HallDir / L"Morix.ini", "[Morix]\r\n");
+    WriteText(HallDir / L"RevuvIrezSeal.ini", "[Exclude]\r\nPattern=*.tmp.dll\r\n");
+    const std::wstring list = OtherDir / L"list.txt";
+    WriteText(list, "Common\\Scribo.dll\r\n");
+    const std::wstring keyFile = OtherDir / L"deploy.key";
+    WriteText(keyFile, "207e497a5365616c3234000000ff00ff\r\n");
+    const std::wstring create = L"create --dir " + Hall() + L" --tag RevuvIrez ";
+    const std::wstring createGame = L"create --dir " + Quoted(HallDir / L"Chess") + L" --tag Chess ";
+    const struct
+    {
+        const char* Name;
+        std::wstring Arguments;
+        std::wstring Target; // the file that must stay as it was
+        const char* Message;
+    } refused[] = {
+        {"the host's settings", create + L"--out " + Quoted(HallDir / L"Morix.ini") + L" Common\\Scribo.dll",
+         HallDir / L"Morix.ini", "a file of the hall"},
+        {"config.ini under another spelling",
+         create + L"--out " + Quoted(HallDir / L"Common\\..\\CONFIG.INI") + L" Common\\Scribo.dll",
+         HallDir / L"config.ini", "a file of the hall"},
+        {"the policy file", create + L"--scan --out " + Quoted(HallDir / L"RevuvIrezSeal.ini"),
+         HallDir / L"RevuvIrezSeal.ini", "a file of the hall"},
+        {"a game's manifest from the hall's root",
+         create + L"--out " + Quoted(HallDir / L"Chess\\GameSeal.dat") + L" Common\\Scribo.dll",
+         HallDir / L"Chess\\GameSeal.dat", "a file of the hall"},
+        {"the hall's settings from a game's folder",
+         createGame + L"--out " + Quoted(HallDir / L"Morix.ini") + L" Chess.dll", HallDir / L"Morix.ini",
+         "a file of the hall"},
+        {"the hall's manifest from a game's folder",
+         createGame + L"--out " + Quoted(Manifest()) + L" Chess.dll", Manifest(), "a file of the hall"},
+        {"the @LIST read", create + L"--out " + Quoted(list) + L" @" + Quoted(list), list,
+         "a file the run reads"},
+        {"the @LIST under another spelling",
+         create + L"--out " + Quoted(OtherDir.Path() + L"/./LIST.TXT") + L" @" + Quoted(list), list,
+         "a file the run reads"},
+        {"the key file",
+         create + L"--key-file " + Quoted(keyFile) + L" --out " + Quoted(keyFile) + L" Common\\Scribo.dll",
+         keyFile, "a file the run reads"},
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.Name);
+        const Bytes before = ReadBytes(c.Target);
+        const SealRun run = Tool.Run(c.Arguments);
+        EXPECT_EQ(2u, run.ExitCode) << run.Err;
+        EXPECT_TRUE(Contains(run.Err, c.Message) && Contains(run.Err, "nothing was written")) << run.Err;
+        EXPECT_EQ(before, ReadBytes(c.Target));
+    }
+
+    // The manifests a folder has are replaced, and so is one kept elsewhere in the hall under the key.
+    ASSERT_EQ(0u,
+              Tool.Run(create + L"--out " + Quoted(HallDir / L"hall.dat") + L" Common\\Scribo.dll").ExitCode);
+    const struct
+    {
+        const char* Name;
+        std::wstring Arguments;
+        std::wstring Target;
+    } accepted[] = {
+        {"the hall's manifest", create + L"Common\\Scribo.dll", Manifest()},
+        {"a game's manifest from its folder",
+         createGame + L"--out " + Quoted(HallDir / L"CHESS\\GameSeal.dat") + L" Chess.dll",
+         HallDir / L"Chess\\GameSeal.dat"},
+        {"a manifest kept elsewhere",
+         create + L"--deterministic --out " + Quoted(HallDir / L"hall.dat") + L" Common\\Scribo.dll",
+         HallDir / L"hall.dat"},
+    };
+    for (const auto& c : accepted)
+    {
+        SCOPED_TRACE(c.Name);
+        const Bytes before = ReadBytes(c.Target);
+        const SealRun run = Tool.Run(c.Arguments);
+        EXPECT_EQ(0u, run.ExitCode) << run.Err;
+        EXPECT_NE(before, ReadBytes(c.Target));
+    }
+}
+
 TEST_F(SealInputsTest, ARootThatIsAFileIsNotAFolder)
 {
     const std::wstring file = Quoted(HallDir / L"Bin\\k.dll");

@@ -63,8 +63,8 @@ std::wstring KeyFileText(const std::string& bytes)
     return text;
 }
 
-bool TakeKey(const std::optional<std::wstring>& given, const std::optional<std::wstring>& file, uint8_t key[16],
-             std::wstring& problem)
+bool TakeKey(const std::optional<std::wstring>& given, const std::optional<std::wstring>& file,
+             uint8_t key[16], std::wstring& problem)
 {
     std::wstring text;
     std::wstring source;
