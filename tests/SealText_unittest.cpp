@@ -1,9 +1,10 @@
 // The sealing tool's text rules, each against a table of cases: --exclude patterns, JSON strings,
-// the escaped text of a line, @LIST path files, and the deterministic noise against digests from an
-// independent MD5.
+// the escaped text of a line, a key file's line, @LIST path files, and the deterministic noise against
+// digests from an independent MD5.
 #include "tools/seal/ExcludePattern.h"
 #include "tools/seal/JsonText.h"
 #include "tools/seal/PathList.h"
+#include "tools/seal/SealKey.h"
 #include "tools/seal/SealRandom.h"
 #include "tools/seal/ShownText.h"
 
@@ -179,6 +180,31 @@ TEST(ShownText, EscapesWhatCouldBreakForgeOrHideALineAndKeepsOrdinaryPaths)
     {
         SCOPED_TRACE(Narrow(c.shown));
         EXPECT_EQ(c.shown, ShownText(c.text));
+    }
+}
+
+TEST(KeyFileText, IsTheFirstLineWithoutAByteOrderMarkOrTrailingBlanks)
+{
+    const struct
+    {
+        std::string bytes;
+        std::wstring text;
+    } cases[] = {
+        {"207e497a5365616c3234000000ff00ff", L"207e497a5365616c3234000000ff00ff"},
+        {"207e\r\n", L"207e"},
+        {"207e \t\r\r\n", L"207e"},
+        {"\xEF\xBB\xBF"
+         "207e\nsecond line\n",
+         L"207e"},
+        {"\n207e\n", L""},           // the first line is empty: no key, which is refused
+        {" 207e", L" 207e"},         // a blank before the digits is kept, and refused
+        {"2\xC3\xA9", L"2\xC3\xA9"}, // each byte as itself: no digits beyond ASCII
+        {"", L""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(c.text, KeyFileText(c.bytes));
     }
 }
 
