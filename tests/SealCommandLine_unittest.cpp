@@ -119,6 +119,9 @@ class SealCommandLineTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The parser takes a key from the environment when no option gives one: the test's shell gives none.
+        ASSERT_TRUE(SetEnvironmentVariableW(L"REVUVIREZ_MANIFEST_KEY", nullptr) ||
+                    GetLastError() == ERROR_ENVVAR_NOT_FOUND);
         WriteText(File, "not a folder");
         WriteText(List, "\xEF\xBB\xBF"
                         "Common\\Scribo.dll\r\n\r\nBin/Render.dll\n@at.dll\n");

@@ -34,6 +34,8 @@ public:
         TestHarness::ProcessOptions options;
         options.Arguments = arguments;
         options.Environment = environment;
+        // The tool takes its key from the environment too: a key the test's own shell sets is not the run's.
+        options.Environment.emplace(L"REVUVIREZ_MANIFEST_KEY", L"");
         options.StandardOutput = Dir / (L"out" + runNumber + L".txt");
         options.StandardError = Dir / (L"err" + runNumber + L".txt");
         SealRun run;
