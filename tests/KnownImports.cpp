@@ -26,9 +26,9 @@ std::string LowerAscii(std::string text)
 const std::vector<KnownImport>& KnownImports()
 {
     static const std::vector<KnownImport> imports = {
-        // kernel32.dll. CompareStringOrdinal and GetTickCount64 (the latter from the static winpthreads)
-        // came with Vista; the K32 forms of the process-status functions, which psapi.h gives for Windows 7
-        // on, with Windows 7.
+        // kernel32.dll. CompareStringOrdinal, GetFinalPathNameByHandleW and GetTickCount64 (the latter
+        // from the static winpthreads) came with Vista; the K32 forms of the process-status functions,
+        // which psapi.h gives for Windows 7 on, with Windows 7.
         {"kernel32.dll", "AddVectoredExceptionHandler", WindowsXP},
         {"kernel32.dll", "CloseHandle", WindowsXP},
         {"kernel32.dll", "CompareFileTime", WindowsXP},
@@ -66,8 +66,10 @@ const std::vector<KnownImport>& KnownImports()
         {"kernel32.dll", "GetCurrentThreadId", WindowsXP},
         {"kernel32.dll", "GetEnvironmentVariableW", WindowsXP},
         {"kernel32.dll", "GetFileAttributesW", WindowsXP},
+        {"kernel32.dll", "GetFileInformationByHandle", WindowsXP},
         {"kernel32.dll", "GetFileSizeEx", WindowsXP},
         {"kernel32.dll", "GetFileTime", WindowsXP},
+        {"kernel32.dll", "GetFinalPathNameByHandleW", WindowsVista},
         {"kernel32.dll", "GetFullPathNameW", WindowsXP},
         {"kernel32.dll", "GetHandleInformation", WindowsXP},
         {"kernel32.dll", "GetLastError", WindowsXP},

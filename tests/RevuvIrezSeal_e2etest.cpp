@@ -190,6 +190,68 @@ TEST_F(RevuvIrezSealTest, DumpOfABodyThatEndsEarlyPrintsTheRecordsBeforeIt)
     EXPECT_NE(std::string::npos, dumped.Err.find("2 of 3 records")) << dumped.Err;
 }
 
+TEST_F(RevuvIrezSealTest, PathsWithLineEndsEscapesAndBidiControlsForgeNoLine)
+{
+    // A crafted manifest: any bytes may stand in a record's path, and each is printed in its own line.
+    std::vector<ManifestRecord> records(4);
+    records[0].Path = L"Common\\Scribo.dll";
+    records[0].EntryPoint = Scribo.EntryPoint;
+    std::copy(std::begin(Scribo.Digest), std::end(Scribo.Digest), records[0].Digest);
+    records[1].Path = L"x.dll\r\nfake: OK y.dll";
+    records[2].Path = L"\x1b[2J\x1b[31mred.dll\x9b";
+    records[3].Path = L"a\x202e"
+                      L"lld.exe\x2066";
+    Bytes body;
+    ASSERT_TRUE(BuildManifestBody(L"Revuv\nIrez", 1, records, body));
+    Bytes stream;
+    ASSERT_TRUE(EncryptManifestData(body.data(), static_cast<int32_t>(body.size()), ManifestKey, SealNoise(),
+                                    stream));
+    WriteBytes(Manifest(), stream);
+    const std::string zeros(32, '0');
+    const std::string scribo = EntryHex(Scribo.EntryPoint) + " " + DigestHex(Scribo.Digest) + " ";
+    const struct
+    {
+        const char* Name;
+        std::wstring Arguments;
+        DWORD ExitCode;
+        std::vector<std::string> Out;
+    } cases[] = {
+        {"dump",
+         L"dump --file " + Quoted(Manifest()),
+         0,
+         {"tag: Revuv<U+000A>Irez", "version: 1", "count: 4", scribo + "Common\\Scribo.dll",
+          "00000000 " + zeros + " x.dll<U+000D><U+000A>fake: OK y.dll",
+          "00000000 " + zeros + " <U+001B>[2J<U+001B>[31mred.dll<U+009B>",
+          "00000000 " + zeros + " a<U+202E>lld.exe<U+2066>"}},
+        {"verify",
+         L"verify --dir " + Hall() + L" --tag \"Revuv\nIrez\"",
+         1,
+         {"OK Common\\Scribo.dll", "UNREACHABLE x.dll<U+000D><U+000A>fake: OK y.dll",
+          "UNREACHABLE <U+001B>[2J<U+001B>[31mred.dll<U+009B>", "MISSING a<U+202E>lld.exe<U+2066>"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const SealRun run = Tool.Run(c.Arguments);
+        EXPECT_EQ(c.ExitCode, run.ExitCode) << run.Err;
+        EXPECT_EQ(c.Out, run.Out);
+        // Every line of the standard error is one of the tool's, and no control reaches either stream:
+        // a CR only ends a line, and no ESC, CSI or bidi control is left in one.
+        std::vector<std::string> lines = SplitLines(run.Err);
+        for (const std::string& line : lines)
+            EXPECT_EQ(0u, line.rfind("RevuvIrezSeal: ", 0)) << line;
+        lines.insert(lines.end(), run.Out.begin(), run.Out.end());
+        for (const std::string& line : lines)
+        {
+            const size_t cr = line.find('\r');
+            EXPECT_TRUE(cr == std::string::npos || cr + 1 == line.size()) << line;
+            EXPECT_EQ(std::string::npos, line.find_first_of("\x1b\t")) << line;
+            EXPECT_FALSE(Contains(line, "\xe2\x80\xae") || Contains(line, "\xe2\x81\xa6")) << line;
+            EXPECT_FALSE(Contains(line, "\xc2\x9b")) << line;
+        }
+    }
+}
+
 TEST_F(RevuvIrezSealTest, BadInputGivesAClearMessageAndWritesNothing)
 {
     // A manifest already there survives every failed create.

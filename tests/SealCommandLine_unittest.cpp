@@ -119,6 +119,9 @@ class SealCommandLineTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The parser takes a key from the environment when no option gives one: the test's shell gives none.
+        ASSERT_TRUE(SetEnvironmentVariableW(L"REVUVIREZ_MANIFEST_KEY", nullptr) ||
+                    GetLastError() == ERROR_ENVVAR_NOT_FOUND);
         WriteText(File, "not a folder");
         WriteText(List, "\xEF\xBB\xBF"
                         "Common\\Scribo.dll\r\n\r\nBin/Render.dll\n@at.dll\n");
@@ -290,7 +293,7 @@ TEST_F(SealCommandLineTest, TakesTheKeyTheRootsAndTheFormatBeforeItHoldsTheOptio
         {"a key that is not hexadecimal",
          {L"dump", L"--file", L"x", L"--key", L"1234"},
          2,
-         L"--key needs 32 hexadecimal digits (16 bytes), not \"1234\""},
+         L"--key is not 32 hexadecimal digits (16 bytes); the value is not shown"},
         {"a key no build can have",
          {L"dump", L"--file", L"x", L"--key", L"00000000000000000000000000000000"},
          2,
@@ -314,7 +317,7 @@ TEST_F(SealCommandLineTest, TakesTheKeyTheRootsAndTheFormatBeforeItHoldsTheOptio
         {"the key before the roots",
          {L"verify", L"--dir", File, L"--hall", File, L"--key", L"xyz"},
          2,
-         L"--key needs 32 hexadecimal digits (16 bytes), not \"xyz\""},
+         L"--key is not 32 hexadecimal digits (16 bytes); the value is not shown"},
         {"--dir before --hall",
          {L"verify", L"--hall", File, L"--dir", File},
          2,
@@ -378,6 +381,11 @@ TEST_F(SealCommandLineTest, RefusesCombinationsByTheRulesInTheirOrder)
          2,
          L"create needs at least one PATH to seal (or --scan)"},
         {"dump without a file", {L"dump", L"--format", L"json"}, 2, L"dump needs --file FILE"},
+        // Neither key is read: a key file that does not exist is not what is named.
+        {"--key with --key-file",
+         {L"dump", L"--file", L"x", L"--key-file", Root + L"\\none.key", L"--key", L"xyz"},
+         2,
+         L"--key and --key-file exclude each other"},
         {"verify with --hall and --dir",
          {L"verify", L"--dir", Root, L"--hall", Root},
          2,

@@ -120,6 +120,85 @@ TEST_F(SealInputsTest, OutIsNeverAFileBeingSealedAPEFileOrAFolder)
     EXPECT_EQ(before, Snapshot());
 }
 
+TEST_F(SealInputsTest, OutNeverReplacesAFileOfTheHallOrOneTheRunReads)
+{
+    ASSERT_EQ(0u, Tool.Run(L"create --hall " + Hall()).ExitCode);
+    WriteText(HallDir / L"Morix.ini", "[Morix]\r\n");
+    WriteText(HallDir / L"RevuvIrezSeal.ini", "[Exclude]\r\nPattern=*.tmp.dll\r\n");
+    const std::wstring list = OtherDir / L"list.txt";
+    WriteText(list, "Common\\Scribo.dll\r\n");
+    const std::wstring keyFile = OtherDir / L"deploy.key";
+    WriteText(keyFile, "207e497a5365616c3234000000ff00ff\r\n");
+    const std::wstring create = L"create --dir " + Hall() + L" --tag RevuvIrez ";
+    const std::wstring createGame = L"create --dir " + Quoted(HallDir / L"Chess") + L" --tag Chess ";
+    const struct
+    {
+        const char* Name;
+        std::wstring Arguments;
+        std::wstring Target; // the file that must stay as it was
+        const char* Message;
+    } refused[] = {
+        {"the host's settings", create + L"--out " + Quoted(HallDir / L"Morix.ini") + L" Common\\Scribo.dll",
+         HallDir / L"Morix.ini", "a file of the hall"},
+        {"config.ini under another spelling",
+         create + L"--out " + Quoted(HallDir / L"Common\\..\\CONFIG.INI") + L" Common\\Scribo.dll",
+         HallDir / L"config.ini", "a file of the hall"},
+        {"the policy file", create + L"--scan --out " + Quoted(HallDir / L"RevuvIrezSeal.ini"),
+         HallDir / L"RevuvIrezSeal.ini", "a file of the hall"},
+        {"a game's manifest from the hall's root",
+         create + L"--out " + Quoted(HallDir / L"Chess\\GameSeal.dat") + L" Common\\Scribo.dll",
+         HallDir / L"Chess\\GameSeal.dat", "a file of the hall"},
+        {"the hall's settings from a game's folder",
+         createGame + L"--out " + Quoted(HallDir / L"Morix.ini") + L" Chess.dll", HallDir / L"Morix.ini",
+         "a file of the hall"},
+        {"the hall's manifest from a game's folder",
+         createGame + L"--out " + Quoted(Manifest()) + L" Chess.dll", Manifest(), "a file of the hall"},
+        {"the @LIST read", create + L"--out " + Quoted(list) + L" @" + Quoted(list), list,
+         "a file the run reads"},
+        {"the @LIST under another spelling",
+         create + L"--out " + Quoted(OtherDir.Path() + L"/./LIST.TXT") + L" @" + Quoted(list), list,
+         "a file the run reads"},
+        {"the key file",
+         create + L"--key-file " + Quoted(keyFile) + L" --out " + Quoted(keyFile) + L" Common\\Scribo.dll",
+         keyFile, "a file the run reads"},
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.Name);
+        const Bytes before = ReadBytes(c.Target);
+        const SealRun run = Tool.Run(c.Arguments);
+        EXPECT_EQ(2u, run.ExitCode) << run.Err;
+        EXPECT_TRUE(Contains(run.Err, c.Message) && Contains(run.Err, "nothing was written")) << run.Err;
+        EXPECT_EQ(before, ReadBytes(c.Target));
+    }
+
+    // The manifests a folder has are replaced, and so is one kept elsewhere in the hall under the key.
+    ASSERT_EQ(0u,
+              Tool.Run(create + L"--out " + Quoted(HallDir / L"hall.dat") + L" Common\\Scribo.dll").ExitCode);
+    const struct
+    {
+        const char* Name;
+        std::wstring Arguments;
+        std::wstring Target;
+    } accepted[] = {
+        {"the hall's manifest", create + L"Common\\Scribo.dll", Manifest()},
+        {"a game's manifest from its folder",
+         createGame + L"--out " + Quoted(HallDir / L"CHESS\\GameSeal.dat") + L" Chess.dll",
+         HallDir / L"Chess\\GameSeal.dat"},
+        {"a manifest kept elsewhere",
+         create + L"--deterministic --out " + Quoted(HallDir / L"hall.dat") + L" Common\\Scribo.dll",
+         HallDir / L"hall.dat"},
+    };
+    for (const auto& c : accepted)
+    {
+        SCOPED_TRACE(c.Name);
+        const Bytes before = ReadBytes(c.Target);
+        const SealRun run = Tool.Run(c.Arguments);
+        EXPECT_EQ(0u, run.ExitCode) << run.Err;
+        EXPECT_NE(before, ReadBytes(c.Target));
+    }
+}
+
 TEST_F(SealInputsTest, ARootThatIsAFileIsNotAFolder)
 {
     const std::wstring file = Quoted(HallDir / L"Bin\\k.dll");
@@ -193,6 +272,92 @@ TEST_F(SealInputsTest, KeysThatNoBuildCanHaveAreRefused)
                 EXPECT_FALSE(FileExists(Manifest())) << "a manifest no host could read";
             }
         }
+    }
+}
+
+TEST_F(SealInputsTest, TheKeyComesFromTheCommandLineAFileOrTheEnvironmentAndIsNeverShown)
+{
+    // A manifest sealed under another deployment's key, which only that key decrypts.
+    const std::wstring key = L"207e497a5365616c3234000000ff00ff";
+    ASSERT_EQ(0u, Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez --key " + key +
+                           L" Common\\Scribo.dll Bin\\k.dll")
+                      .ExitCode);
+    // A key with one digit mistyped: nothing of it may be shown.
+    const std::string secret = "5ec12e75ec12e75ec12e75ec12e75ec";
+    const std::wstring mistyped = Widen(secret) + L"Z";
+    const std::wstring goodFile = OtherDir / L"good.key";
+    const std::wstring badFile = OtherDir / L"bad.key";
+    const std::wstring zeroFile = OtherDir / L"zero.key";
+    WriteText(goodFile, "\xEF\xBB\xBF" + Narrow(key) + " \t\r\n\r\nsecond line\r\n");
+    WriteText(badFile, Narrow(mistyped) + "\n");
+    WriteText(zeroFile, "00000000000000000000000000000000");
+    const std::wstring variable = L"REVUVIREZ_MANIFEST_KEY";
+    const std::wstring dump = L"dump --format json --file " + Quoted(Manifest());
+    const struct
+    {
+        const char* Name;
+        std::wstring Arguments;
+        std::map<std::wstring, std::wstring> Environment;
+        DWORD ExitCode;
+        const char* Message; // of the error, for exit 2
+    } cases[] = {
+        {"--key", L" --key " + key, {}, 0, nullptr},
+        {"--key-file", L" --key-file " + Quoted(goodFile), {}, 0, nullptr},
+        {"the environment", L"", {{variable, key}}, 0, nullptr},
+        {"--key before the environment", L" --key=" + key, {{variable, mistyped}}, 0, nullptr},
+        {"--key-file before the environment",
+         L" --key-file=" + Quoted(goodFile),
+         {{variable, mistyped}},
+         0,
+         nullptr},
+        {"the build's key last", L"", {}, 2, "cannot decrypt"},
+        {"an empty variable is none", L"", {{variable, L""}}, 2, "cannot decrypt"},
+        {"a mistyped --key", L" --key " + mistyped, {}, 2, "--key is not 32 hexadecimal digits"},
+        {"a mistyped key file",
+         L" --key-file " + Quoted(badFile),
+         {{variable, key}},
+         2,
+         "the first line of --key-file"},
+        {"a mistyped variable",
+         L"",
+         {{variable, mistyped}},
+         2,
+         "the environment variable REVUVIREZ_MANIFEST_KEY is not 32 hexadecimal digits"},
+        {"a key file no build can have",
+         L" --key-file " + Quoted(zeroFile),
+         {},
+         2,
+         "byte 1 is not printable ASCII"},
+        {"a key file that is missing",
+         L" --key-file " + Quoted(OtherDir / L"none.key"),
+         {},
+         2,
+         "cannot be read"},
+        {"--key with --key-file",
+         L" --key " + key + L" --key-file " + Quoted(goodFile),
+         {},
+         2,
+         "--key and --key-file exclude each other"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const SealRun run = Tool.Run(dump + c.Arguments, c.Environment);
+        EXPECT_EQ(c.ExitCode, run.ExitCode) << run.Err;
+        ASSERT_FALSE(run.Out.empty()) << run.Err;
+        const auto last = ParseJsonLine(run.Out.back());
+        if (c.ExitCode == 0)
+        {
+            EXPECT_EQ(L"record", last.at("type"));
+            EXPECT_EQ(L"Bin\\k.dll", last.at("path"));
+            continue;
+        }
+        EXPECT_EQ(L"error", last.at("type"));
+        EXPECT_TRUE(Contains(Narrow(last.at("message")), c.Message)) << Narrow(last.at("message"));
+        EXPECT_TRUE(Contains(run.Err, c.Message)) << run.Err;
+        for (const std::string& line : run.Out)
+            EXPECT_FALSE(Contains(line, secret)) << line;
+        EXPECT_FALSE(Contains(run.Err, secret)) << run.Err;
     }
 }
 

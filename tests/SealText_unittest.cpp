@@ -1,9 +1,12 @@
 // The sealing tool's text rules, each against a table of cases: --exclude patterns, JSON strings,
-// @LIST path files, and the deterministic noise against digests from an independent MD5.
+// the escaped text of a line, a key file's line, @LIST path files, and the deterministic noise against
+// digests from an independent MD5.
 #include "tools/seal/ExcludePattern.h"
 #include "tools/seal/JsonText.h"
 #include "tools/seal/PathList.h"
+#include "tools/seal/SealKey.h"
 #include "tools/seal/SealRandom.h"
+#include "tools/seal/ShownText.h"
 
 #include "ManifestVectors.h"
 #include "TestHarness.h"
@@ -134,6 +137,75 @@ TEST(JsonString, EscapesWhatJsonNeedsAndWritesOnlyAscii)
     }
     EXPECT_EQ(L"{\"type\":\"file\",\"count\":-3}",
               JsonObject().Add(L"type", L"file").Add(L"count", -3).Text());
+}
+
+TEST(ShownText, EscapesWhatCouldBreakForgeOrHideALineAndKeepsOrdinaryPaths)
+{
+    const struct
+    {
+        std::wstring text;
+        std::wstring shown;
+    } cases[] = {
+        // Backslashes and printing characters, beyond ASCII too, stay as they are.
+        {L"Bin\\Render 3D\\a-b_c.dll", L"Bin\\Render 3D\\a-b_c.dll"},
+        {L"\x4e2d\x6587\\\x0416.dll", L"\x4e2d\x6587\\\x0416.dll"},
+        {L"\xd83d\xde00.dll", L"\xd83d\xde00.dll"}, // a surrogate pair is one printing character
+        {L"C:\\u{0041}\\x41", L"C:\\u{0041}\\x41"}, // what looks like another escape form is plain text
+        // A line end cannot start a line of its own.
+        {L"x.dll\r\nfake: OK y.dll", L"x.dll<U+000D><U+000A>fake: OK y.dll"},
+        {std::wstring(L"a\0b\tc", 5), L"a<U+0000>b<U+0009>c"},
+        {L"\x1b[2J\x1b]0;t\x07", L"<U+001B>[2J<U+001B>]0;t<U+0007>"},
+        {L"\x7f\x85\x9b", L"<U+007F><U+0085><U+009B>"},
+        // Bidi and zero-width controls cannot reorder or hide part of a name.
+        {L"a\x202e"
+         L"lld.exe",
+         L"a<U+202E>lld.exe"},
+        {L"\x202a\x202b\x202c\x202d", L"<U+202A><U+202B><U+202C><U+202D>"},
+        {L"\x2066\x2067\x2068\x2069", L"<U+2066><U+2067><U+2068><U+2069>"},
+        {L"\x200b\x200c\x200d\x200e\x200f", L"<U+200B><U+200C><U+200D><U+200E><U+200F>"},
+        {L"\xfeff"
+         L"a\x00ad\x2028\x2029",
+         L"<U+FEFF>a<U+00AD><U+2028><U+2029>"},
+        {L"\xdb40\xdc41", L"<U+E0041>"}, // a tag character, as its code point
+        // A lone surrogate of either kind, also before a character that needs no escape.
+        {L"\xd800x", L"<U+D800>x"},
+        {L"x\xdc00", L"x<U+DC00>"},
+        {L"\xdc00\xd800", L"<U+DC00><U+D800>"},
+        // "<" opens every escape, so a name that spells one is not read as it.
+        {L"<U+000A>.dll", L"<U+003C>U+000A>.dll"},
+        {L"a<b>", L"a<U+003C>b>"},
+        {L"", L""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(Narrow(c.shown));
+        EXPECT_EQ(c.shown, ShownText(c.text));
+    }
+}
+
+TEST(KeyFileText, IsTheFirstLineWithoutAByteOrderMarkOrTrailingBlanks)
+{
+    const struct
+    {
+        std::string bytes;
+        std::wstring text;
+    } cases[] = {
+        {"207e497a5365616c3234000000ff00ff", L"207e497a5365616c3234000000ff00ff"},
+        {"207e\r\n", L"207e"},
+        {"207e \t\r\r\n", L"207e"},
+        {"\xEF\xBB\xBF"
+         "207e\nsecond line\n",
+         L"207e"},
+        {"\n207e\n", L""},           // the first line is empty: no key, which is refused
+        {" 207e", L" 207e"},         // a blank before the digits is kept, and refused
+        {"2\xC3\xA9", L"2\xC3\xA9"}, // each byte as itself: no digits beyond ASCII
+        {"", L""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(c.text, KeyFileText(c.bytes));
+    }
 }
 
 TEST(PathList, DecodesUtf8AndUtf16WithAByteOrderMark)

@@ -26,13 +26,16 @@ struct SealRun
 class SealTool
 {
 public:
-    // Runs the tool with arguments and waits for its end.
-    SealRun Run(const std::wstring& arguments)
+    // Runs the tool with arguments, and environment set beside the test's own, and waits for its end.
+    SealRun Run(const std::wstring& arguments, const std::map<std::wstring, std::wstring>& environment = {})
     {
         // Fresh files for every run: the previous child's copies of its handles may outlive it briefly.
         const std::wstring runNumber = std::to_wstring(++Runs);
         TestHarness::ProcessOptions options;
         options.Arguments = arguments;
+        options.Environment = environment;
+        // The tool takes its key from the environment too: a key the test's own shell sets is not the run's.
+        options.Environment.emplace(L"REVUVIREZ_MANIFEST_KEY", L"");
         options.StandardOutput = Dir / (L"out" + runNumber + L".txt");
         options.StandardError = Dir / (L"err" + runNumber + L".txt");
         SealRun run;

@@ -1,6 +1,7 @@
 #include "ConsoleText.h"
 
 #include "JsonText.h"
+#include "ShownText.h"
 
 #include "util/IgnoreResult.h"
 #include "util/NoThrow.h"
@@ -61,7 +62,8 @@ void PrintLine(const std::wstring& text) noexcept
 
 void PrintError(const std::wstring& text) noexcept
 {
-    WriteLine(STD_ERROR_HANDLE, L"RevuvIrezSeal: ", text);
+    // Every message may hold a path or a value given to the tool: escaped whole, none can forge a line.
+    IgnoreResult(NoThrow([&] { WriteLine(STD_ERROR_HANDLE, L"RevuvIrezSeal: ", ShownText(text)); }));
     IgnoreResult(NoThrow([&] {
         if (JsonErrors && FirstError.empty() && text.compare(0, 8, L"warning:") != 0)
             FirstError = text;

@@ -7,9 +7,10 @@
 namespace RevuvIrez
 {
 
-// Writes text and a line end to the standard output.
+// Writes text and a line end to the standard output, as it is: a text line passes each value taken from
+// a file or the command line through ShownText first.
 void PrintLine(const std::wstring& text) noexcept;
-// Writes "RevuvIrezSeal: " + text and a line end to the standard error.
+// Writes "RevuvIrezSeal: " + ShownText(text) and a line end to the standard error.
 void PrintError(const std::wstring& text) noexcept;
 
 // The system's text for a Windows error number, with the number: "Access is denied. (error 5)"; only

@@ -19,10 +19,16 @@ namespace RevuvIrez
 // a file (or anything else that exists and is no folder). A missing folder is left to the command.
 [[nodiscard]] bool IsFolderOrMissing(const std::wstring& root, std::wstring& problem);
 
-// Whether out may take a manifest: false, with why in problem, when it names a folder or a PE file, said
-// to be one of files (full paths of the files being sealed, compared as the system resolves both: full,
-// long form, without regard to case) when it is. A manifest over a library would destroy it.
-[[nodiscard]] bool IsManifestTarget(const std::wstring& out, const std::vector<std::wstring>& files,
+// Whether out may take the manifest of root (the folder its record paths are relative to): false, with
+// why in problem, when it names a folder; a file the run reads (one of inputs, compared by the file's
+// identity: volume and file index); a PE file, said to be one of files (full paths of the files being
+// sealed, compared as the system resolves both: full, long form, without regard to case) when it is;
+// or an existing file below root or below the sealed hall that holds root (found as the host finds it,
+// under key), other than root's RevuvIrezSeal.dat or GameSeal.dat or a manifest that key decrypts but
+// that no host loads by its name. A manifest over any of them would destroy it.
+[[nodiscard]] bool IsManifestTarget(const std::wstring& out, const std::wstring& root,
+                                    const std::vector<std::wstring>& files,
+                                    const std::vector<std::wstring>& inputs, const uint8_t* key,
                                     std::wstring& problem);
 
 // Warns, on the standard error, of each pattern that is written as an absolute path or with a leading

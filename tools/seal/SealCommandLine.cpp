@@ -1,14 +1,11 @@
 #include "SealCommandLine.h"
 
-#include "HexText.h"    // ParseHexKey
 #include "PathList.h"   // ReadPathList
-#include "SealChecks.h" // IsBuildableKey, IsFolderOrMissing
+#include "SealChecks.h" // IsFolderOrMissing
+#include "SealKey.h"    // TakeKey
 #include "SealOptionRules.h"
 
-#include "manifest/ManifestKey.h"
-
-#include <cstring> // std::memcpy
-#include <cwchar>  // std::wcscmp
+#include <cwchar> // std::wcscmp
 #include <optional>
 
 namespace RevuvIrez
@@ -56,6 +53,7 @@ struct Reading
         std::wstring problem;
         if (!ReadPathList(argument.substr(1), parsed.Arguments.Paths, problem))
             return Refuse(parsed, L"the path list " + argument.substr(1) + L" " + problem);
+        parsed.Arguments.Inputs.push_back(argument.substr(1));
         return SealExitSuccess;
     }
     parsed.Arguments.Paths.push_back(argument);
@@ -165,18 +163,21 @@ void TrimRoots(GivenOptions& options)
 [[nodiscard]] int TakeValues(GivenOptions& options, SealCommandLine& parsed)
 {
     SealArguments& arguments = parsed.Arguments;
-    std::memcpy(arguments.Key, ManifestKey, sizeof(arguments.Key));
     TrimRoots(options);
     arguments.Dir = ValueOf(options, L"--dir");
     arguments.Hall = ValueOf(options, L"--hall");
     arguments.Tag = ValueOf(options, L"--tag");
     arguments.Out = ValueOf(options, L"--out");
     arguments.File = ValueOf(options, L"--file");
-    const auto key = ValueOf(options, L"--key");
-    if (key && !ParseHexKey(*key, arguments.Key))
-        return Refuse(parsed, L"--key needs 32 hexadecimal digits (16 bytes), not \"" + *key + L"\"");
-    if (std::wstring problem; key && !IsBuildableKey(arguments.Key, problem))
-        return Refuse(parsed, L"--key: " + problem + L"; no host could read what it seals");
+    const auto keyFile = ValueOf(options, L"--key-file");
+    if (keyFile)
+        arguments.Inputs.push_back(*keyFile);
+    // Both given break a combination rule, which says so; neither is read.
+    if (!(options.Has(L"--key") && keyFile))
+    {
+        if (std::wstring problem; !TakeKey(ValueOf(options, L"--key"), keyFile, arguments.Key, problem))
+            return Refuse(parsed, problem);
+    }
     for (const wchar_t* root : {L"--dir", L"--hall"})
     {
         const auto value = ValueOf(options, root);

@@ -31,7 +31,8 @@ struct SealCommandLine
 // fault is the one reported, and help asked for before any fault is what is done. Then the values are
 // taken (a root loses one trailing separator; the key, the format and the roots are checked) and the
 // options are held against the combination rules, in their order. SealExitSuccess, or SealExitUnusable
-// with parsed.Problem. Reads the @LIST files and asks the file system whether a root is a folder.
+// with parsed.Problem. Reads the @LIST files, the --key-file and the environment's key (SealKey.h), and
+// asks the file system whether a root is a folder.
 // Throws std::bad_alloc, which the tool's one boundary reports.
 [[nodiscard]] int ParseSealCommandLine(int argc, const wchar_t* const* argv, SealCommandLine& parsed);
 

@@ -34,7 +34,7 @@ struct SealArguments
     std::optional<std::wstring> Tag;
     std::optional<std::wstring> Out;
     std::optional<std::wstring> File;
-    uint8_t Key[16] = {};                  // the build's key unless --key gave another
+    uint8_t Key[16] = {};                  // --key's, --key-file's, the environment's or the build's
     bool Deterministic = false;            // create: noise derived from the key and the body, not random
     bool Scan = false;                     // create: every PE file below --dir
     bool Strict = false;                   // verify: warnings count as failures
@@ -42,7 +42,8 @@ struct SealArguments
     bool AllowGameOutsideHall = false;     // create --hall: a game's folder outside the hall is sealed
     SealFormat Format = SealFormat::Text;
     std::vector<std::wstring> Excludes;
-    std::vector<std::wstring> Paths; // with the lines of every @FILE in its place
+    std::vector<std::wstring> Paths;  // with the lines of every @FILE in its place
+    std::vector<std::wstring> Inputs; // the files the command line has the run read: @LISTs, --key-file
 };
 
 // create --dir ROOT --tag TAG [--out FILE] PATH...: a version 1 manifest of the paths, in their order.

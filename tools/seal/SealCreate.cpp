@@ -163,9 +163,9 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
     return covered;
 }
 
-// Whether every plan's manifest may be written where it goes: never over a file being sealed, a PE
-// file or a folder (said on the standard error).
-[[nodiscard]] bool CheckTargets(const std::vector<ManifestPlan>& plans)
+// Whether every plan's manifest may be written where it goes, as IsManifestTarget says (and if not,
+// why, on the standard error).
+[[nodiscard]] bool CheckTargets(const SealArguments& arguments, const std::vector<ManifestPlan>& plans)
 {
     std::vector<std::wstring> files;
     for (const ManifestPlan& plan : plans)
@@ -175,7 +175,8 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
     }
     for (const ManifestPlan& plan : plans)
     {
-        if (std::wstring problem; !IsManifestTarget(plan.Out, files, problem))
+        if (std::wstring problem;
+            !IsManifestTarget(plan.Out, plan.Root, files, arguments.Inputs, arguments.Key, problem))
         {
             PrintError(problem);
             return false;
@@ -190,7 +191,7 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
                             std::vector<PendingManifest> alongside = {},
                             const std::vector<HostLibrary>* hostLibraries = nullptr)
 {
-    if (!CheckTargets(plans))
+    if (!CheckTargets(arguments, plans))
         return SealExitUnusable;
     std::vector<std::vector<ManifestRecord>> records;
     if (!MeasurePlans(plans, records))

@@ -1,6 +1,7 @@
 #include "SealFiles.h"
 
 #include "ConsoleText.h"
+#include "ShownText.h"
 #include "HallLayout.h" // FullLongPath, IsBelow
 
 #include "manifest/ManifestLoader.h"
@@ -325,10 +326,11 @@ bool WriteManifests(const std::vector<PendingManifest>& manifests)
     }
     RemovePrevious(moved);
     for (const PendingManifest& manifest : manifests)
-        PrintLine(manifest.Written.empty()
-                      ? L"sealed " + std::to_wstring(manifest.RecordCount) +
-                            (manifest.RecordCount == 1 ? L" file into " : L" files into ") + manifest.Path
-                      : manifest.Written);
+        PrintLine(ShownText(manifest.Written.empty()
+                                ? L"sealed " + std::to_wstring(manifest.RecordCount) +
+                                      (manifest.RecordCount == 1 ? L" file into " : L" files into ") +
+                                      manifest.Path
+                                : manifest.Written));
     return true;
 }
 

@@ -6,7 +6,7 @@ namespace RevuvIrez
 // Kept in one raw literal so that the text reads here as it prints: the line breaks are the text's own.
 const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the hall's integrity manifests.
 
-  RevuvIrezSeal create --dir ROOT --tag TAG [--out FILE] [--key HEX32] [--deterministic]
+  RevuvIrezSeal create --dir ROOT --tag TAG [--out FILE] [--key HEX32 | --key-file FILE] [--deterministic]
                        [--allow-unsealed-host-library] PATH... | @LIST
       Seals the PE files ROOT\PATH into a manifest of version 1 (by default ROOT\RevuvIrezSeal.dat).
       Each PATH is relative to ROOT and is stored as the host will look the file up: with the name of
@@ -28,8 +28,8 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       manifest without it, with a warning). One that lies in a game's folder is left to the game's
       GameSeal.dat, with a note.
 
-  RevuvIrezSeal create --dir ROOT --tag TAG --scan [--exclude PATTERN]... [--out FILE] [--key HEX32]
-                       [--deterministic] [--allow-unsealed-host-library]
+  RevuvIrezSeal create --dir ROOT --tag TAG --scan [--exclude PATTERN]... [--out FILE]
+                       [--key HEX32 | --key-file FILE] [--deterministic] [--allow-unsealed-host-library]
       Seals every PE file below ROOT, found by its content ("MZ", and "PE\0\0" where the DOS header
       points, whatever its name), in the order of the paths' UTF-16 code units (Bin\B.dll before
       Bin\a.dll), so the same tree gives the same manifest. The folders that ROOT\config.ini names in
@@ -41,7 +41,7 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       stops it as well (see create by name). A manifest that would list no file is written with a
       warning: the host checks nothing against it.
 
-  RevuvIrezSeal create --hall ROOT [--exclude PATTERN]... [--key HEX32] [--deterministic]
+  RevuvIrezSeal create --hall ROOT [--exclude PATTERN]... [--key HEX32 | --key-file FILE] [--deterministic]
                        [--allow-unsealed-host-library] [--allow-game-outside-hall]
       Seals a whole hall: ROOT\RevuvIrezSeal.dat as --scan makes it, and for every game that
       config\Dynamic\AuxClientData.ini names ([FileSignCheck] GameNum, Game0, Game1, ...) a
@@ -89,13 +89,13 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
   leaves half a manifest and the one already there stays as it was. A file that another process
   holds open without letting others read it is named as such.
 
-  RevuvIrezSeal dump --file FILE [--key HEX32] [--format text|json]
+  RevuvIrezSeal dump --file FILE [--key HEX32 | --key-file FILE] [--format text|json]
       Prints "tag: T", "version: N" and "count: N" (the last two when the body holds them), then one
       line per record: the entry point (8 hex digits), the digest (32 hex digits) and the path as
       stored. A body that ends early is said on the standard error after the records before that.
 
-  RevuvIrezSeal verify --dir ROOT [--file FILE] [--tag TAG] [--key HEX32] [--format text|json] [--strict]
-                       [--allow-unsealed-host-library]
+  RevuvIrezSeal verify --dir ROOT [--file FILE] [--tag TAG] [--key HEX32 | --key-file FILE]
+                       [--format text|json] [--strict] [--allow-unsealed-host-library]
       Checks every record of the manifest (by default ROOT\RevuvIrezSeal.dat, tag RevuvIrez; the tag is
       compared as the host compares it, ASCII letters without regard to case) against the file below
       ROOT as the host does: the file read under the host's lower-cased key, its entry point and the
@@ -105,8 +105,8 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       (found from ROOT, see create --hall) end in " <host library>", and one that exists and has no
       record is UNLISTED, a failure (a warning under --allow-unsealed-host-library).
 
-  RevuvIrezSeal verify --hall ROOT [--exclude PATTERN]... [--key HEX32] [--format text|json] [--strict]
-                       [--allow-unsealed-host-library]
+  RevuvIrezSeal verify --hall ROOT [--exclude PATTERN]... [--key HEX32 | --key-file FILE]
+                       [--format text|json] [--strict] [--allow-unsealed-host-library]
       Checks every file the manifests list: the hall manifest, and for every game that
       AuxClientData.ini names its GameSeal.dat in the folder config.ini gives, each line prefixed by
       the manifest's tag ("Chess: OK Chess.dll"). The host itself checks only the two libraries it
@@ -209,10 +209,22 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
                    for every other control character and every code unit above ~ (a character
                    outside the BMP as its surrogate pair, two escapes). Numbers are plain decimals.
   --format text    the lines described above (the default).
-  --key HEX32      the 16-byte key of another deployment, as 32 hexadecimal digits; without it the
-                   key this tool was built with is used (the build setting REVUVIREZ_MANIFEST_KEY).
-                   As the build setting, its first ten bytes must be printable ASCII (0x20-0x7e): no
-                   build has another key.
+  --key HEX32      the 16-byte key of another deployment, as 32 hexadecimal digits. As the build
+                   setting REVUVIREZ_MANIFEST_KEY, its first ten bytes must be printable ASCII
+                   (0x20-0x7e): no build has another key. A command line is seen by every process
+                   of the machine; --key-file and the environment keep the key off it.
+  --key-file FILE  the key as the first line of FILE (a UTF-8 byte-order mark before it and CRs,
+                   LFs, spaces and tabs at its end dropped). Not with --key.
+                   The key is taken from the first of: --key, --key-file, the environment variable
+                   REVUVIREZ_MANIFEST_KEY (when set and not empty), the key this tool was built with.
+                   A key that is wrong is never shown: the message names where it came from and what
+                   is wrong with it.
+  --out FILE       create --dir: where the manifest goes (by default ROOT\RevuvIrezSeal.dat). Never
+                   over a folder or a PE file; never over a file that exists below ROOT or below the
+                   sealed hall that holds ROOT (its settings, another game's manifest), other than
+                   ROOT\RevuvIrezSeal.dat and ROOT\GameSeal.dat; never over a file the run reads (an
+                   @LIST, the --key-file). Files are compared as the file system identifies them, so
+                   no other spelling of one gets through. Each is exit 2, with nothing written.
   --strict         verify: warnings count as failures for the exit code.
   --allow-unsealed-host-library
                    create: a library the host checks that the manifests would leave out is named in
@@ -229,6 +241,13 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
   argument ("not a folder"). On a console, long runs show
   "N of M files" on the standard error while they go on; never in a pipe or a file. Text goes to a
   console as it is and to a file or pipe as UTF-8.
+  In text output (not JSON), every path, tag, pattern or value taken from a file or the command line
+  writes each code point that could break, forge or hide part of a line as <U+XXXX> (four to six
+  upper-case hexadecimal digits): the C0 and C1 controls (CR as <U+000D>, LF as <U+000A>, TAB, ESC as
+  <U+001B>), DEL, U+2028 and U+2029, the format characters (U+00AD, U+061C, U+180E, U+200B-U+200F,
+  the bidi controls U+202A-U+202E and U+2066-U+2069, U+2060-U+206F, U+FEFF, U+FFF9-U+FFFB, the tag
+  characters U+E0000-U+E007F), U+FFFE, U+FFFF, each lone surrogate, and "<" itself (<U+003C>), so that
+  every "<U+" is an escape. Backslashes and every other character are written as they are.
 
   Exit codes: 1 means nothing was written (create) or the files are not as the manifest says (verify)
   because of the files; 2 means bad arguments or input the command cannot use at all.
@@ -245,9 +264,11 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
           folder cannot be scanned for UNLISTED files.
   Exit 2  bad arguments, for every command: an unknown command or option, a missing or repeated one,
           options that do not go together, a bad PATH (absolute, leading to ROOT or outside it, or
-          naming a file given before under any spelling, as two that differ only in case do), an @LIST that cannot be read, a --key that is not 32 hexadecimal digits or that no
-          build can have, a ROOT that is a file, an --out that is a file being sealed, a PE file or a
-          folder.
+          naming a file given before under any spelling, as two that differ only in case do), an
+          @LIST that cannot be read, a key (of --key, --key-file or the environment) that is not 32
+          hexadecimal digits or that no build can have, a --key-file that cannot be read, --key with
+          --key-file, a ROOT that is a file, an --out that is a file being sealed, a PE file, a
+          folder, another file of the hall or a file the run reads (see --out).
           create: the --scan or --hall folder does not exist, or (--hall) the policy file cannot be
           read or used.
           dump: the file is missing or not decryptable.

@@ -19,6 +19,7 @@ constexpr OptionRule Options[] = {
     {L"--out", Create, OptionKind::Text},
     {L"--file", Dump | Verify, OptionKind::Text},
     {L"--key", Create | Dump | Verify, OptionKind::Text},
+    {L"--key-file", Create | Dump | Verify, OptionKind::Text},
     {L"--format", Dump | Verify, OptionKind::Text},
     {L"--exclude", Create | Verify, OptionKind::Repeatable},
     {L"--deterministic", Create, OptionKind::Flag},
@@ -31,6 +32,11 @@ constexpr OptionRule Options[] = {
 // Each rule holds only where the rules before it do not: a rule "without --hall" after those "with
 // --hall" speaks of the other form of the command.
 constexpr CombinationRule Combinations[] = {
+    {Create | Dump | Verify,
+     {L"--key", L"--key-file"},
+     {},
+     L"--key and --key-file exclude each other",
+     SealExitUnusable},
     {Create | Verify, {L"--hall", L"--dir"}, {}, L"--hall and --dir exclude each other", SealExitUnusable},
     {Create,
      {L"--hall", L"--tag"},

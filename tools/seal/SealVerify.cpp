@@ -8,6 +8,7 @@
 #include "SealChecks.h"
 #include "SealFiles.h"
 #include "SealPolicy.h"
+#include "ShownText.h"
 #include "Unprotectable.h"
 
 #include "manifest/FileTrustMatch.h"
@@ -217,9 +218,9 @@ private:
             PrintLine(JsonLine(verdict));
             return;
         }
-        // No file name holds "<" or ">", so the marker cannot be read as part of the path.
-        PrintLine((PrefixTag ? verdict.Tag + L": " : std::wstring()) + StatusName(verdict.Status) + L" " +
-                  (verdict.Path.empty() ? verdict.File : verdict.Path) +
+        // ShownText writes every "<" of a name as an escape, so the marker cannot be part of the path.
+        PrintLine((PrefixTag ? ShownText(verdict.Tag) + L": " : std::wstring()) + StatusName(verdict.Status) +
+                  L" " + ShownText(verdict.Path.empty() ? verdict.File : verdict.Path) +
                   (verdict.Host ? L" <host library>" : L""));
         if (!verdict.Detail.empty())
             PrintError(verdict.File + L": " + verdict.Detail);
@@ -759,7 +760,7 @@ int RunDump(const SealArguments& arguments)
     }
     else
     {
-        PrintLine(L"tag: " + head.Tag);
+        PrintLine(L"tag: " + ShownText(head.Tag));
         if (head.VersionRead)
             PrintLine(L"version: " + std::to_wstring(head.Version));
         if (head.CountRead)
@@ -778,7 +779,8 @@ int RunDump(const SealArguments& arguments)
                           .Add(L"path", record.Path)
                           .Text());
         else
-            PrintLine(FormatHex(entry, 4) + L" " + FormatHex(record.Digest, 16) + L" " + record.Path);
+            PrintLine(FormatHex(entry, 4) + L" " + FormatHex(record.Digest, 16) + L" " +
+                      ShownText(record.Path));
     }
     if (result != BodyRead::ReadToEnd)
     {
