@@ -18,7 +18,7 @@ void AddFrame(FrameList& frames, ULONG_PTR address, FrameSource source) noexcept
         bool repeats = false;
         for (const FrameRecord& first : frames.First)
             repeats = repeats || first.Address == place.Address;
-        frames.LeftOutRepeat = frames.LeftOutRepeat && repeats;
+        frames.LeftOutOther = frames.LeftOutOther || !repeats;
     }
     place = {address, source};
 }

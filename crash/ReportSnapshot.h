@@ -64,8 +64,10 @@ struct FrameList
     int Count = 0; // every frame added, kept or not
     FrameRecord First[FirstFramesKept];
     FrameRecord Last[LastFramesKept]; // frame n past the first ones at (n - FirstFramesKept) % LastFramesKept
-    // Whether each frame left out has the address of one of the first frames: a recursion.
-    bool LeftOutRepeat = true;
+    // Whether a frame left out has an address that none of the first frames has: no plain recursion.
+    // (Every default of the report's records is zero, so that the writer's storage, made ahead, takes
+    // no room in the executable's file.)
+    bool LeftOutOther = false;
 };
 
 // Adds a frame as the outermost one so far; past the first frames it takes the oldest place of the ring.
@@ -86,9 +88,9 @@ struct ThreadRecord
 // The threads, the faulting one first.
 struct ThreadList
 {
-    int Count = 0;        // kept
-    int Listed = 0;       // how many threads the system listed for the process, the writer's own not counted
-    bool Complete = true; // false where the system's list of threads could not be read
+    int Count = 0;  // kept
+    int Listed = 0; // how many threads the system listed for the process, the writer's own not counted
+    bool ListFailed = false; // the system's list of threads could not be read
     ThreadRecord Entries[MaxReportThreads];
 };
 

@@ -100,7 +100,7 @@ void AppendFrames(const FrameList& frames, const ModuleList& modules, ReportText
         KeptFrame(frames, index, frame, number);
         if (index == FirstFramesKept && frames.Count > kept)
             text.Append("  ... %d frames %s ...\n", frames.Count - kept,
-                        frames.LeftOutRepeat ? "repeated" : "left out");
+                        frames.LeftOutOther ? "left out" : "repeated");
         if (frame.Source == FrameSource::FromThrow && !fromThrow)
             text.Append("  (the run time's frames between the throw and abort() keep no frame pointer; the "
                         "walk goes on from the call of the throw)\n");
@@ -129,7 +129,7 @@ void AppendThreads(const ReportSnapshot& snapshot, ReportText& text) noexcept
         AppendFrames(thread.Frames, snapshot.Modules, text);
         if (i == 0)
         {
-            if (!threads.Complete)
+            if (threads.ListFailed)
                 text.Append("Other threads: not listed (the system's list of threads could not be read)\n");
             else
                 text.Append("Other threads: %d\n", threads.Listed > 0 ? threads.Listed - 1 : 0);

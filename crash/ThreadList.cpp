@@ -118,7 +118,7 @@ void GatherThreads(const FaultingThread& faulting, const CONTEXT* fromThrow, con
 
     DWORD ids[MaxReportThreads + 2] = {};
     const int listed = ListThreadIds(scratch, ids);
-    threads.Complete = listed >= 0;
+    threads.ListFailed = listed < 0;
     threads.Listed = 0;
     const DWORD writer = GetCurrentThreadId();
     const int named = listed < MaxReportThreads + 2 ? listed : MaxReportThreads + 2;

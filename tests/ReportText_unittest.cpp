@@ -419,7 +419,7 @@ TEST(ReportText, EachThreadHasItsSectionTheFaultingOneFirst)
         "Thread 12: (could not be read)\n"
         "(2 more threads not listed)\n");
 
-    threads.Complete = false;
+    threads.ListFailed = true;
     threads.Count = 1;
     threads.Listed = 0;
     EXPECT_EQ(Between(Format(*snapshot), "Other threads:", "Modules:"),

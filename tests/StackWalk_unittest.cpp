@@ -149,7 +149,7 @@ TEST_F(StackScan, KeepsTheOutermostFramesOfAStackDeeperThanTheFramesKept)
     EXPECT_EQ(frame.Source, RevuvIrez::FrameSource::Scanned);
     RevuvIrez::KeptFrame(*Frames, RevuvIrez::FirstFramesKept, frame, number);
     EXPECT_EQ(number, RevuvIrez::FirstFramesKept + 3);
-    EXPECT_TRUE(Frames->LeftOutRepeat); // the three left out are walked frames of the first frames' address
+    EXPECT_FALSE(Frames->LeftOutOther); // the three left out are walked frames of the first frames' address
 }
 
 // A made-up image: a call (E8 rel32) at 0x800 to a function at 0x100, whose return address, 0x805, is
