@@ -17,6 +17,60 @@ if(NOT REVUVIREZ_SOURCE_DATE_EPOCH MATCHES "^[0-9]*$")
                         "'${REVUVIREZ_SOURCE_DATE_EPOCH}'")
 endif()
 
+# Authenticode signing of everything the hall ships: a code-signing certificate and its key as PEM files,
+# or both in one PKCS#12 file, and the key's password, if it has one, in a file of its own. With them, each
+# install ("cmake --install", the installer's tree, the tests' hall) signs every program and library it
+# lays out before it seals the hall, and the installer target signs the uninstaller and the installer as
+# makensis writes them (installer/SignFile.cmake runs osslsigncode). The password is read by osslsigncode
+# from its file; it is in no cache entry and on no command line, so that neither the build's log nor a
+# list of processes shows it. With REVUVIREZ_SOURCE_DATE_EPOCH the signatures carry that moment as their
+# signing time, so a signed build can be made again byte for byte; otherwise they carry the clock's.
+set(REVUVIREZ_SIGN_CERT "" CACHE FILEPATH "Code-signing certificate (PEM); goes with REVUVIREZ_SIGN_KEY")
+set(REVUVIREZ_SIGN_KEY "" CACHE FILEPATH "Private key (PEM) of REVUVIREZ_SIGN_CERT")
+set(REVUVIREZ_SIGN_PKCS12 "" CACHE FILEPATH "Code-signing certificate and key in one PKCS#12 file")
+set(REVUVIREZ_SIGN_PASSWORD_FILE "" CACHE FILEPATH "File that holds the signing key's password (first line)")
+# The settings as SignFile.cmake takes them (-DSIGN_...=...), empty when nothing is signed.
+set(REVUVIREZ_SIGN_ARGUMENTS "")
+set(signing OFF)
+if(NOT REVUVIREZ_SIGN_PKCS12 STREQUAL "" AND (NOT REVUVIREZ_SIGN_CERT STREQUAL "" OR NOT REVUVIREZ_SIGN_KEY STREQUAL ""))
+    message(FATAL_ERROR "Sign with REVUVIREZ_SIGN_PKCS12 or with REVUVIREZ_SIGN_CERT and REVUVIREZ_SIGN_KEY, "
+                        "not both")
+endif()
+if(NOT REVUVIREZ_SIGN_CERT STREQUAL "" OR NOT REVUVIREZ_SIGN_KEY STREQUAL "")
+    if(REVUVIREZ_SIGN_CERT STREQUAL "" OR REVUVIREZ_SIGN_KEY STREQUAL "")
+        message(FATAL_ERROR "REVUVIREZ_SIGN_CERT and REVUVIREZ_SIGN_KEY go together: give both")
+    endif()
+    set(signing ON)
+elseif(NOT REVUVIREZ_SIGN_PKCS12 STREQUAL "")
+    set(signing ON)
+elseif(NOT REVUVIREZ_SIGN_PASSWORD_FILE STREQUAL "")
+    message(FATAL_ERROR "REVUVIREZ_SIGN_PASSWORD_FILE is set, but no certificate to sign with")
+endif()
+if(signing)
+    find_program(REVUVIREZ_OSSLSIGNCODE osslsigncode REQUIRED)
+    # The files the signatures come from, for the installer's dependencies.
+    set(REVUVIREZ_SIGN_FILES "")
+    foreach(file REVUVIREZ_SIGN_CERT REVUVIREZ_SIGN_KEY REVUVIREZ_SIGN_PKCS12 REVUVIREZ_SIGN_PASSWORD_FILE)
+        if(NOT ${file} STREQUAL "")
+            if(NOT EXISTS "${${file}}")
+                message(FATAL_ERROR "${file}: the file ${${file}} does not exist")
+            endif()
+            get_filename_component(${file} "${${file}}" ABSOLUTE)
+            list(APPEND REVUVIREZ_SIGN_FILES "${${file}}")
+        endif()
+    endforeach()
+    set(REVUVIREZ_SIGN_ARGUMENTS "-DOSSLSIGNCODE=${REVUVIREZ_OSSLSIGNCODE}")
+    foreach(setting CERT KEY PKCS12 PASSWORD_FILE)
+        if(NOT REVUVIREZ_SIGN_${setting} STREQUAL "")
+            list(APPEND REVUVIREZ_SIGN_ARGUMENTS "-DSIGN_${setting}=${REVUVIREZ_SIGN_${setting}}")
+        endif()
+    endforeach()
+    if(NOT REVUVIREZ_SOURCE_DATE_EPOCH STREQUAL "")
+        list(APPEND REVUVIREZ_SIGN_ARGUMENTS "-DSIGN_TIME=${REVUVIREZ_SOURCE_DATE_EPOCH}")
+    endif()
+    message(STATUS "The hall and its installer are signed with ${REVUVIREZ_SIGN_CERT}${REVUVIREZ_SIGN_PKCS12}")
+endif()
+
 # The rest is for the GNU toolchains (GCC, and clang linked by the GCC driver). MSVC writes no debug
 # information into a binary in the first place (a PDB file, when asked for); its reproducible mode is not
 # set up here.

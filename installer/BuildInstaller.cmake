@@ -1,41 +1,64 @@
 # Builds the hall's installer from an install tree: writes the file list that installer/RevuvIrezHall.nsi
 # includes, then runs makensis on the script.
 #
-#   cmake -DMAKENSIS=PROGRAM -DTREE=DIR -DVERSION=VERSION -DOUTPUT=SETUP.exe -DWORK=DIR
+#   cmake -DMAKENSIS=PROGRAM -DTREE=DIR -DVERSION=VERSION -DOUTPUT=SETUP.exe -DWORK=DIR -DSETTINGS_MERGE=EXE
 #         [-DOSSLSIGNCODE=PROGRAM (-DSIGN_CERT=PEM -DSIGN_KEY=PEM | -DSIGN_PKCS12=FILE)
 #          [-DSIGN_PASSWORD_FILE=FILE] [-DSIGN_TIME=SECONDS]] -P installer/BuildInstaller.cmake
 #
-# TREE is what "cmake --install" lays out; WORK gets the generated file list. With a certificate and key
+# TREE is what "cmake --install" lays out; WORK gets the generated file list. SETTINGS_MERGE is the
+# build's RevuvIrezSettingsMerge.exe, which the installer carries to merge the user's settings files that
+# list the games with this tree's (installer/SettingsMerge.h). With a certificate and key
 # (PEM files) or a PKCS#12 file, makensis signs the installer and the uninstaller it holds as it writes
-# them (installer/SignFile.cmake); the key's password comes from SIGN_PASSWORD_FILE or else from the
-# environment variable REVUVIREZ_SIGN_PASSWORD, and never from a command line. SIGN_TIME fixes the
-# signing time, so that a signed build can be made again byte for byte.
+# them (installer/SignFile.cmake); the key's password comes from SIGN_PASSWORD_FILE, never from a command
+# line. SIGN_TIME fixes the signing time, so that a signed build can be made again byte for byte. The
+# build's installer target passes the build's signing settings (cmake/RevuvIrezRelease.cmake).
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/RevuvIrezVersion.cmake)
-foreach(setting MAKENSIS TREE VERSION OUTPUT WORK)
+foreach(setting MAKENSIS TREE VERSION OUTPUT WORK SETTINGS_MERGE)
     if(NOT DEFINED ${setting})
         message(FATAL_ERROR "BuildInstaller.cmake: ${setting} is not given")
     endif()
 endforeach()
 revuvirez_check_version("${VERSION}")
 # makensis and the signing command it runs work in folders of their own.
-foreach(setting TREE OUTPUT WORK SIGN_CERT SIGN_KEY SIGN_PKCS12 SIGN_PASSWORD_FILE)
+foreach(setting TREE OUTPUT WORK SETTINGS_MERGE SIGN_CERT SIGN_KEY SIGN_PKCS12 SIGN_PASSWORD_FILE)
     if(DEFINED ${setting})
         get_filename_component(${setting} "${${setting}}" ABSOLUTE)
     endif()
 endforeach()
 
-# The user's files: settings the hall and its user change, and a game's own settings. The installer
-# writes each only where there is none, so that installing again (a repair or an upgrade) keeps them as
-# the user left them; every other file of the tree is a program file, written anew each time.
-set(user_files
-    config.ini
-    Config/Dynamic/AuxClientData.ini
-    Config/Original/RevuvIrezDebug.ini
-    Chess/Chess.ini)
-
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${TREE} ${TREE}/*)
 list(SORT files)
+if(NOT "config.ini" IN_LIST files)
+    message(FATAL_ERROR "BuildInstaller.cmake: ${TREE} holds no config.ini")
+endif()
+
+# The user's files: settings the hall and its user change, and each game's own settings. Every other file
+# of the tree is a program file, written anew each time.
+# - The two that list the games (merged_files) are merged with the user's on a repair or an upgrade:
+#   the user's lines all stay, and this tree's games and keys that the user's file lacks are added, so
+#   that an upgrade that brings a game configures it.
+# - The others (settings_files) are written only where there is none, so that installing again keeps
+#   them as the user left them.
+# The games are the ones the hall's config.ini names, as the host reads it (manifest/GameDirConfig.cpp):
+# each ConfPath= line names the game's settings file, relative to the hall, "\\" standing for "\".
+set(merged_files config.ini Config/Dynamic/AuxClientData.ini)
+set(settings_files Config/Original/RevuvIrezDebug.ini)
+file(STRINGS ${TREE}/config.ini conf_lines REGEX "^ConfPath=")
+foreach(line IN LISTS conf_lines)
+    string(REGEX REPLACE "^ConfPath=" "" game_file "${line}")
+    string(REGEX REPLACE "\r$" "" game_file "${game_file}")
+    string(REPLACE "\\\\" "\\" game_file "${game_file}")
+    if(game_file MATCHES "^\\\\" OR game_file MATCHES ":\\\\")
+        message(FATAL_ERROR "BuildInstaller.cmake: config.ini names a game outside the hall, ${game_file}, "
+                            "which no installer can carry")
+    endif()
+    string(REPLACE "\\" "/" game_file "${game_file}")
+    if(NOT game_file IN_LIST settings_files)
+        list(APPEND settings_files "${game_file}")
+    endif()
+endforeach()
+set(user_files ${merged_files} ${settings_files})
 foreach(file IN LISTS user_files)
     if(NOT file IN_LIST files)
         message(FATAL_ERROR "BuildInstaller.cmake: the user's file ${file} is not in ${TREE}")
@@ -114,7 +137,8 @@ function(each_lines out kind)
     set(done_vars "${done_vars}" PARENT_SCOPE)
 endfunction()
 each_lines(program_lines program ${program_files})
-each_lines(settings_lines settings ${user_files})
+each_lines(merged_lines merged ${merged_files})
+each_lines(settings_lines settings ${settings_files})
 each_lines(manifest_lines manifest ${manifest_files})
 
 set(bytes 0)
@@ -158,7 +182,7 @@ file(WRITE ${list_file} "; Generated by installer/BuildInstaller.cmake from ${TR
 ${done_vars}!macro RevuvIrezStageFiles
 ${stage_lines}!macroend
 !macro RevuvIrezForEachFile MACRO
-${program_lines}${settings_lines}!macroend
+${program_lines}${merged_lines}${settings_lines}!macroend
 !macro RevuvIrezForEachManifest MACRO
 ${manifest_lines}!macroend
 ")
@@ -190,4 +214,5 @@ function(run_makensis script)
     endif()
 endfunction()
 run_makensis(Uninstall.nsi -DOUTFILE=${uninstaller})
-run_makensis(RevuvIrezHall.nsi -DFILES=${list_file} -DUNINSTALLER_FILE=${uninstaller} -DOUTFILE=${OUTPUT})
+run_makensis(RevuvIrezHall.nsi -DFILES=${list_file} -DUNINSTALLER_FILE=${uninstaller}
+             -DSETTINGS_MERGE_FILE=${SETTINGS_MERGE} -DOUTFILE=${OUTPUT})

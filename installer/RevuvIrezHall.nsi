@@ -2,11 +2,15 @@
 ; elevation, into %LOCALAPPDATA%\Programs\RevuvIrez (or the folder the user picks, or /D=), with a
 ; Start-menu shortcut and an uninstaller registered under the user's Uninstall key. Run again over an
 ; installed hall it repairs or upgrades it: every program file is written anew, the user's settings only
-; where they are missing. installer/BuildInstaller.cmake runs makensis on this script with these defines:
+; where they are missing, but for the two that list the games (config.ini and AuxClientData.ini), which
+; are merged with the user's (RevuvIrezSettingsMerge.exe), so that an upgrade's new games are configured
+; and every value of the user's stays. installer/BuildInstaller.cmake runs makensis on this script with these defines:
 ;   VERSION           the hall's version as configured (REVUVIREZ_VERSION)
 ;   VERSION4          the same in four numbers, for the version resources and the record
 ;   FILES             the file list generated from the install tree (installer/BuildInstaller.cmake)
 ;   UNINSTALLER_FILE  the uninstaller, built from installer/Uninstall.nsi
+;   SETTINGS_MERGE_FILE  the settings merge (installer/RevuvIrezSettingsMerge.cpp), which runs from the
+;                     installer's temporary folder and is not installed
 ;   OUTFILE           the installer to write
 ;   SIGN_COMMAND      (optional) a command that signs the file %1 in place; run on the installer when
 ;                     makensis has written it
@@ -34,6 +38,8 @@
 ; The host's taskbar identity (app/TaskbarIdentity.h), which the shortcut carries so that the Start menu
 ; and the taskbar group the running hall with it.
 !define APP_USER_MODEL_ID "Brannick.RevuvIrez.1"
+; The settings merge's name in the installer's temporary folder.
+!define SETTINGS_MERGE "RevuvIrezSettingsMerge.exe"
 ; Where the host appends its trust log (it creates no folders of its own).
 !define TRUST_LOG_DIR "$APPDATA\Brannick\RevuvIrez"
 
@@ -332,6 +338,7 @@ FunctionEnd
 ; The record's line of a file of this version.
 !macro RecordStep RELATIVE DIR KIND INDEX
     ${If} "${KIND}" != settings
+    ${AndIf} "${KIND}" != merged
         FileWrite $R0 "P ${RELATIVE}$\r$\n"
     ${Else}
         StrCpy $R5 "S ${RELATIVE}"
@@ -395,7 +402,7 @@ Function WriteRecord
 FunctionEnd
 
 ; Puts one staged file in its place: the file there is set aside into $Old first. A settings file takes
-; its place only where there is none. $Done<INDEX> says what was done, for RollBack: "moved" (the old
+; its place only where there is none; a merged one, staged as the merge of the user's file, always does. $Done<INDEX> says what was done, for RollBack: "moved" (the old
 ; one set aside), "placed" (the new one in its place), or both.
 !macro CommitStep RELATIVE DIR KIND INDEX
     ${If} $Failed == ""
@@ -426,6 +433,22 @@ FunctionEnd
                     StrCpy $Done${INDEX} placed
                 ${EndIf}
             ${EndIf}
+        ${EndIf}
+    ${EndIf}
+!macroend
+
+; Merges the user's settings file into the staged one, when the user has one: the staged file becomes the
+; user's with what this version adds, and takes the user's file's place with the others. $Failed names
+; the file when the merge fails.
+!macro MergeStep RELATIVE DIR KIND INDEX
+    ${If} "${KIND}" == merged
+    ${AndIf} $Failed == ""
+    ${AndIf} ${FileExists} "$INSTDIR\${RELATIVE}"
+        ClearErrors
+        ExecWait '"$PLUGINSDIR\${SETTINGS_MERGE}" "$INSTDIR\${RELATIVE}" "$Stage\${RELATIVE}" "$Stage\${RELATIVE}"' $0
+        ${If} ${Errors}
+        ${OrIf} $0 != 0
+            StrCpy $Failed "${RELATIVE}"
         ${EndIf}
     ${EndIf}
 !macroend
@@ -570,6 +593,19 @@ Section "Hall"
     ${EndIf}
     ${If} ${Errors}
         StrCpy $Failed "${STAGE_NEW}"
+        Call RollBack
+        !insertmacro Fail "$(NotWritten)"
+    ${EndIf}
+    ; The user's settings files that list the games, merged with this version's into the staging folder.
+    InitPluginsDir
+    ClearErrors
+    File "/oname=$PLUGINSDIR\${SETTINGS_MERGE}" "${SETTINGS_MERGE_FILE}"
+    StrCpy $Failed ""
+    ${If} ${Errors}
+        StrCpy $Failed "${SETTINGS_MERGE}"
+    ${EndIf}
+    !insertmacro RevuvIrezForEachFile MergeStep
+    ${If} $Failed != ""
         Call RollBack
         !insertmacro Fail "$(NotWritten)"
     ${EndIf}

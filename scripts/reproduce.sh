@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds one commit twice from nothing, in two temporary folders of different names, one build after
 # the other, installs each build's hall and its debug files, builds each one's installer, and compares
-# the two trees and the two installers byte for byte.
+# the two trees and the two installers byte for byte. Both builds sign, as a release build does, with one
+# throwaway certificate made here with openssl (its key's password in a file) and the commit's time as
+# the signing time and the binaries' time stamp; each signature is checked against the certificate.
 # Prints each file that differs or that only one tree has, and exits 1 when there is any; 0 when the
 # trees are identical.
 #
@@ -43,6 +45,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The throwaway signing certificate, for code signing and trusted as its own CA in the check below; the
+# key in a PKCS#12 file whose password is in a file, as a release machine keeps them.
+signing=$work/signing
+mkdir -p "$signing"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=RevuvIrez throwaway code signing" \
+    -addext extendedKeyUsage=codeSigning -addext keyUsage=digitalSignature \
+    -keyout "$signing/key.pem" -out "$signing/certificate.pem" 2>/dev/null
+openssl rand -hex 16 >"$signing/password.txt"
+openssl pkcs12 -export -in "$signing/certificate.pem" -inkey "$signing/key.pem" -out "$signing/signing.p12" \
+    -passout file:"$signing/password.txt"
+epoch=$(git log -1 --format=%ct "$revision")
+
 # Runs a command with its output in LOG, which is shown when the command fails.
 logged() {
     local log=$1
@@ -65,7 +79,9 @@ build_once() {
     mkdir -p "$folder/src"
     git archive --format=tar "$revision" | tar -x -C "$folder/src"
     cd "$folder/src"
-    logged "$folder/configure.log" cmake --preset "$preset" -DREVUVIREZ_BUILD_TESTS=OFF
+    logged "$folder/configure.log" cmake --preset "$preset" -DREVUVIREZ_BUILD_TESTS=OFF \
+        -DREVUVIREZ_SOURCE_DATE_EPOCH="$epoch" -DREVUVIREZ_SIGN_PKCS12="$signing/signing.p12" \
+        -DREVUVIREZ_SIGN_PASSWORD_FILE="$signing/password.txt"
     build=$(sed -n 's/^-- Build files have been written to: //p' "$folder/configure.log")
     logged "$folder/build.log" cmake --build "$build"
     logged "$folder/install.log" cmake --install "$build" --prefix "$folder/tree/hall"
@@ -102,8 +118,17 @@ while IFS= read -r file; do
     fi
 done < <(LC_ALL=C sort -u <(listing "$first/tree") <(listing "$second/tree"))
 
+# Signed they must be, or two unsigned trees would pass as well: every program and library of the hall
+# and the installer.
+while IFS= read -r file; do
+    if ! osslsigncode verify -CAfile "$signing/certificate.pem" -in "$first/tree/$file" >/dev/null 2>&1; then
+        echo "not signed: ${file#./}"
+        differ=1
+    fi
+done < <(cd "$first/tree" && find hall installer -type f \( -iname '*.exe' -o -iname '*.dll' \) | LC_ALL=C sort)
+
 count=$(listing "$first/tree" | wc -l)
 if [ "$differ" = 0 ]; then
-    echo "reproduce: the two installed trees and installers are identical ($count files)"
+    echo "reproduce: the two installed trees and installers are identical and signed ($count files)"
 fi
 exit "$differ"

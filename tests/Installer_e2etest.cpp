@@ -45,7 +45,8 @@ std::wstring InstallTree()
 {
     return BuildDir() + L"\\installer\\hall";
 }
-// The upgrade's tree: the same with one library of other code, and its manifest sealed anew.
+// The upgrade's tree: the same with one library of other code, and its manifest sealed anew, and one more
+// game, Go, in its folder with a manifest of its own and configured in both settings files.
 std::wstring UpgradeTree()
 {
     return BuildDir() + L"\\installer-upgrade\\hall";
@@ -463,6 +464,16 @@ UserChanges ChangeAsTheUser(const InstalledHall& hall)
     return changes;
 }
 
+// The user's settings once an upgrade has brought the game Go: every line of the user's as it was, and Go
+// added to the games of both files, in the user's line endings.
+UserChanges WithTheUpgradesGame(UserChanges changes)
+{
+    changes.ConfigIni += "ConfPath=Go\\\\Go.ini\n";
+    changes.AuxClientData =
+        "[FileSignCheck]\r\nDisable=0\r\nGameNum=3\r\nGame0=Chess\r\nGame1=My Game\r\nGame2=Go\r\n";
+    return changes;
+}
+
 void ExpectUserChangesKept(const InstalledHall& hall, const UserChanges& changes, const std::string& step)
 {
     EXPECT_EQ(changes.DebugIni, ReadText(hall / L"Config\\Original\\RevuvIrezDebug.ini")) << step;
@@ -602,9 +613,20 @@ TEST_F(Installer, InstallRunDamageRepairUpgradeAndUninstall)
     ASSERT_EQ(Done, RunAllToEnd(UpgradeInstaller(), L"/S")) << "upgrading";
     EXPECT_EQ(1, HallUninstallEntries());
     EXPECT_EQ(REVUVIREZ_UPGRADE_VERSION, UninstallValue(L"DisplayVersion"));
+    // Its new game is configured beside the user's, so the hall passes verify --strict.
     ExpectProgramFilesAsBuilt(hall, UpgradeTree(), "upgraded");
-    ExpectUserChangesKept(hall, changes, "upgraded");
+    ExpectUserChangesKept(hall, WithTheUpgradesGame(changes), "upgraded");
     ExpectCleanRun(hall, "upgraded");
+    const std::string verified = ReadText(hall.JournalPath() + L".verify.txt");
+    EXPECT_NE(std::string::npos, verified.find("Go: OK Go.dll"))
+        << "Go's manifest is not checked: " << verified;
+    // The new game's settings file, named by the hall's config.ini, is the user's from then on: installing
+    // the upgrade again keeps it, and the settings merged before.
+    const std::string goSettings = ReadText(hall / L"Go\\Go.ini") + "Level=9\r\n";
+    WriteText(hall / L"Go\\Go.ini", goSettings);
+    ASSERT_EQ(Done, RunAllToEnd(UpgradeInstaller(), L"/S")) << "repairing the upgrade";
+    EXPECT_EQ(goSettings, ReadText(hall / L"Go\\Go.ini"));
+    ExpectUserChangesKept(hall, WithTheUpgradesGame(changes), "upgrade repaired");
 
     // The silent uninstall's exit code is its result, without _?=; it keeps the user's game, and
     // leaves in %TEMP% only what the system deletes at its next restart.

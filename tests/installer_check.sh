@@ -3,7 +3,7 @@
 # and two signed with a throwaway certificate at a fixed signing time, each pair in folders of their own.
 # Each pair must be byte-identical; osslsigncode must accept the signed installer and the uninstaller it
 # installs (a program of its own, signed as makensis writes it), and reject an unsigned one.
-#   tests/installer_check.sh BUILD_DIR MAKENSIS BUILD_INSTALLER_SCRIPT TREE
+#   tests/installer_check.sh BUILD_DIR MAKENSIS BUILD_INSTALLER_SCRIPT TREE SETTINGS_MERGE
 #
 # Everything made for the check stays in BUILD_DIR/installer-check for a look after a failure.
 set -uo pipefail
@@ -11,6 +11,7 @@ build=$(cd "$1" && pwd) || exit 2
 makensis=$2
 script=$3
 tree=$4
+settings_merge=$5
 run=$(cd "$(dirname "$0")/.." && pwd)/cmake/wine-run.sh
 # Wine runs in the build's own prefix, which wine-run.sh finds from the current folder.
 cd "$build" || exit 2
@@ -28,9 +29,10 @@ must() { "$@" || { echo "installer_check: failed: $*" >&2; exit 1; }; }
 must openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=RevuvIrez throwaway code signing" \
     -addext extendedKeyUsage=codeSigning -addext keyUsage=digitalSignature \
     -keyout "$work/key.pem" -out "$work/certificate.pem" 2>/dev/null
-# The signing key as a PKCS#12 file, its password in the environment, as a release machine keeps it.
+# The signing key as a PKCS#12 file, its password in a file of its own, as a release machine keeps it.
+printf 'throwaway-password\n' >"$work/password.txt"
 must openssl pkcs12 -export -in "$work/certificate.pem" -inkey "$work/key.pem" -out "$work/signing.p12" \
-    -passout pass:throwaway-password
+    -passout file:"$work/password.txt"
 
 # make NAME [SIGNING SETTINGS]: an installer into work/NAME. (makensis warns of a plain "setup.exe": the
 # platform applies compatibility shims to programs of that name.)
@@ -38,12 +40,14 @@ setup=RevuvIrezHall-1.2.3-setup.exe
 make() {
     local name=$1
     shift
-    REVUVIREZ_SIGN_PASSWORD=throwaway-password must cmake -DMAKENSIS="$makensis" -DTREE="$tree" -DVERSION=1.2.3 \
-        -DOUTPUT="$work/$name/$setup" -DWORK="$work/$name" "$@" -P "$script" >"$work/$name.log" 2>&1
+    must cmake -DMAKENSIS="$makensis" -DTREE="$tree" -DVERSION=1.2.3 \
+        -DOUTPUT="$work/$name/$setup" -DWORK="$work/$name" \
+        -DSETTINGS_MERGE="$settings_merge" "$@" -P "$script" >"$work/$name.log" 2>&1
 }
 make plain-a
 make plain-second
-signing=(-DOSSLSIGNCODE="$(command -v osslsigncode)" -DSIGN_PKCS12="$work/signing.p12" -DSIGN_TIME=1767225600)
+signing=(-DOSSLSIGNCODE="$(command -v osslsigncode)" -DSIGN_PKCS12="$work/signing.p12"
+    -DSIGN_PASSWORD_FILE="$work/password.txt" -DSIGN_TIME=1767225600)
 make signed-a "${signing[@]}"
 make signed-second "${signing[@]}"
 
