@@ -59,6 +59,9 @@ cmp -s "$work/plain-a/$setup" "$work/signed-a/$setup" && fail "the signed instal
 verify() { osslsigncode verify -CAfile "$work/certificate.pem" -in "$1" >"$work/verify.log" 2>&1; }
 verify "$work/plain-a/$setup" && fail "osslsigncode accepts the unsigned installer"
 verify "$work/signed-a/$setup" || { cat "$work/verify.log" >&2; fail "osslsigncode rejects the signed installer"; }
+# The settings merge that the installer carries and runs is the signed copy.
+verify "$work/signed-a/RevuvIrezSettingsMerge.exe" ||
+    { cat "$work/verify.log" >&2; fail "osslsigncode rejects the settings merge the installer carries"; }
 
 # The uninstaller is inside the installer: install to get it (from a path without blanks, through cmd,
 # which passes /D= as written), then uninstall. Its exit code is the uninstall's; its copy in %TEMP%
