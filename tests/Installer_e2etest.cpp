@@ -749,6 +749,15 @@ TEST_F(Installer, EachExitCodeComesFromItsCaseAndAFailureChangesNothing)
              holder = std::make_unique<HeldFile>(HallDir + L"\\~setup.new", Temp.Path());
          },
          [&] { return Install(UpgradeInstaller(), HallDir); }, Failed, HallDir},
+        // The user's config.ini is larger than any settings file the merge reads (16 MiB): the merge
+        // fails before anything has taken its place.
+        {"failed while merging the settings",
+         [&] {
+             ASSERT_EQ(Done, Install(HallInstaller(), HallDir));
+             WriteText(HallDir + L"\\config.ini",
+                       ReadText(HallDir + L"\\config.ini") + std::string(16 * 1024 * 1024, ';') + "\n");
+         },
+         [&] { return Install(UpgradeInstaller(), HallDir); }, Failed, HallDir},
         // Config is a file where the settings' folder should be: every program file has taken its place
         // when the first settings file cannot, and each is put back.
         {"failed while writing",
