@@ -32,7 +32,8 @@ set(REVUVIREZ_SIGN_PASSWORD_FILE "" CACHE FILEPATH "File that holds the signing 
 # The settings as SignFile.cmake takes them (-DSIGN_...=...), empty when nothing is signed.
 set(REVUVIREZ_SIGN_ARGUMENTS "")
 set(signing OFF)
-if(NOT REVUVIREZ_SIGN_PKCS12 STREQUAL "" AND (NOT REVUVIREZ_SIGN_CERT STREQUAL "" OR NOT REVUVIREZ_SIGN_KEY STREQUAL ""))
+if(NOT REVUVIREZ_SIGN_PKCS12 STREQUAL ""
+   AND (NOT REVUVIREZ_SIGN_CERT STREQUAL "" OR NOT REVUVIREZ_SIGN_KEY STREQUAL ""))
     message(FATAL_ERROR "Sign with REVUVIREZ_SIGN_PKCS12 or with REVUVIREZ_SIGN_CERT and REVUVIREZ_SIGN_KEY, "
                         "not both")
 endif()

@@ -4,13 +4,14 @@
 ; installed hall it repairs or upgrades it: every program file is written anew, the user's settings only
 ; where they are missing, but for the two that list the games (config.ini and AuxClientData.ini), which
 ; are merged with the user's (RevuvIrezSettingsMerge.exe), so that an upgrade's new games are configured
-; and every value of the user's stays. installer/BuildInstaller.cmake runs makensis on this script with these defines:
+; and every value of the user's stays. installer/BuildInstaller.cmake runs makensis on this script with
+; these defines:
 ;   VERSION           the hall's version as configured (REVUVIREZ_VERSION)
 ;   VERSION4          the same in four numbers, for the version resources and the record
 ;   FILES             the file list generated from the install tree (installer/BuildInstaller.cmake)
 ;   UNINSTALLER_FILE  the uninstaller, built from installer/Uninstall.nsi
-;   SETTINGS_MERGE_FILE  the settings merge (installer/RevuvIrezSettingsMerge.cpp), which runs from the
-;                     installer's temporary folder and is not installed
+;   SETTINGS_MERGE_FILE  the settings merge (installer/RevuvIrezSettingsMerge.cpp), which runs from
+;                     the installer's temporary folder and is not installed
 ;   OUTFILE           the installer to write
 ;   SIGN_COMMAND      (optional) a command that signs the file %1 in place; run on the installer when
 ;                     makensis has written it
@@ -402,8 +403,9 @@ Function WriteRecord
 FunctionEnd
 
 ; Puts one staged file in its place: the file there is set aside into $Old first. A settings file takes
-; its place only where there is none; a merged one, staged as the merge of the user's file, always does. $Done<INDEX> says what was done, for RollBack: "moved" (the old
-; one set aside), "placed" (the new one in its place), or both.
+; its place only where there is none; a merged one, staged as the merge of the user's file, always does.
+; $Done<INDEX> says what was done, for RollBack: "moved" (the old one set aside), "placed" (the new one in
+; its place), or both.
 !macro CommitStep RELATIVE DIR KIND INDEX
     ${If} $Failed == ""
         StrCpy $Done${INDEX} ""
