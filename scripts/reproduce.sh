@@ -127,6 +127,14 @@ while IFS= read -r file; do
     fi
 done < <(cd "$first/tree" && find hall installer -type f \( -iname '*.exe' -o -iname '*.dll' \) | LC_ALL=C sort)
 
+# The key's password reaches osslsigncode through its file only: it is in no log of the builds, in no
+# cache and in no file the build wrote.
+password=$(head -n 1 "$signing/password.txt")
+while IFS= read -r file; do
+    echo "the signing key's password is in ${file#"$work"/}"
+    differ=1
+done < <(grep -rlF -- "$password" "$first" "$second" 2>/dev/null || true)
+
 count=$(listing "$first/tree" | wc -l)
 if [ "$differ" = 0 ]; then
     echo "reproduce: the two installed trees and installers are identical and signed ($count files)"
