@@ -19,11 +19,11 @@
 // runs. Not zero, so that a guard never seeded still stops a string copy that runs into it.
 #define UNSEEDED_GUARD 0x2B992DDFu
 
-// The names and the type GCC expects; one guard per image.
-uintptr_t __stack_chk_guard = UNSEEDED_GUARD;
+// The names and the type GCC expects (reserved names: they are the compiler's); one guard per image.
+uintptr_t __stack_chk_guard = UNSEEDED_GUARD; // NOLINT(bugprone-reserved-identifier)
 
-void __stack_chk_fail(void) __attribute__((noreturn));
-void __chk_fail(void) __attribute__((noreturn));
+void __stack_chk_fail(void) __attribute__((noreturn)); // NOLINT(bugprone-reserved-identifier)
+void __chk_fail(void) __attribute__((noreturn));       // NOLINT(bugprone-reserved-identifier)
 
 // From winnt.h of newer SDKs: the processor feature that says int 0x29 (__fastfail) is there (Windows 8
 // on), and the codes the two kinds of failure report with it.
