@@ -28,7 +28,8 @@ const std::vector<KnownImport>& KnownImports()
     static const std::vector<KnownImport> imports = {
         // kernel32.dll. CompareStringOrdinal, GetFinalPathNameByHandleW and GetTickCount64 (the latter
         // from the static winpthreads) came with Vista; the K32 forms of the process-status functions,
-        // which psapi.h gives for Windows 7 on, with Windows 7.
+        // which psapi.h gives for Windows 7 on, with Windows 7. IsProcessorFeaturePresent and
+        // QueryPerformanceCounter are the stack checks' (hardening/StackGuard.c), in every binary.
         {"kernel32.dll", "AddVectoredExceptionHandler", WindowsXP},
         {"kernel32.dll", "CloseHandle", WindowsXP},
         {"kernel32.dll", "CompareFileTime", WindowsXP},
@@ -98,6 +99,7 @@ const std::vector<KnownImport>& KnownImports()
         {"kernel32.dll", "InitializeCriticalSection", WindowsXP},
         {"kernel32.dll", "IsDBCSLeadByteEx", WindowsXP},
         {"kernel32.dll", "IsDebuggerPresent", WindowsXP},
+        {"kernel32.dll", "IsProcessorFeaturePresent", WindowsXP},
         {"kernel32.dll", "K32EnumProcessModules", Windows7},
         {"kernel32.dll", "K32GetModuleBaseNameW", Windows7},
         {"kernel32.dll", "K32GetModuleFileNameExW", Windows7},
@@ -120,6 +122,7 @@ const std::vector<KnownImport>& KnownImports()
         {"kernel32.dll", "OpenThread", WindowsXP},
         {"kernel32.dll", "OutputDebugStringA", WindowsXP},
         {"kernel32.dll", "OutputDebugStringW", WindowsXP},
+        {"kernel32.dll", "QueryPerformanceCounter", WindowsXP},
         {"kernel32.dll", "RaiseException", WindowsXP},
         {"kernel32.dll", "ReadFile", WindowsXP},
         {"kernel32.dll", "ReadProcessMemory", WindowsXP},
