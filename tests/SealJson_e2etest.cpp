@@ -37,8 +37,8 @@ protected:
         std::vector<RevuvIrez::ManifestRecord> records;
         for (const std::wstring& path : paths)
         {
-            const std::wstring file = !path.empty() && FileExists(HallDir / path) ? HallDir / path
-                                                                                  : HallDir / L"Bin\\k.dll";
+            const std::wstring file =
+                !path.empty() && FileExists(HallDir / path) ? HallDir / path : HallDir / L"Bin\\k.dll";
             ManifestFixtures::AppendMeasuredRecord(file, path, records);
         }
         std::vector<uint8_t> body;
@@ -71,30 +71,77 @@ TEST_F(SealJsonTest, EveryCommandNamesTheSchemaFirstAndEndsWithItsOutcome)
         DWORD ExitCode;
         std::vector<std::wstring> Types; // the type of every line, in order
     } cases[] = {
-        {"create by name", {}, L"create --dir " + Hall() + L" --tag RevuvIrez Common\\Scribo.dll Bin\\k.dll",
-         L"create", 0, {L"run", L"written", L"summary"}},
-        {"create --scan", {}, L"create --dir " + Hall() + L" --tag RevuvIrez --scan", L"create", 0,
+        {"create by name",
+         {},
+         L"create --dir " + Hall() + L" --tag RevuvIrez Common\\Scribo.dll Bin\\k.dll",
+         L"create",
+         0,
          {L"run", L"written", L"summary"}},
-        {"create --hall with a pattern to keep", {}, L"create --hall " + Hall() + L" --exclude Bin", L"create",
-         0, {L"run", L"written", L"written", L"written", L"summary"}},
-        {"create that cannot seal", {}, L"create --dir " + Hall() + L" --tag RevuvIrez Gone.dll", L"create", 2,
+        {"create --scan",
+         {},
+         L"create --dir " + Hall() + L" --tag RevuvIrez --scan",
+         L"create",
+         0,
+         {L"run", L"written", L"summary"}},
+        {"create --hall with a pattern to keep",
+         {},
+         L"create --hall " + Hall() + L" --exclude Bin",
+         L"create",
+         0,
+         {L"run", L"written", L"written", L"written", L"summary"}},
+        {"create that cannot seal",
+         {},
+         L"create --dir " + Hall() + L" --tag RevuvIrez Gone.dll",
+         L"create",
+         2,
          {L"run", L"error"}},
-        {"dump", {}, L"dump --file " + Quoted(hallManifest), L"dump", 0,
+        {"dump",
+         {},
+         L"dump --file " + Quoted(hallManifest),
+         L"dump",
+         0,
          {L"run", L"head", L"record", L"record", L"summary"}},
-        {"dump of a body cut short", [this] { WriteHallManifest({L"Common\\Scribo.dll", L"Bin\\k.dll"}, 5); },
-         L"dump --file " + Quoted(hallManifest), L"dump", 1,
+        {"dump of a body cut short",
+         [this] {
+             WriteHallManifest({L"Common\\Scribo.dll", L"Bin\\k.dll"}, 5);
+         },
+         L"dump --file " + Quoted(hallManifest),
+         L"dump",
+         1,
          {L"run", L"head", L"record", L"manifest", L"summary"}},
-        {"dump of a file that is no manifest", [this] { WriteText(Manifest(), "no manifest"); },
-         L"dump --file " + Quoted(hallManifest), L"dump", 1, {L"run", L"manifest", L"summary"}},
+        {"dump of a file that is no manifest",
+         [this] { WriteText(Manifest(), "no manifest"); },
+         L"dump --file " + Quoted(hallManifest),
+         L"dump",
+         1,
+         {L"run", L"manifest", L"summary"}},
         {"verify --dir of a body cut short",
-         [this] { WriteHallManifest({L"Common\\Scribo.dll", L"Bin\\k.dll"}, 5); }, L"verify --dir " + Hall(),
-         L"verify", 1, {L"run", L"file", L"manifest", L"summary"}},
+         [this] {
+             WriteHallManifest({L"Common\\Scribo.dll", L"Bin\\k.dll"}, 5);
+         },
+         L"verify --dir " + Hall(),
+         L"verify",
+         1,
+         {L"run", L"file", L"manifest", L"summary"}},
         {"verify --hall of a body cut short",
-         [this] { WriteHallManifest({L"Common\\Scribo.dll", L"Bin\\k.dll"}, 5); }, L"verify --hall " + Hall(),
-         L"verify", 1, {L"run", L"file", L"manifest", L"file", L"file", L"summary"}},
-        {"verify --hall without a hall manifest", [this] { DeleteIfPresent(Manifest()); },
-         L"verify --hall " + Hall(), L"verify", 1, {L"run", L"manifest", L"summary"}},
-        {"verify --hall of a missing hall", {}, L"verify --hall " + Quoted(HallDir / L"None"), L"verify", 2,
+         [this] {
+             WriteHallManifest({L"Common\\Scribo.dll", L"Bin\\k.dll"}, 5);
+         },
+         L"verify --hall " + Hall(),
+         L"verify",
+         1,
+         {L"run", L"file", L"manifest", L"file", L"file", L"summary"}},
+        {"verify --hall without a hall manifest",
+         [this] { DeleteIfPresent(Manifest()); },
+         L"verify --hall " + Hall(),
+         L"verify",
+         1,
+         {L"run", L"manifest", L"summary"}},
+        {"verify --hall of a missing hall",
+         {},
+         L"verify --hall " + Quoted(HallDir / L"None"),
+         L"verify",
+         2,
          {L"run", L"error"}},
         {"an unknown command", {}, L"seal", nullptr, 2, {L"run", L"error"}},
     };
@@ -186,9 +233,8 @@ TEST_F(SealJsonTest, ARecordWithAnEmptyPathKeepsItsPathKey)
     EXPECT_EQ(L"UNREACHABLE", files[1].at("status"));
     EXPECT_EQ(L"warning", files[1].at("counts"));
 
-    const std::vector<Fields> records = LinesOfType(Tool.Run(L"dump --file " + Quoted(Manifest()) +
-                                                             L" --format json"),
-                                                    L"record");
+    const std::vector<Fields> records =
+        LinesOfType(Tool.Run(L"dump --file " + Quoted(Manifest()) + L" --format json"), L"record");
     ASSERT_EQ(2u, records.size());
     ASSERT_EQ(1u, records[1].count("path"));
     EXPECT_EQ(L"", records[1].at("path"));
@@ -216,7 +262,8 @@ TEST_F(SealJsonTest, PatternsThatLeaveOutNothingAreWarningsNamedByTheirSourceTha
          1},
         // A pattern that leaves out only what another also leaves out still leaves it out.
         {"one that another covers", hall + L" --exclude Bi?", {{L"Redist", Policy()}}, 1},
-        {"create --hall", L"create --hall " + Hall() + L" --exclude none.dll",
+        {"create --hall",
+         L"create --hall " + Hall() + L" --exclude none.dll",
          {{L"Redist", Policy()}, {L"none.dll", L"--exclude"}},
          0},
         {"create --scan, which reads no policy file",
@@ -248,10 +295,10 @@ TEST_F(SealJsonTest, PatternsThatLeaveOutNothingAreWarningsNamedByTheirSourceTha
         EXPECT_EQ(c.Unused.size(), Occurrences(text.Err, "left out nothing")) << text.Err;
         for (const auto& [pattern, source] : c.Unused)
         {
-            const std::string named =
-                source == L"--exclude" ? "warning: --exclude \"" + Narrow(pattern) + "\" left out nothing"
-                                       : "warning: the pattern \"" + Narrow(pattern) + "\" of " + Narrow(source) +
-                                             " left out nothing";
+            const std::string named = source == L"--exclude"
+                                          ? "warning: --exclude \"" + Narrow(pattern) + "\" left out nothing"
+                                          : "warning: the pattern \"" + Narrow(pattern) + "\" of " +
+                                                Narrow(source) + " left out nothing";
             EXPECT_TRUE(Contains(text.Err, named)) << text.Err;
         }
         if (verify)

@@ -15,23 +15,6 @@ using namespace RevuvIrez;
 namespace
 {
 
-// The command's name, as the command line gives it; null for none.
-const wchar_t* CommandName(SealCommand command) noexcept
-{
-    switch (command)
-    {
-    case SealCommand::Create:
-        return L"create";
-    case SealCommand::Dump:
-        return L"dump";
-    case SealCommand::Verify:
-        return L"verify";
-    case SealCommand::None:
-        break;
-    }
-    return nullptr;
-}
-
 [[nodiscard]] int Run(int argc, wchar_t** argv)
 {
     SealCommandLine parsed;
@@ -40,7 +23,7 @@ const wchar_t* CommandName(SealCommand command) noexcept
     // when it does (help is text).
     if (status == SealExitSuccess)
         SetJsonOutput(!parsed.HelpAsked && parsed.Arguments.Format == SealFormat::Json);
-    StartJsonOutput(CommandName(parsed.Command));
+    StartJsonOutput(SealCommandName(parsed.Command));
     if (status != SealExitSuccess)
     {
         PrintError(parsed.Problem);

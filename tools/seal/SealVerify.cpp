@@ -205,13 +205,8 @@ public:
     // the hall is as sealed.
     [[nodiscard]] int Finish(bool strict, bool complete = true)
     {
-        int exitCode = SealExitSuccess;
-        if (Failures > 0)
-            exitCode = SealExitDamaged;
-        else if (!complete)
-            exitCode = SealExitUnusable;
-        else if (strict && Warnings > 0)
-            exitCode = SealExitDamaged;
+        const bool damaged = Failures > 0 || (complete && strict && Warnings > 0);
+        const int exitCode = damaged ? SealExitDamaged : complete ? SealExitSuccess : SealExitUnusable;
         if (Format == SealFormat::Json)
             PrintLine(JsonObject()
                           .Add(L"type", L"summary")
@@ -782,6 +777,44 @@ int RunVerify(const SealArguments& arguments)
     return arguments.Hall ? VerifyHall(arguments) : VerifyOneManifest(arguments);
 }
 
+// Prints dump's head lines: the tag, and the version and count when the body holds them.
+void PrintDumpHead(const ManifestHead& head, bool json)
+{
+    if (json)
+    {
+        JsonObject object;
+        object.Add(L"type", L"head").Add(L"tag", head.Tag);
+        if (head.VersionRead)
+            object.Add(L"version", head.Version);
+        if (head.CountRead)
+            object.Add(L"count", head.Count);
+        PrintLine(object.Text());
+        return;
+    }
+    PrintLine(L"tag: " + ShownText(head.Tag));
+    if (head.VersionRead)
+        PrintLine(L"version: " + std::to_wstring(head.Version));
+    if (head.CountRead)
+        PrintLine(L"count: " + std::to_wstring(head.Count));
+}
+
+// Prints dump's line of one record: its entry point, its digest and its path.
+void PrintDumpRecord(const ManifestRecord& record, bool json)
+{
+    const uint8_t entry[4] = {
+        static_cast<uint8_t>(record.EntryPoint >> 24), static_cast<uint8_t>(record.EntryPoint >> 16),
+        static_cast<uint8_t>(record.EntryPoint >> 8), static_cast<uint8_t>(record.EntryPoint)};
+    if (json)
+        PrintLine(JsonObject()
+                      .Add(L"type", L"record")
+                      .Add(L"entryPoint", FormatHex(entry, 4))
+                      .Add(L"digest", FormatHex(record.Digest, 16))
+                      .Add(L"path", record.Path)
+                      .Text());
+    else
+        PrintLine(FormatHex(entry, 4) + L" " + FormatHex(record.Digest, 16) + L" " + ShownText(record.Path));
+}
+
 int RunDump(const SealArguments& arguments)
 {
     const std::wstring& path = *arguments.File;
@@ -795,40 +828,10 @@ int RunDump(const SealArguments& arguments)
     const BodyRead result = opened
                                 ? ReadManifestBody(body.get(), length, /* expectedTag */ nullptr, head, list)
                                 : BodyRead::ReadToEnd;
-    if (opened && json)
-    {
-        JsonObject object;
-        object.Add(L"type", L"head").Add(L"tag", head.Tag);
-        if (head.VersionRead)
-            object.Add(L"version", head.Version);
-        if (head.CountRead)
-            object.Add(L"count", head.Count);
-        PrintLine(object.Text());
-    }
-    else if (opened)
-    {
-        PrintLine(L"tag: " + ShownText(head.Tag));
-        if (head.VersionRead)
-            PrintLine(L"version: " + std::to_wstring(head.Version));
-        if (head.CountRead)
-            PrintLine(L"count: " + std::to_wstring(head.Count));
-    }
+    if (opened)
+        PrintDumpHead(head, json);
     for (const ManifestRecord& record : list.Records)
-    {
-        const uint8_t entry[4] = {
-            static_cast<uint8_t>(record.EntryPoint >> 24), static_cast<uint8_t>(record.EntryPoint >> 16),
-            static_cast<uint8_t>(record.EntryPoint >> 8), static_cast<uint8_t>(record.EntryPoint)};
-        if (json)
-            PrintLine(JsonObject()
-                          .Add(L"type", L"record")
-                          .Add(L"entryPoint", FormatHex(entry, 4))
-                          .Add(L"digest", FormatHex(record.Digest, 16))
-                          .Add(L"path", record.Path)
-                          .Text());
-        else
-            PrintLine(FormatHex(entry, 4) + L" " + FormatHex(record.Digest, 16) + L" " +
-                      ShownText(record.Path));
-    }
+        PrintDumpRecord(record, json);
     // A manifest that cannot be read or ends early is damage, as verify counts it: the host cannot use it.
     const bool failed = !opened || result != BodyRead::ReadToEnd;
     if (failed)
