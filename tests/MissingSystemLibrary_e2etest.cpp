@@ -133,6 +133,9 @@ TEST(MissingLibrarySealTool, CommandsThatDigestStopAndSaySo)
         SCOPED_TRACE(Narrow(c.Name));
         ProcessOptions options;
         options.Arguments = c.Arguments;
+        // The tool takes its key from the environment first: a key the test's own shell sets is not the
+        // run's.
+        options.Environment.emplace(L"REVUVIREZ_MANIFEST_KEY", L"");
         options.StandardOutput = records / (L"out" + std::to_wstring(run) + L".txt");
         options.StandardError = records / (L"err" + std::to_wstring(run) + L".txt");
         ++run;

@@ -183,6 +183,8 @@ TEST_F(PlantedLibraries, SealToolVerifiesWithoutLoadingThem)
     ProcessOptions options;
     options.Arguments = L"verify --dir \"" + Hall.Dir() + L"\"";
     options.Environment = Hall.Options.Environment;
+    // The tool takes its key from the environment first: a key the test's own shell sets is not the run's.
+    options.Environment[L"REVUVIREZ_MANIFEST_KEY"] = L"";
     options.StandardOutput = Records / L"out.txt";
     options.StandardError = Records / L"err.txt";
     EXPECT_EQ(0u, RunToEnd(Hall / L"RevuvIrezSeal.exe", options));

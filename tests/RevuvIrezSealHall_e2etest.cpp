@@ -105,7 +105,7 @@ TEST_F(SealHallTest, ScanFindsLibrariesByContentInCodeUnitOrderAndLeavesOutGames
         SCOPED_TRACE(Narrow(name));
         const SealRun run =
             Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez Common\\Scribo.dll " + name);
-        EXPECT_EQ(1u, run.ExitCode);
+        EXPECT_EQ(2u, run.ExitCode);
         EXPECT_TRUE(Contains(run.Err, Narrow(HallDir / name) + " has no code section")) << run.Err;
         EXPECT_TRUE(Contains(run.Err, "nothing was written")) << run.Err;
         EXPECT_EQ(sealed, ReadBytes(Manifest()));
@@ -124,7 +124,7 @@ TEST_F(SealHallTest, ScanFindsLibrariesByContentInCodeUnitOrderAndLeavesOutGames
     WriteBytes(HallDir / L"Bin\\cut.dll", cut);
     const Bytes before = ReadBytes(Manifest());
     const SealRun stopped = Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez --scan");
-    EXPECT_EQ(1u, stopped.ExitCode);
+    EXPECT_EQ(2u, stopped.ExitCode);
     EXPECT_TRUE(Contains(stopped.Err, "cannot analyse " + Narrow(HallDir / L"Bin\\cut.dll"))) << stopped.Err;
     EXPECT_EQ(before, ReadBytes(Manifest()));
     EXPECT_FALSE(FileExists(HallDir / L"RevuvIrezSeal.dat.partial"));
@@ -142,7 +142,7 @@ TEST_F(SealHallTest, AWholeHallSealedInOneRunPassesTheHostAndVerifyHallSeesWhatT
 
     // A game's folder outside the hall is sealed only when the command line allows it.
     const SealRun refused = Tool.Run(L"create --hall " + Quoted(hall.Dir()) + L" --deterministic");
-    EXPECT_EQ(1u, refused.ExitCode);
+    EXPECT_EQ(2u, refused.ExitCode);
     EXPECT_TRUE(Contains(refused.Err, "--allow-game-outside-hall")) << refused.Err;
     EXPECT_FALSE(FileExists(outside / L"Outside\\GameSeal.dat"));
     const SealRun created =
@@ -301,11 +301,11 @@ TEST_F(SealHallTest, NonAsciiNamesAndPathsOf259Characters)
 
     const SealRun verified = Tool.Run(L"verify --hall " + Hall() + L" --format json --strict");
     EXPECT_EQ(0u, verified.ExitCode) << verified.Err;
-    ASSERT_EQ(4u, verified.Out.size());
+    ASSERT_EQ(5u, verified.Out.size()); // the run's line, three files, the summary
     const std::vector<std::wstring> order = {longName, cyrillic, chinese};
     for (size_t i = 0; i < order.size(); ++i)
     {
-        const auto fields = ParseJsonLine(verified.Out[i]);
+        const auto fields = ParseJsonLine(verified.Out[i + 1]);
         EXPECT_EQ(L"OK", fields.at("status"));
         EXPECT_EQ(order[i], fields.at("path"));
         EXPECT_EQ(HallDir / order[i], fields.at("file"));
@@ -340,7 +340,7 @@ TEST_F(SealHallTest, FilesHeldOpenByAnotherProcessStopTheRunAndLeaveThePreviousM
         {
             SCOPED_TRACE(c.Name);
             const SealRun run = Tool.Run(c.Arguments);
-            EXPECT_EQ(1u, run.ExitCode);
+            EXPECT_EQ(2u, run.ExitCode);
             EXPECT_TRUE(Contains(run.Err, Narrow(HallDir / L"Bin\\held.dll")) &&
                         Contains(run.Err, "held open by another process"))
                 << run.Err;
@@ -358,7 +358,7 @@ TEST_F(SealHallTest, FilesHeldOpenByAnotherProcessStopTheRunAndLeaveThePreviousM
         const HeldFile held(Manifest(), FILE_SHARE_READ);
         CopyFileTo(Library(), HallDir / L"Bin\\more.dll");
         const SealRun run = Tool.Run(L"create --hall " + Hall());
-        EXPECT_EQ(1u, run.ExitCode);
+        EXPECT_EQ(2u, run.ExitCode);
         EXPECT_TRUE(Contains(run.Err, "cannot replace " + Narrow(Manifest()))) << run.Err;
         EXPECT_FALSE(FileExists(HallDir / L"RevuvIrezSeal.dat.partial"));
     }
@@ -398,7 +398,7 @@ TEST_F(SealHallTest, CreateHallPutsBackEveryManifestItMovedWhenALaterOneCannotBe
         SCOPED_TRACE(c.Name);
         FileHolder holder(sealed[c.Held]);
         const SealRun run = Tool.Run(create);
-        EXPECT_EQ(1u, run.ExitCode);
+        EXPECT_EQ(2u, run.ExitCode);
         EXPECT_TRUE(Contains(run.Err, "cannot replace " + Narrow(sealed[c.Held])) &&
                     Contains(run.Err, "no manifest was changed"))
             << run.Err;

@@ -89,10 +89,10 @@ TEST_F(SealPolicyTest, AHallJustSealedByCreateHallPassesStrictVerify)
          {{Library(), L"Chess\\Extra\\e.dll"},
           {ResourceOnly(), L"Chess\\Extra\\r.dll"},
           {ResourceOnly(), L"r.dll"}},
-         "\xEF\xBB\xBF[exclude]\r\n# the game's extras\r\npattern=Chess/Extra\r\n\r\nPattern=Extra",
+         "\xEF\xBB\xBF[exclude]\r\n# the game's extras\r\npattern=**/Extra\r\n\r\nPattern=Extra",
          {},
-         {L"Chess/Extra", L"Extra"},
-         "\xEF\xBB\xBF[exclude]\r\n# the game's extras\r\npattern=Chess/Extra\r\n\r\nPattern=Extra",
+         {L"**/Extra", L"Extra"},
+         "\xEF\xBB\xBF[exclude]\r\n# the game's extras\r\npattern=**/Extra\r\n\r\nPattern=Extra",
          {"RevuvIrez: r.dll"}},
     };
     for (const SealedHallCase& test : cases)
@@ -230,6 +230,7 @@ TEST_F(SealPolicyTest, ThePolicyFileIsWrittenAllOrNoneWithTheManifests)
     for (const std::wstring& manifest : manifests)
         before.push_back(ReadBytes(manifest));
     WriteText(Policy(), "[Exclude]\nPattern=Tools\n");
+    CopyFileTo(Library(), HallDir / L"Tools\\tool.dll"); // what the policy file leaves out
     CopyFileTo(Library(), HallDir / L"Bin\\new.dll");
     CopyFileTo(Library(), HallDir / L"Chess\\new.dll");
     CopyFileTo(Library(), HallDir / L"Chess\\Extra\\extra.dll");
@@ -239,7 +240,7 @@ TEST_F(SealPolicyTest, ThePolicyFileIsWrittenAllOrNoneWithTheManifests)
         const HeldFile held(Policy(), FILE_SHARE_READ);
         ASSERT_TRUE(held.Held());
         const SealRun run = Tool.Run(create);
-        EXPECT_EQ(1u, run.ExitCode);
+        EXPECT_EQ(2u, run.ExitCode);
         EXPECT_TRUE(Contains(run.Err, Narrow(Policy())) && Contains(run.Err, "no manifest was changed"))
             << run.Err;
         EXPECT_TRUE(run.Out.empty()) << run.Out.front();
@@ -253,7 +254,7 @@ TEST_F(SealPolicyTest, ThePolicyFileIsWrittenAllOrNoneWithTheManifests)
         const HeldFile held(manifests[1], FILE_SHARE_READ);
         ASSERT_TRUE(held.Held());
         const SealRun run = Tool.Run(create);
-        EXPECT_EQ(1u, run.ExitCode);
+        EXPECT_EQ(2u, run.ExitCode);
         EXPECT_EQ("[Exclude]\nPattern=Tools\n", ReadText(Policy()));
         EXPECT_FALSE(FileExists(Policy() + L".partial"));
         EXPECT_FALSE(FileExists(Policy() + L".previous"));

@@ -137,9 +137,10 @@ TEST_F(RevuvIrezSealTest, TheManifestsOfOtherKeysAndTagsAndTheIndependentVector)
                  L"\" --key " + VectorKeyText + L" Common\\Scribo.dll");
     ASSERT_EQ(0u, created.ExitCode) << created.Err;
     const std::wstring game = L"\"" + (HallDir / L"GameSeal.dat") + L"\"";
-    EXPECT_EQ(2u, Tool.Run(L"dump --file " + game).ExitCode);
+    // Under another key the manifest cannot be decrypted, as the host could not: damage, as to the host.
+    EXPECT_EQ(1u, Tool.Run(L"dump --file " + game).ExitCode);
     EXPECT_EQ(0u, Tool.Run(L"dump --file " + game + L" --key " + VectorKeyText).ExitCode);
-    EXPECT_EQ(2u,
+    EXPECT_EQ(1u,
               Tool.Run(L"verify --dir " + Hall() + L" --file " + game + L" --key " + VectorKeyText).ExitCode)
         << "the tag RevuvIrez is expected unless --tag says otherwise";
     const SealRun verified =
@@ -281,14 +282,14 @@ TEST_F(RevuvIrezSealTest, BadInputGivesAClearMessageAndWritesNothing)
         {"path given twice",
          L"create --dir " + Hall() + L" --tag RevuvIrez Common\\Scribo.dll common\\SCRIBO.dll", 2,
          "given twice"},
-        {"missing file", L"create --dir " + Hall() + L" --tag RevuvIrez Common\\Scribo.dll Bin\\Gone.dll", 1,
+        {"missing file", L"create --dir " + Hall() + L" --tag RevuvIrez Common\\Scribo.dll Bin\\Gone.dll", 2,
          "no such file"},
-        {"not a PE file", L"create --dir " + Hall() + L" --tag RevuvIrez RevuvIrezSeal.dat", 1,
+        {"not a PE file", L"create --dir " + Hall() + L" --tag RevuvIrez RevuvIrezSeal.dat", 2,
          "not a readable PE file"},
         {"dump without --file", L"dump", 2, "--file"},
-        {"dump of a missing file", L"dump --file \"" + (HallDir / L"none.dat") + L"\"", 2, "cannot read"},
-        {"dump of a file that is no manifest", L"dump --file \"" + Manifest() + L"\"", 2, "cannot decrypt"},
-        {"verify without a manifest", L"verify --dir \"" + (HallDir / L"Bin") + L"\"", 2, "cannot read"},
+        {"dump of a missing file", L"dump --file \"" + (HallDir / L"none.dat") + L"\"", 1, "cannot read"},
+        {"dump of a file that is no manifest", L"dump --file \"" + Manifest() + L"\"", 1, "cannot decrypt"},
+        {"verify without a manifest", L"verify --dir \"" + (HallDir / L"Bin") + L"\"", 1, "cannot read"},
         {"path for dump", L"dump --file x.dat extra", 2, "unexpected argument"},
         {"--hall with --dir", L"create --hall " + Hall() + L" --dir " + Hall(), 2, "exclude each other"},
         {"--hall with --tag", L"create --hall " + Hall() + L" --tag RevuvIrez", 2, "takes no --tag"},
@@ -309,7 +310,7 @@ TEST_F(RevuvIrezSealTest, BadInputGivesAClearMessageAndWritesNothing)
          "does not exist"},
         {"path list missing", L"create --dir " + Hall() + L" --tag RevuvIrez @" + (HallDir / L"none.txt"), 2,
          "cannot be read"},
-        {"verify --hall without a hall manifest", L"verify --hall \"" + (HallDir / L"Bin") + L"\"", 2,
+        {"verify --hall without a hall manifest", L"verify --hall \"" + (HallDir / L"Bin") + L"\"", 1,
          "cannot read"},
     };
     for (const auto& c : cases)
@@ -330,10 +331,10 @@ TEST_F(RevuvIrezSealTest, BadInputGivesAClearMessageAndWritesNothing)
     // clang-format off
     const char* const words[] = {
         "create --dir ROOT --tag TAG", "dump --file FILE", "verify --dir ROOT", "--key HEX32",
-        "ANALYZE-FAILED", "Exit 0", "--scan", "create --hall ROOT", "verify --hall ROOT", "--exclude PATTERN",
+        "ANALYZE-FAILED", "0  success", "--scan", "create --hall ROOT", "verify --hall ROOT", "--exclude PATTERN",
         "@LIST", "--deterministic", "--strict", "--format json", "UNLISTED", "UNPROTECTED", "MANIFEST-FAILED",
         "MISMATCH", "MISSING", "GAME-NOT-FOUND", "GAME-FOLDER-MISSING", "Exit 1", "Exit 2", "--format text",
-        "\"type\":\"summary\"", "DisableSignCheck", "FILE.partial",
+        "{\"schema\":\"revuvirez-seal/1\",\"type\":\"run\"", "\"summary\"", "DisableSignCheck", "FILE.partial",
         "CHECK-OFF", "--allow-unsealed-host-library", "<host library>", "\"host\":true",
         "UNREACHABLE", "EMPTY", "ENCLOSING-HALL", "--allow-game-outside-hall",
     };
@@ -393,7 +394,7 @@ TEST_F(RevuvIrezSealTest, PathListsInUtf8AndUtf16GiveTheirPathsInOrder)
     const SealRun created =
         Tool.Run(L"create --dir " + Hall() + L" --tag RevuvIrez @" + (HallDir / L"list16.txt") + L" @" +
                  (HallDir / L"list8.txt") + L" -- @literal.dll");
-    EXPECT_EQ(1u, created.ExitCode) << "a path behind -- is a path, also one with @";
+    EXPECT_EQ(2u, created.ExitCode) << "a path behind -- is a path, also one with @";
     EXPECT_NE(std::string::npos, created.Err.find("@literal.dll: no such file")) << created.Err;
 
     WriteText(HallDir / L"list8.txt", utf8);
@@ -423,31 +424,41 @@ TEST_F(RevuvIrezSealTest, JsonLinesCarryEveryFieldAndNameEachFileExactly)
 
     const SealRun dumped = Tool.Run(L"dump --file \"" + Manifest() + L"\" --format json");
     EXPECT_EQ(0u, dumped.ExitCode) << dumped.Err;
-    ASSERT_EQ(3u, dumped.Out.size());
-    const auto head = ParseJsonLine(dumped.Out[0]);
+    // The run's line, the head, the two records and the summary.
+    ASSERT_EQ(5u, dumped.Out.size());
+    EXPECT_EQ((std::map<std::string, std::wstring>{
+                  {"schema", L"revuvirez-seal/1"}, {"type", L"run"}, {"command", L"dump"}}),
+              ParseJsonLine(dumped.Out[0]));
+    const auto head = ParseJsonLine(dumped.Out[1]);
     EXPECT_EQ((std::map<std::string, std::wstring>{
                   {"type", L"head"}, {"tag", L"RevuvIrez"}, {"version", L"1"}, {"count", L"2"}}),
               head);
-    const auto record = ParseJsonLine(dumped.Out[2]);
+    const auto record = ParseJsonLine(dumped.Out[3]);
     EXPECT_EQ(L"record", record.at("type"));
     EXPECT_EQ(odd, record.at("path"));
     EXPECT_EQ(Widen(EntryHex(Scribo.EntryPoint)), record.at("entryPoint"));
     EXPECT_EQ(32u, record.at("digest").size());
+    EXPECT_EQ((std::map<std::string, std::wstring>{
+                  {"type", L"summary"}, {"records", L"2"}, {"failures", L"0"}, {"exitCode", L"0"}}),
+              ParseJsonLine(dumped.Out[4]));
 
     DamageCode(HallDir / odd);
     const SealRun verified = Tool.Run(L"verify --dir " + Hall() + L" --format json");
     EXPECT_EQ(1u, verified.ExitCode);
-    ASSERT_EQ(3u, verified.Out.size());
-    const auto ok = ParseJsonLine(verified.Out[0]);
+    ASSERT_EQ(4u, verified.Out.size());
+    EXPECT_EQ(L"verify", ParseJsonLine(verified.Out[0]).at("command"));
+    const auto ok = ParseJsonLine(verified.Out[1]);
     EXPECT_EQ((std::map<std::string, std::wstring>{{"type", L"file"},
                                                    {"tag", L"RevuvIrez"},
                                                    {"status", L"OK"},
+                                                   {"counts", L"fine"},
                                                    {"path", L"Common\\Scribo.dll"},
                                                    {"file", HallDir / L"Common\\Scribo.dll"},
                                                    {"host", L"true"}}),
               ok);
-    const auto mismatch = ParseJsonLine(verified.Out[1]);
+    const auto mismatch = ParseJsonLine(verified.Out[2]);
     EXPECT_EQ(L"MISMATCH", mismatch.at("status"));
+    EXPECT_EQ(L"failure", mismatch.at("counts"));
     EXPECT_EQ(HallDir / odd, mismatch.at("file"));
     EXPECT_EQ((std::map<std::string, std::wstring>{{"type", L"summary"},
                                                    {"files", L"2"},
@@ -455,7 +466,7 @@ TEST_F(RevuvIrezSealTest, JsonLinesCarryEveryFieldAndNameEachFileExactly)
                                                    {"warnings", L"0"},
                                                    {"failures", L"1"},
                                                    {"exitCode", L"1"}}),
-              ParseJsonLine(verified.Out[2]));
+              ParseJsonLine(verified.Out[3]));
     EXPECT_TRUE(verified.Err.empty()) << verified.Err;
 }
 

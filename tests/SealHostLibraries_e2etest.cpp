@@ -185,7 +185,7 @@ TEST_F(SealHostLibrariesTest, CreateHallThatLeavesOutALibraryTheHostChecksWrites
             continue;
         }
         const std::wstring named = c.LeftOut.find(L':') != std::wstring::npos ? c.LeftOut : Hall / c.LeftOut;
-        EXPECT_EQ(1u, refused.ExitCode);
+        EXPECT_EQ(2u, refused.ExitCode);
         EXPECT_EQ(1u,
                   Occurrences(refused.Err, "the host checks " + Narrow(named) + " before it loads it, but"))
             << refused.Err;
@@ -359,7 +359,8 @@ TEST_F(SealHostLibrariesTest, EveryCommandOnTheHallManifestHoldsTheLogLibrary)
         const std::vector<unsigned char> before = ReadBytes(Hall / L"RevuvIrezSeal.dat");
 
         const SealRun refused = Tool.Run(c.Command);
-        EXPECT_EQ(1u, refused.ExitCode) << refused.Err;
+        // create cannot seal such a hall (exit 2); verify finds it not as the host needs it (exit 1).
+        EXPECT_EQ(c.Command.compare(0, 6, L"create") == 0 ? 2u : 1u, refused.ExitCode) << refused.Err;
         std::string said = refused.Err;
         for (const std::string& line : refused.Out)
             said += line + "\n";
@@ -381,7 +382,7 @@ TEST_F(SealHostLibrariesTest, EveryCommandOnTheHallManifestHoldsTheLogLibrary)
 
 // A hall inside a folder that holds another sealed hall: when the inner hall manifest cannot be loaded,
 // the host walks up and runs under the outer one's records, silently; verify --hall says so, a failure.
-// Without the outer hall the host prompts, and verify cannot read the manifest, as before.
+// Without the outer hall the host prompts, and verify says MANIFEST-FAILED, a failure too.
 TEST(SealEnclosingHall, AHallManifestTheHostCannotLoadUnderAnotherSealedHallIsAFailure)
 {
     TempDir outer;
@@ -446,8 +447,17 @@ TEST(SealEnclosingHall, AHallManifestTheHostCannotLoadUnderAnotherSealedHallIsAF
             }
             else
             {
-                EXPECT_EQ(2u, text.ExitCode) << text.Err;
-                EXPECT_TRUE(text.Out.empty());
+                // The host prompts: the hall manifest is damaged, a failure of its own line.
+                EXPECT_EQ(1u, text.ExitCode) << text.Err;
+                EXPECT_EQ(Lines{"RevuvIrez: MANIFEST-FAILED " + Narrow(hall / L"RevuvIrezSeal.dat")},
+                          text.Out)
+                    << text.Err;
+                EXPECT_EQ(1u, json.ExitCode);
+                const std::vector<Fields> manifests = LinesOfType(json, L"manifest");
+                ASSERT_EQ(1u, manifests.size());
+                EXPECT_EQ(L"MANIFEST-FAILED", manifests[0].at("status"));
+                EXPECT_EQ(L"failure", manifests[0].at("counts"));
+                EXPECT_TRUE(Contains(json.Out.back(), "\"failures\":1,")) << json.Out.back();
             }
 
             // The host's side: a damaged log library is told of, unless the outer hall's records stand in.
@@ -511,8 +521,9 @@ TEST_F(SealHallFixture, RecordsTheHostNeverLooksUpAndManifestsThatListNothingCou
         EXPECT_EQ(reached, !Contains(text.Err, "protects nothing")) << text.Err;
         EXPECT_EQ(reached ? 0u : 1u, Tool.Run(L"verify --dir " + Hall() + L" --strict").ExitCode);
         const SealRun json = Tool.Run(L"verify --dir " + Hall() + L" --format json");
-        ASSERT_FALSE(json.Out.empty());
-        EXPECT_EQ(Widen(c.Status), ParseJsonLine(json.Out.front()).at("status"));
+        const std::vector<Fields> files = LinesOfType(json, L"file");
+        ASSERT_EQ(1u, files.size());
+        EXPECT_EQ(Widen(c.Status), files[0].at("status"));
     }
 
     // The log library's only record unreachable: the host finds none, so it is unlisted as well, a failure.
@@ -601,7 +612,7 @@ TEST_F(SealHallFixture, CreateHallWritesNoGameManifestOutsideTheHallUnlessAllowe
         DeleteIfPresent(Manifest());
 
         const SealRun created = Tool.Run(L"create --hall " + Hall());
-        EXPECT_EQ(c.Outside ? 1u : 0u, created.ExitCode) << created.Err;
+        EXPECT_EQ(c.Outside ? 2u : 0u, created.ExitCode) << created.Err;
         EXPECT_EQ(c.Outside, Contains(created.Err, "--allow-game-outside-hall")) << created.Err;
         EXPECT_EQ(!c.Outside, FileExists(c.GameDir + L"\\GameSeal.dat"));
         EXPECT_EQ(!c.Outside, FileExists(Manifest())) << "all manifests or none";
@@ -653,9 +664,10 @@ TEST_F(SealHostLibrariesTest, ASwitchedOffCheckIsALineOfItsOwnThatStrictCounts)
         const SealRun json =
             Tool.Run(L"verify --hall " + Quoted(Hall.Dir()) + L" --exclude *.exe --strict --format json");
         EXPECT_EQ(off ? 1u : 0u, json.ExitCode) << json.Err;
-        ASSERT_FALSE(json.Out.empty());
-        const auto first = ParseJsonLine(json.Out.front());
-        EXPECT_EQ(off, first.at("type") == L"check") << json.Out.front();
+        // The first line after the run's own.
+        ASSERT_LE(2u, json.Out.size());
+        const auto first = ParseJsonLine(json.Out[1]);
+        EXPECT_EQ(off, first.at("type") == L"check") << json.Out[1];
         if (off)
         {
             EXPECT_EQ(L"CHECK-OFF", first.at("status"));

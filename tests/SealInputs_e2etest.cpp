@@ -2,12 +2,17 @@
 // written, ROOTs that are files, keys no build can have, the exit-code table of --help, the JSON error
 // object of a run that cannot be done, the system's texts for its errors, the --exclude warnings, and
 // the demo's usage.
+#include "ManifestFixtures.h"
 #include "SealHallFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <cctype> // std::isdigit
+#include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -260,8 +265,9 @@ TEST_F(SealInputsTest, KeysThatNoBuildCanHaveAreRefused)
             const SealRun run = Tool.Run(command + L" --key " + c.Key);
             if (c.Message == nullptr)
             {
-                // Sealed under another key: only create gets through; the others cannot decrypt.
-                EXPECT_EQ(create ? 0u : 2u, run.ExitCode) << run.Err;
+                // Sealed under another key: only create gets through; the others cannot decrypt, as the
+                // host could not: the manifest is damaged to it.
+                EXPECT_EQ(create ? 0u : 1u, run.ExitCode) << run.Err;
                 EXPECT_FALSE(Contains(run.Err, "printable")) << run.Err;
                 continue;
             }
@@ -299,7 +305,7 @@ TEST_F(SealInputsTest, TheKeyComesFromTheCommandLineAFileOrTheEnvironmentAndIsNe
         std::wstring Arguments;
         std::map<std::wstring, std::wstring> Environment;
         DWORD ExitCode;
-        const char* Message; // of the error, for exit 2
+        const char* Message; // of the error (exit 2), or of the manifest's failure (exit 1)
     } cases[] = {
         {"--key", L" --key " + key, {}, 0, nullptr},
         {"--key-file", L" --key-file " + Quoted(goodFile), {}, 0, nullptr},
@@ -310,8 +316,8 @@ TEST_F(SealInputsTest, TheKeyComesFromTheCommandLineAFileOrTheEnvironmentAndIsNe
          {{variable, mistyped}},
          0,
          nullptr},
-        {"the build's key last", L"", {}, 2, "cannot decrypt"},
-        {"an empty variable is none", L"", {{variable, L""}}, 2, "cannot decrypt"},
+        {"the build's key last", L"", {}, 1, "cannot decrypt"},
+        {"an empty variable is none", L"", {{variable, L""}}, 1, "cannot decrypt"},
         {"a mistyped --key", L" --key " + mistyped, {}, 2, "--key is not 32 hexadecimal digits"},
         {"a mistyped key file",
          L" --key-file " + Quoted(badFile),
@@ -348,12 +354,18 @@ TEST_F(SealInputsTest, TheKeyComesFromTheCommandLineAFileOrTheEnvironmentAndIsNe
         const auto last = ParseJsonLine(run.Out.back());
         if (c.ExitCode == 0)
         {
-            EXPECT_EQ(L"record", last.at("type"));
-            EXPECT_EQ(L"Bin\\k.dll", last.at("path"));
+            const std::vector<Fields> records = LinesOfType(run, L"record");
+            ASSERT_EQ(2u, records.size());
+            EXPECT_EQ(L"Bin\\k.dll", records.back().at("path"));
             continue;
         }
-        EXPECT_EQ(L"error", last.at("type"));
-        EXPECT_TRUE(Contains(Narrow(last.at("message")), c.Message)) << Narrow(last.at("message"));
+        // A key that decrypts nothing is damage as the host sees it, in a line of its own; a key that
+        // cannot be used ends the run with the error object.
+        const std::vector<Fields> failed = LinesOfType(run, L"manifest");
+        EXPECT_EQ(c.ExitCode == 1 ? 1u : 0u, failed.size());
+        EXPECT_EQ(c.ExitCode == 1 ? L"summary" : L"error", last.at("type"));
+        const std::wstring message = c.ExitCode == 1 ? failed.at(0).at("detail") : last.at("message");
+        EXPECT_TRUE(Contains(Narrow(message), c.Message)) << Narrow(message);
         EXPECT_TRUE(Contains(run.Err, c.Message)) << run.Err;
         for (const std::string& line : run.Out)
             EXPECT_FALSE(Contains(line, secret)) << line;
@@ -361,7 +373,30 @@ TEST_F(SealInputsTest, TheKeyComesFromTheCommandLineAFileOrTheEnvironmentAndIsNe
     }
 }
 
-TEST_F(SealInputsTest, ExitCodesAreTheTableThatHelpStates)
+// The rows of the exit-code table, "    N  MEANING" each, from the line after its heading to the first
+// line that is no row.
+Lines ExitCodeRows(const Lines& lines)
+{
+    Lines rows;
+    auto line = std::find_if(lines.begin(), lines.end(), [](const std::string& text) {
+        const size_t start = text.find_first_not_of(' ');
+        return start != std::string::npos && text.compare(start, 11, "Exit codes,") == 0;
+    });
+    EXPECT_NE(lines.end(), line) << "no exit-code table";
+    if (line == lines.end())
+        return rows;
+    const size_t indent = line->find_first_not_of(' ') + 2;
+    for (++line; line != lines.end(); ++line)
+    {
+        if (line->size() < indent + 3 || line->find_first_not_of(' ') != indent ||
+            !std::isdigit(static_cast<unsigned char>((*line)[indent])))
+            break;
+        rows.push_back(line->substr(indent));
+    }
+    return rows;
+}
+
+TEST_F(SealInputsTest, ExitCodesAreTheOneTableThatHelpAndTheReleaseNotesState)
 {
     ASSERT_EQ(0u, Tool.Run(L"create --hall " + Hall()).ExitCode);
     const SealRun help = Tool.Run(L"--help");
@@ -369,100 +404,234 @@ TEST_F(SealInputsTest, ExitCodesAreTheTableThatHelpStates)
     std::string text;
     for (const std::string& line : help.Out)
         text += line + "\n";
-    // The table's entries, each from its "  Exit N  " line over the lines indented below it.
-    const size_t table = text.find("  Exit codes:");
-    ASSERT_NE(std::string::npos, table) << text;
-    const auto entry = [&text, table](char code) {
-        const size_t start = text.find(std::string("\n  Exit ") + code + "  ", table);
-        EXPECT_NE(std::string::npos, start) << "no entry for exit code " << code;
-        // The entry goes on over the lines indented further than its code.
+    const Lines rows = ExitCodeRows(help.Out);
+    // The release notes hold the same table, row for row.
+    EXPECT_EQ(rows, ExitCodeRows(SplitLines(ReadText(Widen(REVUVIREZ_RELEASE_NOTES)))));
+    // A code's entry: its row, and the paragraph "  Exit N is ..." with the lines indented below it.
+    const auto entry = [&text, &rows](char code) {
+        std::string said;
+        for (const std::string& row : rows)
+            said += row[0] == code ? row + " " : "";
+        const size_t start = text.find(std::string("\n  Exit ") + code + " is");
+        if (start == std::string::npos)
+            return Flattened(said);
         size_t end = start + 1;
-        while ((end = text.find('\n', end)) != std::string::npos &&
-               text.compare(end, 11, "\n          ") == 0)
+        while ((end = text.find('\n', end)) != std::string::npos && text.compare(end, 5, "\n    ") == 0)
             ++end;
-        return Flattened(text.substr(start, end == std::string::npos ? end : end - start));
+        return Flattened(said + text.substr(start, end == std::string::npos ? end : end - start));
     };
 
     WriteText(HallDir / L"list.txt", "Bin\\k.dll\r\nbin\\K.DLL\r\n");
     WriteText(HallDir / L"notes.txt", "not a library");
+    const std::wstring policy = HallDir / L"RevuvIrezSeal.ini";
+    const std::wstring game = HallDir / L"Chess\\GameSeal.dat";
     const std::wstring create = L"create --dir " + Hall() + L" --tag RevuvIrez ";
     const std::wstring createTemp = L"create --dir " + Quoted(OtherDir.Path()) + L" --tag RevuvIrez ";
+    const std::wstring verify = L"verify --hall " + Hall();
+    // A hall manifest whose body ends in its second record, sealed under the build's key.
+    const auto cutShort = [this] {
+        std::vector<RevuvIrez::ManifestRecord> records;
+        ManifestFixtures::AppendMeasuredRecord(HallDir / L"Common\\Scribo.dll", L"Common\\Scribo.dll",
+                                               records);
+        ManifestFixtures::AppendMeasuredRecord(HallDir / L"Bin\\k.dll", L"Bin\\k.dll", records);
+        std::vector<uint8_t> body;
+        ASSERT_TRUE(RevuvIrez::BuildManifestBody(L"RevuvIrez", RevuvIrez::ManifestVersion, records, body));
+        body.resize(body.size() - 5);
+        ManifestFixtures::WriteSealedBody(Manifest(), body);
+    };
     const struct
     {
         const char* Name;
         std::wstring Arguments;
         char Code;
-        const char* Stated; // the phrase of the table's entry for Code that covers the case
+        const char* Stated;           // the phrase of the code's entry that covers the case
+        std::function<void()> Change; // what is done to the hall first; it is sealed again after the case
+        std::wstring Held;            // a file another process holds open, letting no one read it
     } cases[] = {
-        {"sealed", createTemp + L"Other.dll", '0', "create: every manifest was written"},
-        {"verified", L"verify --hall " + Hall(), '0', "verify: no failure"},
-        {"a missing file", createTemp + L"Other.dll Gone.dll", '1', "a file cannot be read or analysed"},
-        {"a file that is no PE file", create + L"notes.txt", '1', "a file cannot be read or analysed"},
-        {"a manifest that cannot be written",
-         L"create --dir " + Hall() + L" --tag RevuvIrez --out " + Quoted(HallDir / L"None\\x.dat") +
-             L" Bin\\k.dll",
-         '1', "a manifest cannot be written"},
-        {"two PATHs that differ only in case", create + L"Bin\\k.dll BIN\\K.dll", '2',
-         "two that differ only in case"},
-        {"two @LIST lines that differ only in case", create + L"@" + Quoted(HallDir / L"list.txt"), '2',
-         "two that differ only in case"},
-        {"an unknown option", create + L"--force Bin\\k.dll", '2', "an unknown command or option"},
-        {"an @LIST that cannot be read", create + L"@" + Quoted(HallDir / L"none.txt"), '2',
-         "an @LIST that cannot be read"},
-        {"a key no build can have", create + L"--key 00000000000000000000000000000000 Bin\\k.dll", '2',
-         "that no build can have"},
-        {"a ROOT that is a file", L"verify --dir " + Quoted(HallDir / L"Bin\\k.dll"), '2',
-         "a ROOT that is a file"},
-        {"an --out that is a PE file", create + L"--out " + Quoted(OtherDir / L"Other.dll") + L" Bin\\k.dll",
-         '2', "an --out that is a file being sealed, a PE file"},
+        {"sealed", createTemp + L"Other.dll", '0', "did what it was asked", {}, {}},
+        {"verified", verify, '0', "found no failure", {}, {}},
+        {"dumped", L"dump --file " + Quoted(Manifest()), '0', "did what it was asked", {}, {}},
+        {"a damaged library",
+         verify,
+         '1',
+         "for verify, a failure",
+         [this] { DamageCode(HallDir / L"Chess\\Chess.dll"); },
+         {}},
+        {"a pattern that leaves out nothing, under --strict",
+         verify + L" --strict --exclude none.dll",
+         '1',
+         "a pattern that left out nothing",
+         {},
+         {}},
+        {"a missing hall manifest",
+         verify,
+         '1',
+         "the hall manifest",
+         [this] { DeleteIfPresent(Manifest()); },
+         {}},
+        {"a hall manifest another process holds",
+         verify,
+         '1',
+         "another process holds it open",
+         {},
+         Manifest()},
+        {"a hall manifest of another tag",
+         verify,
+         '1',
+         "has another tag",
+         [this, game] { CopyFileTo(game, Manifest()); },
+         {}},
+        {"a hall manifest cut short", verify, '1', "ends early", cutShort, {}},
+        {"a game's manifest that does not decrypt",
+         verify,
+         '1',
+         "cannot be decrypted",
+         [game] { WriteText(game, std::string(64, 'x')); },
+         {}},
+        {"dump of a manifest cut short",
+         L"dump --file " + Quoted(Manifest()),
+         '1',
+         "ends early",
+         cutShort,
+         {}},
+        {"verify --dir of a missing manifest",
+         L"verify --dir " + Quoted(HallDir / L"Bin"),
+         '1',
+         "is missing",
+         {},
+         {}},
+        {"an unknown option", create + L"--force Bin\\k.dll", '2', "an unknown command or option", {}, {}},
+        {"two PATHs that differ only in case",
+         create + L"Bin\\k.dll BIN\\K.dll",
+         '2',
+         "two that differ only in case",
+         {},
+         {}},
+        {"two @LIST lines that differ only in case",
+         create + L"@" + Quoted(HallDir / L"list.txt"),
+         '2',
+         "two that differ only in case",
+         {},
+         {}},
+        {"an @LIST that cannot be read",
+         create + L"@" + Quoted(HallDir / L"none.txt"),
+         '2',
+         "an @LIST that cannot be read",
+         {},
+         {}},
+        {"a key no build can have",
+         create + L"--key 00000000000000000000000000000000 Bin\\k.dll",
+         '2',
+         "that no build can have",
+         {},
+         {}},
+        {"a ROOT that is a file",
+         L"verify --dir " + Quoted(HallDir / L"Bin\\k.dll"),
+         '2',
+         "a ROOT that is a file",
+         {},
+         {}},
+        {"a hall that does not exist",
+         L"verify --hall " + Quoted(HallDir / L"None"),
+         '2',
+         "does not exist",
+         {},
+         {}},
         {"a --scan folder that does not exist",
-         L"create --dir " + Quoted(HallDir / L"None") + L" --tag RevuvIrez --scan", '2',
-         "the --scan or --hall folder does not exist"},
-        {"dump of a missing file", L"dump --file " + Quoted(HallDir / L"none.dat"), '2',
-         "dump: the file is missing"},
-        {"verify under another tag", L"verify --dir " + Hall() + L" --tag Chess", '2', "has another tag"},
+         L"create --dir " + Quoted(HallDir / L"None") + L" --tag RevuvIrez --scan",
+         '2',
+         "does not exist",
+         {},
+         {}},
+        {"an --out that is a PE file",
+         create + L"--out " + Quoted(OtherDir / L"Other.dll") + L" Bin\\k.dll",
+         '2',
+         "an --out that is a file being sealed, a PE file",
+         {},
+         {}},
+        {"a policy file that does not parse",
+         verify,
+         '2',
+         "policy file that cannot be read or used",
+         [policy] { WriteText(policy, "Pattern=x\r\n"); },
+         {}},
+        {"a policy file another process holds", verify, '2', "policy file that cannot be read or used",
+         [policy] { WriteText(policy, "[Exclude]\r\nPattern=x\r\n"); }, policy},
+        {"a missing file to seal",
+         createTemp + L"Other.dll Gone.dll",
+         '2',
+         "a file that cannot be read",
+         {},
+         {}},
+        {"a file that is no PE file",
+         create + L"notes.txt",
+         '2',
+         "a file that cannot be read or analysed",
+         {},
+         {}},
+        {"a manifest that cannot be written",
+         create + L"--out " + Quoted(HallDir / L"None\\x.dat") + L" Bin\\k.dll",
+         '2',
+         "a manifest that cannot be written",
+         {},
+         {}},
     };
+    std::set<char> tried;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.Name);
-        EXPECT_TRUE(Contains(entry(c.Code), c.Stated))
-            << "--help's entry for " << c.Code << ": " << entry(c.Code);
-        const SealRun run = Tool.Run(c.Arguments);
+        tried.insert(c.Code);
+        EXPECT_TRUE(Contains(entry(c.Code), c.Stated)) << "the entry for " << c.Code << ": " << entry(c.Code);
+        if (c.Change)
+            c.Change();
+        SealRun run;
+        {
+            std::unique_ptr<HeldFile> held;
+            if (!c.Held.empty())
+                held = std::make_unique<HeldFile>(c.Held, /* share */ 0);
+            run = Tool.Run(c.Arguments);
+        }
         EXPECT_EQ(static_cast<DWORD>(c.Code - '0'), run.ExitCode) << run.Err;
+        DeleteIfPresent(policy);
+        CopyFileTo(Library(), HallDir / L"Chess\\Chess.dll");
+        ASSERT_EQ(0u, Tool.Run(L"create --hall " + Hall()).ExitCode);
     }
-
-    // A damaged library is a failure of verify.
-    DamageCode(HallDir / L"Chess\\Chess.dll");
-    EXPECT_TRUE(Contains(entry('1'), "verify: a failure"));
-    EXPECT_EQ(1u, Tool.Run(L"verify --hall " + Hall()).ExitCode);
+    // Every row has a case, and every case's code is a row.
+    std::set<char> stated;
+    for (const std::string& row : rows)
+        stated.insert(row[0]);
+    EXPECT_EQ(stated, tried);
 }
 
 TEST_F(SealInputsTest, AnUnusableRunEndsWithOneJsonErrorObject)
 {
     ASSERT_EQ(0u, Tool.Run(L"create --hall " + Hall()).ExitCode);
+    WriteText(OtherDir / L"RevuvIrezSeal.ini", "Pattern=x\r\n");
     const struct
     {
         const char* Name;
         std::wstring Arguments;
         const char* Message;
     } cases[] = {
-        {"a missing hall", L"verify --hall " + Quoted(HallDir / L"None") + L" --format json", "cannot read"},
-        {"a wrong key", L"verify --dir " + Hall() + L" --format json --key 5276497a5365616c32345c930ea741d9",
-         "cannot decrypt"},
-        {"another tag", L"verify --dir " + Hall() + L" --tag Chess --format=json", "has the tag"},
-        {"a missing manifest for dump", L"dump --format json --file " + Quoted(HallDir / L"none.dat"),
-         "cannot read"},
+        {"a missing hall", L"verify --hall " + Quoted(HallDir / L"None") + L" --format json",
+         "does not exist"},
         {"a bad option after the format", L"verify --format json --dir " + Hall() + L" --force",
          "unknown option"},
         {"a ROOT that is a file", L"verify --format json --dir " + Quoted(HallDir / L"Bin\\k.dll"),
          "is not a folder"},
+        {"a file create cannot seal",
+         L"create --format json --dir " + Hall() + L" --tag RevuvIrez Bin\\k.dll Gone.dll", "cannot analyse"},
+        {"a policy file that does not parse", L"create --hall " + Quoted(OtherDir.Path()) + L" --format=json",
+         "is not a Pattern=PATTERN"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.Name);
         const SealRun run = Tool.Run(c.Arguments);
         EXPECT_EQ(2u, run.ExitCode) << run.Err;
-        ASSERT_EQ(1u, run.Out.size()) << run.Err;
+        // The run's line, and the error object.
+        ASSERT_EQ(2u, run.Out.size()) << run.Err;
+        EXPECT_EQ(L"run", ParseJsonLine(run.Out.front()).at("type"));
         const auto fields = ParseJsonLine(run.Out.back());
         EXPECT_EQ(L"error", fields.at("type"));
         EXPECT_EQ(L"2", fields.at("exitCode"));
@@ -491,7 +660,7 @@ TEST_F(SealInputsTest, ErrorsGiveTheSystemsTextWithTheNumber)
         DWORD Error;
     } cases[] = {
         {"a missing file", L"dump --file " + Quoted(HallDir / L"none.dat"), ERROR_FILE_NOT_FOUND},
-        {"a missing folder", L"verify --dir " + Quoted(HallDir / L"None"), ERROR_PATH_NOT_FOUND},
+        {"a missing folder", L"dump --file " + Quoted(HallDir / L"None\\x.dat"), ERROR_PATH_NOT_FOUND},
         {"a folder as the path list",
          L"create --dir " + Hall() + L" --tag RevuvIrez @" + Quoted(HallDir / L"Folder.txt"),
          ERROR_ACCESS_DENIED},

@@ -25,7 +25,7 @@ revuvirez_test(seal_text_unittest SOURCES SealText_unittest.cpp LIBRARIES revuvi
 revuvirez_test(seal_commandline_unittest SOURCES SealCommandLine_unittest.cpp LIBRARIES revuvirez_seal)
 
 # Wine maps non-ASCII file names only under a UTF-8 locale; C.UTF-8 is part of every Debian system.
-revuvirez_test(revuvirez_seal_e2etest SOURCES RevuvIrezSeal_e2etest.cpp RevuvIrezSealHall_e2etest.cpp
+revuvirez_test(revuvirez_seal_e2etest SOURCES RevuvIrezSeal_e2etest.cpp RevuvIrezSealHall_e2etest.cpp SealJson_e2etest.cpp
     LIBRARIES revuvirez_manifest revuvirez_seal ENVIRONMENT LC_ALL=C.UTF-8)
 add_dependencies(revuvirez_seal_e2etest stage_hall PESample FileHolder)
 # The thousand-library hall in a folder, for measuring the sealing tool on it.
@@ -54,7 +54,16 @@ foreach(library ResourceOnly Forwarder Wide64)
 endforeach()
 
 # The tool's answers to its inputs and the demo's usage, on real files.
-revuvirez_test(seal_inputs_e2etest SOURCES SealInputs_e2etest.cpp LIBRARIES revuvirez_util)
+revuvirez_test(seal_inputs_e2etest SOURCES SealInputs_e2etest.cpp
+    LIBRARIES revuvirez_util revuvirez_manifest revuvirez_seal)
+# The release notes, whose exit-code table is the one --help states.
+# Wine reaches the build machine's files through the drive Z:.
+if(CMAKE_CROSSCOMPILING)
+    set(release_notes "Z:${PROJECT_SOURCE_DIR}/docs/release.md")
+else()
+    set(release_notes "${PROJECT_SOURCE_DIR}/docs/release.md")
+endif()
+target_compile_definitions(seal_inputs_e2etest PRIVATE REVUVIREZ_RELEASE_NOTES="${release_notes}")
 add_dependencies(seal_inputs_e2etest stage_hall PESample HallDemo)
 
 # The progress line on a console (a pseudo-terminal from script(1)), and none in files and pipes.

@@ -28,7 +28,9 @@ fail() {
 # A step that the rest depends on.
 must() { "$@" || { echo "signing_check: failed: $*" >&2; exit 1; }; }
 win() { "$run" winepath -w "$1" | tr -d '\r'; }
-seal_tool() { "$run" "$hall/RevuvIrezSeal.exe" "$@" | tr -d '\r'; }
+# The tool takes a REVUVIREZ_MANIFEST_KEY of the environment before the key it was built with, which the
+# installed host reads: the shell's own is not passed on.
+seal_tool() { env -u REVUVIREZ_MANIFEST_KEY "$run" "$hall/RevuvIrezSeal.exe" "$@" | tr -d '\r'; }
 
 must openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=RevuvIrez throwaway code signing" \
     -addext extendedKeyUsage=codeSigning -addext keyUsage=digitalSignature \

@@ -71,6 +71,8 @@ void InstalledHall::Reseal()
     // Morix.ini name another framework library, or removes a listed one, gets a manifest without it.
     options.Arguments =
         L"create --dir \"" + Dir() + L"\" --tag RevuvIrez --allow-unsealed-host-library" + files;
+    // Under the key the host reads, the build's: the tool would take a key of the test's shell first.
+    options.Environment.emplace(L"REVUVIREZ_MANIFEST_KEY", L"");
     EXPECT_EQ(0u, RunToEnd(*this / L"RevuvIrezSeal.exe", options)) << "sealing " << Narrow(Dir());
 }
 

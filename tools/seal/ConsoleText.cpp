@@ -1,6 +1,7 @@
 #include "ConsoleText.h"
 
 #include "JsonText.h"
+#include "SealCommands.h" // SealJsonSchema
 #include "ShownText.h"
 
 #include "util/IgnoreResult.h"
@@ -9,6 +10,7 @@
 
 #include <windows.h>
 
+#include <iterator> // std::size
 #include <new>
 #include <string>
 
@@ -20,9 +22,14 @@ namespace
 // The progress line on the console, if one is shown: other text clears it first and has it shown anew.
 ConsoleProgress* ActiveProgress = nullptr;
 
-// With --format json: the first error printed, for the error object an unusable run ends with.
-bool JsonErrors = false;
+// With --format json: whether the first line is out, and the first error printed, for the error object
+// an unusable run ends with.
+bool Json = false;
+bool JsonStarted = false;
 std::wstring FirstError;
+size_t Warnings = 0;
+
+constexpr wchar_t WarningPrefix[] = L"warning: ";
 
 // wprintf would convert through the C locale and lose every non-ASCII character of a path, so text
 // goes to a console through WriteConsoleW and anywhere else as UTF-8.
@@ -62,12 +69,34 @@ void PrintLine(const std::wstring& text) noexcept
 
 void PrintError(const std::wstring& text) noexcept
 {
+    if (text.compare(0, std::size(WarningPrefix) - 1, WarningPrefix) == 0)
+    {
+        IgnoreResult(NoThrow([&] { PrintWarning(text.substr(std::size(WarningPrefix) - 1)); }));
+        return;
+    }
     // Every message may hold a path or a value given to the tool: escaped whole, none can forge a line.
     IgnoreResult(NoThrow([&] { WriteLine(STD_ERROR_HANDLE, L"RevuvIrezSeal: ", ShownText(text)); }));
     IgnoreResult(NoThrow([&] {
-        if (JsonErrors && FirstError.empty() && text.compare(0, 8, L"warning:") != 0)
+        if (Json && FirstError.empty())
             FirstError = text;
     }));
+}
+
+void PrintWarning(const std::wstring& text, const std::wstring& json) noexcept
+{
+    ++Warnings;
+    IgnoreResult(NoThrow([&] {
+        WriteLine(STD_ERROR_HANDLE, L"RevuvIrezSeal: ", ShownText(WarningPrefix + text));
+        if (!Json)
+            return;
+        StartJsonOutput(nullptr);
+        PrintLine(json.empty() ? JsonObject().Add(L"type", L"warning").Add(L"message", text).Text() : json);
+    }));
+}
+
+size_t WarningCount() noexcept
+{
+    return Warnings;
 }
 
 std::wstring SystemErrorText(unsigned long error)
@@ -89,15 +118,35 @@ std::wstring SystemErrorText(unsigned long error)
     return message + L" " + number;
 }
 
-void SetJsonErrors(bool json) noexcept
+void SetJsonOutput(bool json) noexcept
 {
-    JsonErrors = json;
+    Json = json;
+}
+
+bool JsonOutput() noexcept
+{
+    return Json;
+}
+
+void StartJsonOutput(const wchar_t* command) noexcept
+{
+    if (!Json || JsonStarted)
+        return;
+    JsonStarted = true;
+    IgnoreResult(NoThrow([&] {
+        JsonObject object;
+        object.Add(L"schema", SealJsonSchema).Add(L"type", L"run");
+        if (command != nullptr)
+            object.Add(L"command", command);
+        PrintLine(object.Text());
+    }));
 }
 
 void PrintJsonError(int exitCode) noexcept
 {
-    if (!JsonErrors)
+    if (!Json)
         return;
+    StartJsonOutput(nullptr);
     IgnoreResult(NoThrow([&] {
         PrintLine(
             JsonObject()

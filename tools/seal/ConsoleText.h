@@ -10,18 +10,30 @@ namespace RevuvIrez
 // Writes text and a line end to the standard output, as it is: a text line passes each value taken from
 // a file or the command line through ShownText first.
 void PrintLine(const std::wstring& text) noexcept;
-// Writes "RevuvIrezSeal: " + ShownText(text) and a line end to the standard error.
+// Writes "RevuvIrezSeal: " + ShownText(text) and a line end to the standard error. A text that starts
+// with "warning: " is a warning: PrintWarning of the rest.
 void PrintError(const std::wstring& text) noexcept;
 
 // The system's text for a Windows error number, with the number: "Access is denied. (error 5)"; only
 // "error N" when the system has no text for it.
 std::wstring SystemErrorText(unsigned long error);
 
-// Whether the run's output is JSON lines (--format json), so that an unusable run still ends with
-// one JSON object on the standard output.
-void SetJsonErrors(bool json) noexcept;
-// Prints {"type":"error","message":...,"exitCode":N} on the standard output when SetJsonErrors(true)
-// was called, message being the first error this run printed (warnings left aside).
+// Writes "RevuvIrezSeal: warning: " + ShownText(text) and a line end to the standard error, and with
+// JSON output the line json, or when json is empty {"type":"warning","message":text}, on the standard
+// output. Each warning is counted (WarningCount).
+void PrintWarning(const std::wstring& text, const std::wstring& json = std::wstring()) noexcept;
+// How many warnings this run has printed.
+[[nodiscard]] size_t WarningCount() noexcept;
+
+// Whether the run's output is JSON lines (--format json); until the command line is parsed, whether it
+// looks as if it asks for them, so that even a run whose arguments are refused gives JSON.
+void SetJsonOutput(bool json) noexcept;
+[[nodiscard]] bool JsonOutput() noexcept;
+// With JSON output, prints the run's first line once: {"schema":SealJsonSchema,"type":"run"} with
+// "command" when command is not null. Every JSON line comes after it.
+void StartJsonOutput(const wchar_t* command) noexcept;
+// With JSON output, prints {"type":"error","message":...,"exitCode":N} on the standard output (after
+// the first line, if none came yet), message being the first error this run printed.
 void PrintJsonError(int exitCode) noexcept;
 
 // "N of M files" on the standard error while a long run goes on, only when that is a console: a pipe

@@ -150,12 +150,12 @@ const wchar_t* ExcludePattern::FormWarning() const noexcept
 
 bool AnyExcludes(const std::vector<ExcludePattern>& patterns, const std::wstring& relativePath)
 {
+    // Every pattern is tried, also after one matched: a pattern that leaves out only what another also
+    // does still leaves it out, and is not one that left out nothing.
+    bool excluded = false;
     for (const ExcludePattern& pattern : patterns)
-    {
-        if (pattern.Matches(relativePath))
-            return true;
-    }
-    return false;
+        excluded = pattern.Matches(relativePath) || excluded;
+    return excluded;
 }
 
 } // namespace RevuvIrez

@@ -18,7 +18,13 @@ namespace
 [[nodiscard]] int Run(int argc, wchar_t** argv)
 {
     SealCommandLine parsed;
-    if (const int status = ParseSealCommandLine(argc, argv, parsed); status != SealExitSuccess)
+    const int status = ParseSealCommandLine(argc, argv, parsed);
+    // A command line that is refused gives JSON when it looks as if it asks for it; one that is taken,
+    // when it does (help is text).
+    if (status == SealExitSuccess)
+        SetJsonOutput(!parsed.HelpAsked && parsed.Arguments.Format == SealFormat::Json);
+    StartJsonOutput(SealCommandName(parsed.Command));
+    if (status != SealExitSuccess)
     {
         PrintError(parsed.Problem);
         PrintError(L"run \"RevuvIrezSeal --help\" for the usage");
@@ -70,10 +76,10 @@ namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    SetJsonErrors(AsksForJson(argc, argv));
+    SetJsonOutput(AsksForJson(argc, argv));
     const int exitCode = RunAndReport(argc, argv);
-    // A run that could not be done prints no summary line; a pipeline gets this one to read instead.
-    if (exitCode == SealExitUnusable)
+    // A run that did what it was asked ends with its summary line; any other gets this one to read.
+    if (exitCode != SealExitSuccess && exitCode != SealExitDamaged)
         PrintJsonError(exitCode);
     return exitCode;
 }

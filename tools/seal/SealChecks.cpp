@@ -3,6 +3,7 @@
 #include "ConsoleText.h"
 #include "HallLayout.h" // FullLongPath, IsBelow, SamePath
 #include "HallScan.h"   // LooksLikePEFile
+#include "JsonText.h"
 
 #include "manifest/FileTrustTable.h"
 #include "manifest/HallDiscovery.h"  // FindHallRootWithKey, HallManifestName, GameManifestName
@@ -168,13 +169,41 @@ void WarnOfPatternForms(const std::vector<std::wstring>& patterns)
     }
 }
 
-void WarnOfUnusedPatterns(const std::vector<ExcludePattern>& patterns)
+ScanPatterns ToScanPatterns(const std::vector<PolicyPattern>& patterns, const std::wstring& policyFile)
 {
-    for (const ExcludePattern& pattern : patterns)
+    ScanPatterns scan;
+    for (const PolicyPattern& pattern : patterns)
     {
-        if (pattern.Hits() == 0)
-            PrintError(L"warning: --exclude \"" + pattern.Text() + L"\" left out nothing");
+        scan.Excludes.emplace_back(pattern.Text);
+        scan.Sources.push_back(pattern.MayLeaveOutNothing ? std::wstring()
+                                                          : PatternSourceName(pattern, policyFile));
     }
+    return scan;
+}
+
+size_t WarnOfUnusedPatterns(const std::vector<ExcludePattern>& patterns,
+                            const std::vector<std::wstring>& sources)
+{
+    size_t unused = 0;
+    for (size_t i = 0; i < patterns.size(); ++i)
+    {
+        const std::wstring source = i < sources.size() ? sources[i] : std::wstring(CommandLineSource);
+        if (patterns[i].Hits() != 0 || source.empty())
+            continue;
+        const std::wstring& text = patterns[i].Text();
+        const std::wstring named = source == CommandLineSource
+                                       ? JoinText({CommandLineSource, L" \"", text, L"\""})
+                                       : JoinText({L"the pattern \"", text, L"\" of ", source});
+        PrintWarning(named + L" left out nothing", JsonObject()
+                                                       .Add(L"type", L"pattern")
+                                                       .Add(L"status", L"UNUSED")
+                                                       .Add(L"counts", L"warning")
+                                                       .Add(L"pattern", text)
+                                                       .Add(L"source", source)
+                                                       .Text());
+        ++unused;
+    }
+    return unused;
 }
 
 } // namespace RevuvIrez

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ExcludePattern.h"
+#include "SealPolicy.h" // CommandLineSource
 
 #include <cstdint>
 #include <string>
@@ -35,7 +36,21 @@ namespace RevuvIrez
 // separator: it is matched against relative paths and leaves out nothing.
 void WarnOfPatternForms(const std::vector<std::wstring>& patterns);
 
-// Warns, on the standard error, of each pattern that left out nothing in the run.
-void WarnOfUnusedPatterns(const std::vector<ExcludePattern>& patterns);
+// The patterns of a run as a scan takes them, and where each came from as WarnOfUnusedPatterns names it.
+struct ScanPatterns
+{
+    std::vector<ExcludePattern> Excludes;
+    std::vector<std::wstring> Sources; // CommandLineSource, the policy file's path, or empty (IfPresent=)
+};
+
+// patterns, of the policy file policyFile or of the command line, for a scan.
+ScanPatterns ToScanPatterns(const std::vector<PolicyPattern>& patterns, const std::wstring& policyFile);
+
+// Warns of each of patterns that left out nothing in the run, naming where it came from (sources[i],
+// that of patterns[i]: CommandLineSource, the default, or the policy file's path; none for an empty
+// source, a pattern that may leave out nothing); with JSON output in the line
+// {"type":"pattern","status":"UNUSED","counts":"warning","pattern","source"}. How many it warned of.
+size_t WarnOfUnusedPatterns(const std::vector<ExcludePattern>& patterns,
+                            const std::vector<std::wstring>& sources);
 
 } // namespace RevuvIrez

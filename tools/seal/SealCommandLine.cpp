@@ -214,6 +214,16 @@ int ParseSealCommandLine(int argc, const wchar_t* const* argv, SealCommandLine& 
     return broken->ExitCode;
 }
 
+const wchar_t* SealCommandName(SealCommand command) noexcept
+{
+    for (const auto& candidate : Commands)
+    {
+        if (candidate.Command == command)
+            return candidate.Name;
+    }
+    return nullptr;
+}
+
 bool AsksForJson(int argc, const wchar_t* const* argv) noexcept
 {
     for (int i = 2; i < argc; ++i)

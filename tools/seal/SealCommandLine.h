@@ -36,6 +36,9 @@ struct SealCommandLine
 // Throws std::bad_alloc, which the tool's one boundary reports.
 [[nodiscard]] int ParseSealCommandLine(int argc, const wchar_t* const* argv, SealCommandLine& parsed);
 
+// The name the command line gives command ("create", "dump", "verify"); null for SealCommand::None.
+[[nodiscard]] const wchar_t* SealCommandName(SealCommand command) noexcept;
+
 // Whether the command line asks for JSON lines ("--format json" or "--format=json" before any "--"),
 // looked for before it is parsed, so that even a run whose arguments are refused ends with the error
 // object.

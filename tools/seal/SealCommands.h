@@ -9,21 +9,25 @@
 namespace RevuvIrez
 {
 
-// Exit codes of the tool.
+// Exit codes of the tool: one meaning each, the same for every command (the table of --help).
 constexpr int SealExitSuccess = 0;
-// create: nothing written; dump: body ended early; verify: a file or a game's manifest not OK, or
-// with --strict a warning (UNLISTED, UNPROTECTED, UNREACHABLE, EMPTY, a game the settings name but the
-// host cannot find)
-constexpr int SealExitFailed = 1;
-// bad arguments; dump, verify: the manifest (verify --hall: the hall manifest) not readable or usable;
-// create --hall, verify --hall: the hall's policy file not readable or usable
+// Damage: the hall is not as sealed. verify: a failure, or with --strict a warning; verify and dump: a
+// manifest they read is missing, cannot be read or decrypted, has another tag or ends early.
+constexpr int SealExitDamaged = 1;
+// Misuse, or input the command cannot use: bad arguments, a key, @LIST or policy file that cannot be
+// read or used, a ROOT folder that does not exist, a file create cannot seal or a manifest it cannot
+// write (nothing is written), a folder verify cannot scan, or a run that could not be done at all.
 constexpr int SealExitUnusable = 2;
 
-// How verify and dump print.
+// The first JSON line's "schema": the name of the line kinds and keys the output holds, and their
+// version, which grows when a kind or key is taken away or changes its meaning.
+constexpr wchar_t SealJsonSchema[] = L"revuvirez-seal/1";
+
+// How the commands print.
 enum class SealFormat
 {
     Text,
-    Json, // one JSON object a line
+    Json, // one JSON object a line, the first naming the schema (SealJsonSchema)
 };
 
 // What the command line gave.

@@ -3,10 +3,12 @@
 #include "ConsoleText.h"
 #include "HallLayout.h"
 #include "HallScan.h"
+#include "JsonText.h"
 #include "SealChecks.h"
 #include "SealFiles.h"
 #include "SealPolicy.h"
 #include "SealRandom.h"
+#include "ShownText.h"
 
 #include "manifest/FileTrustMatch.h"
 #include "manifest/HallDiscovery.h" // HallManifestName, HallManifestTag, GameManifestName
@@ -185,6 +187,38 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
     return true;
 }
 
+// Says what a run has written: a line a file, and with JSON a last line that sums the run up.
+void ReportWritten(const std::vector<PendingManifest>& written, SealFormat format)
+{
+    int64_t records = 0;
+    for (const PendingManifest& file : written)
+    {
+        const auto count = static_cast<int64_t>(file.RecordCount);
+        if (format == SealFormat::Json)
+            PrintLine(JsonObject()
+                          .Add(L"type", L"written")
+                          .Add(L"kind", file.Policy ? L"policy" : L"manifest")
+                          .Add(L"file", file.Path)
+                          .Add(file.Policy ? L"patterns" : L"records", count)
+                          .Text());
+        else if (file.Policy)
+            PrintLine(
+                ShownText(L"wrote the exclusion patterns (" + std::to_wstring(count) + L") to " + file.Path));
+        else
+            PrintLine(ShownText(L"sealed " + std::to_wstring(count) +
+                                (count == 1 ? L" file into " : L" files into ") + file.Path));
+        records += file.Policy ? 0 : count;
+    }
+    if (format == SealFormat::Json)
+        PrintLine(JsonObject()
+                      .Add(L"type", L"summary")
+                      .Add(L"written", static_cast<int64_t>(written.size()))
+                      .Add(L"records", records)
+                      .Add(L"warnings", static_cast<int64_t>(WarningCount()))
+                      .Add(L"exitCode", static_cast<int64_t>(SealExitSuccess))
+                      .Text());
+}
+
 // Measures, seals and writes every plan, or none of them; the files of alongside (the hall's policy) are
 // written with them, all or none. With hostLibraries, none unless each is covered (CoversHostLibraries).
 [[nodiscard]] int SealPlans(const SealArguments& arguments, const std::vector<ManifestPlan>& plans,
@@ -195,9 +229,9 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
         return SealExitUnusable;
     std::vector<std::vector<ManifestRecord>> records;
     if (!MeasurePlans(plans, records))
-        return SealExitFailed;
+        return SealExitUnusable;
     if (hostLibraries != nullptr && !CoversHostLibraries(arguments, *hostLibraries, plans, records))
-        return SealExitFailed;
+        return SealExitUnusable;
     std::vector<PendingManifest> manifests;
     for (size_t i = 0; i < plans.size(); ++i)
     {
@@ -207,7 +241,7 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
         if (!BuildManifestBody(plans[i].Tag, ManifestVersion, records[i], body))
         {
             PrintError(L"the tag or a path is too long for a manifest; nothing was written");
-            return SealExitFailed;
+            return SealExitUnusable;
         }
         SealNoise noise;
         if (arguments.Deterministic
@@ -216,7 +250,7 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
         {
             PrintError(arguments.Deterministic ? L"no digest from the system; nothing was written"
                                                : L"no random bytes from the system; nothing was written");
-            return SealExitFailed;
+            return SealExitUnusable;
         }
         PendingManifest manifest;
         manifest.Path = plans[i].Out;
@@ -225,13 +259,16 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
                                  manifest.Stream))
         {
             PrintError(L"the manifest would be too large; nothing was written");
-            return SealExitFailed;
+            return SealExitUnusable;
         }
         manifests.push_back(std::move(manifest));
     }
     for (PendingManifest& file : alongside)
         manifests.push_back(std::move(file));
-    return WriteManifests(manifests) ? SealExitSuccess : SealExitFailed;
+    if (!WriteManifests(manifests))
+        return SealExitUnusable;
+    ReportWritten(manifests, arguments.Format);
+    return SealExitSuccess;
 }
 
 // Checks the PATH arguments and takes them into plan. SealExitSuccess or SealExitUnusable.
@@ -321,8 +358,8 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
     PendingManifest file;
     file.Path = root + SealPolicyName;
     file.Stream.assign(bytes.begin(), bytes.end());
-    file.Written =
-        L"wrote the exclusion patterns (" + std::to_wstring(patterns.size()) + L") to " + file.Path;
+    file.RecordCount = patterns.size();
+    file.Policy = true;
     policyFile.push_back(std::move(file));
     return SealExitSuccess;
 }
@@ -428,19 +465,19 @@ void WarnOfUncheckedGameDirs(const HallLayout& layout)
     plans[0].Out = layout.Root + HallManifestName;
     ScanLimits hallLimits;
     hallLimits.SkippedDirs = layout.GameDirs;
-    for (const PolicyPattern& pattern : patterns)
-        hallLimits.Excludes.emplace_back(pattern.Text);
+    const ScanPatterns scanPatterns = ToScanPatterns(patterns, layout.Root + SealPolicyName);
+    hallLimits.Excludes = scanPatterns.Excludes;
     std::vector<ScanLimits> limits = {hallLimits};
     if (!PlanGames(arguments, layout, hallLimits, plans, limits))
-        return SealExitFailed;
+        return SealExitUnusable;
     WarnOfUncheckedGameDirs(layout);
 
     for (size_t i = 0; i < plans.size(); ++i)
     {
         if (!PlanScan(plans[i], limits[i]))
-            return SealExitFailed;
+            return SealExitUnusable;
     }
-    WarnOfUnusedPatterns(hallLimits.Excludes);
+    WarnOfUnusedPatterns(hallLimits.Excludes, scanPatterns.Sources);
     return SealPlans(arguments, plans, std::move(policyFile), &layout.HostLibraries);
 }
 } // namespace
@@ -470,8 +507,8 @@ int RunCreate(const SealArguments& arguments)
         for (const std::wstring& pattern : arguments.Excludes)
             limits.Excludes.emplace_back(pattern);
         if (!PlanScan(plan, limits))
-            return SealExitFailed;
-        WarnOfUnusedPatterns(limits.Excludes);
+            return SealExitUnusable;
+        WarnOfUnusedPatterns(limits.Excludes, {});
     }
     else
     {

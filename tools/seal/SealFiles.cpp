@@ -1,7 +1,6 @@
 #include "SealFiles.h"
 
 #include "ConsoleText.h"
-#include "ShownText.h"
 #include "HallLayout.h" // FullLongPath, IsBelow
 
 #include "manifest/ManifestLoader.h"
@@ -257,21 +256,21 @@ bool IsEmptyCodeDigest(const uint8_t digest[16]) noexcept
     return true;
 }
 
-int OpenManifest(const std::wstring& path, const uint8_t* key, std::unique_ptr<uint8_t[]>& body,
-                 int32_t& length)
+bool OpenManifest(const std::wstring& path, const uint8_t* key, std::unique_ptr<uint8_t[]>& body,
+                  int32_t& length, std::wstring& problem)
 {
     const ManifestFileRead read = ReadManifestFile(path.c_str(), key, body, length);
     if (read == ManifestFileRead::CannotRead)
     {
-        PrintError(L"cannot read " + path + L": " + ErrorText(GetLastError()));
-        return 0;
+        problem = L"cannot read " + path + L": " + ErrorText(GetLastError());
+        return false;
     }
     if (read == ManifestFileRead::CannotDecrypt)
     {
-        PrintError(L"cannot decrypt " + path + L": not a manifest, damaged, or sealed under another key");
-        return 0;
+        problem = L"cannot decrypt " + path + L": not a manifest, damaged, or sealed under another key";
+        return false;
     }
-    return 1;
+    return true;
 }
 
 std::wstring EarlyEndText(const std::wstring& path, const ManifestHead& head)
@@ -325,12 +324,6 @@ bool WriteManifests(const std::vector<PendingManifest>& manifests)
         moved.push_back({&path, hadPrevious});
     }
     RemovePrevious(moved);
-    for (const PendingManifest& manifest : manifests)
-        PrintLine(ShownText(manifest.Written.empty()
-                                ? L"sealed " + std::to_wstring(manifest.RecordCount) +
-                                      (manifest.RecordCount == 1 ? L" file into " : L" files into ") +
-                                      manifest.Path
-                                : manifest.Written));
     return true;
 }
 

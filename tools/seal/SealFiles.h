@@ -41,9 +41,9 @@ constexpr wchar_t NoCodeSectionText[] =
     L"has no code section that the host's analyzer finds (a resource-only or forwarder library, or a 64-bit "
     L"PE32+ file, whose section table the analyzer looks for at the PE32 offset)";
 
-// Reads and decrypts a manifest, reporting on the standard error why it cannot be. 1 on success.
-[[nodiscard]] int OpenManifest(const std::wstring& path, const uint8_t* key, std::unique_ptr<uint8_t[]>& body,
-                               int32_t& length);
+// Reads and decrypts a manifest. false, with why in problem, when it cannot be.
+[[nodiscard]] bool OpenManifest(const std::wstring& path, const uint8_t* key,
+                                std::unique_ptr<uint8_t[]>& body, int32_t& length, std::wstring& problem);
 
 // The message for a body that ended before its version, its count or a whole record.
 std::wstring EarlyEndText(const std::wstring& path, const ManifestHead& head);
@@ -53,15 +53,15 @@ struct PendingManifest
 {
     std::wstring Path;
     std::vector<uint8_t> Stream;
-    size_t RecordCount = 0;
-    std::wstring Written; // the line printed once it is in place; empty: "sealed N files into PATH"
+    size_t RecordCount = 0; // of a manifest; of the policy file, its patterns
+    bool Policy = false;    // the hall's policy file, written with the manifests
 };
 
 // Writes all manifests or none: each to path + ".partial" first, then moves each over its path, keeping
 // a copy of the file it replaces as path + ".previous" until all are in place. When a file cannot be
 // written, none is moved; when one cannot be moved in, those moved before it get back what they held
 // (the previous file, or no file where there was none). A failure never leaves a half-written manifest,
-// and no partial file stays. Reports on the standard error; true when all were written.
+// and no partial file stays. Reports a failure on the standard error; true when all were written.
 [[nodiscard]] bool WriteManifests(const std::vector<PendingManifest>& manifests);
 
 } // namespace RevuvIrez

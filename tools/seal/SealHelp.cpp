@@ -7,7 +7,7 @@ namespace RevuvIrez
 const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the hall's integrity manifests.
 
   RevuvIrezSeal create --dir ROOT --tag TAG [--out FILE] [--key HEX32 | --key-file FILE] [--deterministic]
-                       [--allow-unsealed-host-library] PATH... | @LIST
+                       [--allow-unsealed-host-library] [--format text|json] PATH... | @LIST
       Seals the PE files ROOT\PATH into a manifest of version 1 (by default ROOT\RevuvIrezSeal.dat).
       Each PATH is relative to ROOT and is stored as the host will look the file up: with the name of
       each part as the file system holds it, after Windows has resolved / and \, doubled separators,
@@ -30,6 +30,7 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
 
   RevuvIrezSeal create --dir ROOT --tag TAG --scan [--exclude PATTERN]... [--out FILE]
                        [--key HEX32 | --key-file FILE] [--deterministic] [--allow-unsealed-host-library]
+                       [--format text|json]
       Seals every PE file below ROOT, found by its content ("MZ", and "PE\0\0" where the DOS header
       points, whatever its name), in the order of the paths' UTF-16 code units (Bin\B.dll before
       Bin\a.dll), so the same tree gives the same manifest. The folders that ROOT\config.ini names in
@@ -42,7 +43,7 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       warning: the host checks nothing against it.
 
   RevuvIrezSeal create --hall ROOT [--exclude PATTERN]... [--key HEX32 | --key-file FILE] [--deterministic]
-                       [--allow-unsealed-host-library] [--allow-game-outside-hall]
+                       [--allow-unsealed-host-library] [--allow-game-outside-hall] [--format text|json]
       Seals a whole hall: ROOT\RevuvIrezSeal.dat as --scan makes it, and for every game that
       config\Dynamic\AuxClientData.ini names ([FileSignCheck] GameNum, Game0, Game1, ...) a
       GameSeal.dat in the game's folder of every PE file below that folder, tagged with the game's name
@@ -72,7 +73,10 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       ; a comment (also # ...); blank lines are skipped
       [Exclude]
       Pattern=PATTERN
-  one Pattern= line a pattern, as --exclude takes it; section and key names without regard to ASCII
+      IfPresent=PATTERN
+  one Pattern= line a pattern, as --exclude takes it; an IfPresent= line a pattern of a file that
+  only some copies of the hall hold (the uninstaller an installer writes), which is not warned of when
+  it leaves out nothing; section and key names without regard to ASCII
   case, spaces and tabs around lines, keys and values dropped. create --hall writes the file as it
   was, comments and all, with a Pattern= line appended for each new pattern (a hall without patterns
   gets no file; one whose patterns the command line does not add to is left as it is). A file that
@@ -92,7 +96,8 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
   RevuvIrezSeal dump --file FILE [--key HEX32 | --key-file FILE] [--format text|json]
       Prints "tag: T", "version: N" and "count: N" (the last two when the body holds them), then one
       line per record: the entry point (8 hex digits), the digest (32 hex digits) and the path as
-      stored. A body that ends early is said on the standard error after the records before that.
+      stored. A manifest that cannot be read or decrypted, or whose body ends early, is said on the
+      standard error (after the records before the end): exit 1, as verify counts it.
 
   RevuvIrezSeal verify --dir ROOT [--file FILE] [--tag TAG] [--key HEX32 | --key-file FILE]
                        [--format text|json] [--strict] [--allow-unsealed-host-library]
@@ -113,7 +118,7 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       loads (Common\Scribo.dll and the framework library Morix.ini names, see create --hall), once per
       process; their lines end in " <host library>" (in JSON "host":true), so a mismatch the user will
       be told of stands out. A game that no ConfPath= line names is GAME-NOT-FOUND, one whose folder
-      is missing GAME-FOLDER-MISSING, and a GameSeal.dat the host cannot load MANIFEST-FAILED. Then
+      is missing GAME-FOLDER-MISSING, and a manifest the host cannot load MANIFEST-FAILED. Then
       every PE file below the hall (and below the games' folders) that no manifest lists, under the tag
       of the manifest that would list it, leaving out (with no line) what a pattern of the policy file
       ROOT\RevuvIrezSeal.ini or an --exclude PATTERN matches: UNPROTECTABLE when no record could
@@ -125,8 +130,9 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       The host takes its hall manifest from the first folder, from its own upwards, whose
       RevuvIrezSeal.dat loads: when ROOT's is missing or cannot be loaded and a folder above ROOT
       holds one that does, the host runs under that other hall's records, finds none of this hall's
-      files and shows no prompt. verify --hall then says ENCLOSING-HALL with that manifest (a failure,
-      exit 1, where a missing hall manifest alone is exit 2).
+      files and shows no prompt. verify --hall then says ENCLOSING-HALL with that manifest, where
+      without a hall above it says MANIFEST-FAILED; either is a failure, and the hall's files are not
+      checked. A ROOT that does not exist is no hall: exit 2.
       When the hall's trust check is switched off ([FileSignCheck] Disable=1 in
       config\Dynamic\AuxClientData.ini, or [REVUVIREZ] DisableSignCheck=1 in
       config\Original\RevuvIrezDebug.ini), the first line is "RevuvIrez: CHECK-OFF FILE" with the
@@ -152,8 +158,9 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       GAME-NOT-FOUND       warning  no ConfPath= line names the game's folder: the host checks none
                                     of its files
       GAME-FOLDER-MISSING  warning  the game's folder does not exist: the host skips the game
-      MANIFEST-FAILED      failure  a GameSeal.dat the host cannot load (missing, not decryptable,
-                                    another tag, cut short): the host shows the damaged-files prompt
+      MANIFEST-FAILED      failure  a manifest the host cannot load (the hall manifest or a game's
+                                    GameSeal.dat: missing, unreadable, not decryptable, another
+                                    tag, cut short): the host shows the damaged-files prompt
       EMPTY                warning  a manifest that lists no file (no record, or a version other than
                                     1, which lists none): the host checks nothing against it
       ENCLOSING-HALL       failure  ROOT's hall manifest is missing or cannot be loaded, and the host
@@ -172,8 +179,11 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
   the root's x.dll, "a/**/b" also a\b). A PATTERN without a separator is tried on every folder and
   file name ("Tools", "*.tmp.dll"); one with a separator on the whole path and each folder it lies in
   ("Redist\x64", "Redist/**.dll", "**/Redist/**"). A warning names a PATTERN that left out nothing in
-  the whole run, and one written as an absolute path or with a leading separator (it can match
-  nothing: the paths it is matched against are relative).
+  the whole run, with its source: "--exclude \"P\"", or "the pattern \"P\" of" the policy file; verify
+  --strict counts it as a failure (an IfPresent= line is never warned of). Every pattern counts what
+  it matches, also what another pattern leaves out as well. A warning names a PATTERN written as an
+  absolute path or with a leading separator too (it can match nothing: the paths it is matched
+  against are relative).
 
   @LIST stands for the paths in the file LIST, one a line (a line ends at LF, a CR before it is
   dropped, empty lines are skipped), in UTF-8 (with or without a byte-order mark) or in UTF-16 (either
@@ -185,26 +195,29 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
                    the MD5 of the 16 key bytes followed by the manifest's body, so the same files and
                    key always give the same manifest, as a reproducible build needs; without it they
                    are random, so two seals of the same files differ.
-  --format json    one JSON object a line, for a program to read:
-                   verify, one a file:
-                     {"type":"file","tag","status","path","file"[,"host":true][,"detail"]},
-                     path as the manifest stores it (for UNLISTED and UNPROTECTABLE relative to the
-                     manifest's folder), file the full path checked, host for a library the host checks,
-                     detail when there is more to say;
-                   verify --hall, a switched-off check, first:
-                     {"type":"check","tag","status":"CHECK-OFF","file","detail"};
-                   verify, a game or its manifest:
-                     {"type":"manifest","tag","status","file","detail"};
-                   verify --hall, next (after a CHECK-OFF line), one a pattern that leaves files out:
-                     {"type":"exclude","pattern","source"}, source the policy file's full
-                     path or "--exclude";
-                   verify, the last line:
-                     {"type":"summary","files","ok","warnings","failures","exitCode"};
-                   dump: {"type":"head","tag"[,"version"][,"count"]}, then one
-                     {"type":"record","entryPoint","digest","path"} a record;
-                   a run that ends with exit 2 (bad arguments, an unusable manifest or folder), as
-                     its only or last line: {"type":"error","message","exitCode"}, message the first
-                     error the standard error shows.
+  --format json    one JSON object a line, for a program to read, for every command; the first
+                   line names the schema and the command:
+                     {"schema":"revuvirez-seal/1","type":"run"[,"command"]}
+                   then, by "type" (docs/release.md holds every key and its meaning):
+                     "file", "check", "manifest"  verify's verdicts, each with "tag", "status",
+                       "counts" (fine, warning or failure), "file", "detail" when there is more to
+                       say; a file line also "path" (as the manifest stores it, also when empty) and
+                       "host":true for a library the host checks; dump's MANIFEST-FAILED line too
+                     "exclude"  verify --hall: a pattern that leaves files out ("pattern", "source")
+                     "pattern"  a pattern that left out nothing ("status":"UNUSED", "counts",
+                       "pattern", "source": "--exclude" or the policy file's path)
+                     "warning"  any other warning ("message"), as the standard error says it
+                     "head", "record"  dump: the head ("tag"[, "version"][, "count"]) and one line
+                       a record ("entryPoint", "digest", "path")
+                     "written"  create: one line a file written ("kind": manifest or policy, "file",
+                       "records" or "patterns")
+                     "summary"  the last line of a run of exit 0 or 1: verify "files", "ok",
+                       "warnings", "failures", "exitCode"; dump "records", "failures", "exitCode";
+                       create "written", "records", "warnings", "exitCode"
+                     "error"  the last line of any other run: "message" (the first error the standard
+                       error shows), "exitCode"
+                   A reader skips kinds and keys it does not know: the schema's number grows only
+                   when a kind or key is taken away or changes its meaning.
                    Texts are escaped so that only ASCII comes out: \", \\, \n, \r, \t, and \uXXXX
                    for every other control character and every code unit above ~ (a character
                    outside the BMP as its surrogate pair, two escapes). Numbers are plain decimals.
@@ -225,7 +238,8 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
                    ROOT\RevuvIrezSeal.dat and ROOT\GameSeal.dat; never over a file the run reads (an
                    @LIST, the --key-file). Files are compared as the file system identifies them, so
                    no other spelling of one gets through. Each is exit 2, with nothing written.
-  --strict         verify: warnings count as failures for the exit code.
+  --strict         verify: warnings, patterns that left out nothing among them, count as failures
+                   for the exit code.
   --allow-unsealed-host-library
                    create: a library the host checks that the manifests would leave out is named in
                    a warning, and the manifests are written without it. verify: such a library,
@@ -249,32 +263,31 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
   characters U+E0000-U+E007F), U+FFFE, U+FFFF, each lone surrogate, and "<" itself (<U+003C>), so that
   every "<U+" is an escape. Backslashes and every other character are written as they are.
 
-  Exit codes: 1 means nothing was written (create) or the files are not as the manifest says (verify)
-  because of the files; 2 means bad arguments or input the command cannot use at all.
-  Exit 0  create: every manifest was written. dump: the body was read to its end. verify: no failure
-          (warnings allowed, unless --strict).
-  Exit 1  create: nothing was written because of the files: a file cannot be read or analysed, a file
-          given by name cannot be protected, a library the host checks would be left out (without
-          --allow-unsealed-host-library), a scan finds two files that differ only in case, two
-          games share a folder, a game's folder lies outside the hall (without
-          --allow-game-outside-hall), the system gives no digest or random bytes, or a manifest
-          cannot be written or moved into place.
-          dump: the body ended early (the records before that are printed).
-          verify: a failure (or with --strict a warning), the (hall) manifest's body ended early, or a
-          folder cannot be scanned for UNLISTED files.
-  Exit 2  bad arguments, for every command: an unknown command or option, a missing or repeated one,
-          options that do not go together, a bad PATH (absolute, leading to ROOT or outside it, or
-          naming a file given before under any spelling, as two that differ only in case do), an
-          @LIST that cannot be read, a key (of --key, --key-file or the environment) that is not 32
-          hexadecimal digits or that no build can have, a --key-file that cannot be read, --key with
-          --key-file, a ROOT that is a file, an --out that is a file being sealed, a PE file, a
-          folder, another file of the hall or a file the run reads (see --out).
-          create: the --scan or --hall folder does not exist, or (--hall) the policy file cannot be
-          read or used.
-          dump: the file is missing or not decryptable.
-          verify: the (hall) manifest is missing, not decryptable or has another tag (with --hall,
-          unless a folder above ROOT holds a hall manifest that the host takes instead: ENCLOSING-HALL,
-          exit 1), or (--hall) the policy file cannot be read or used.
+  Exit codes, one meaning each, the same for every command:
+    0  success: the command did what it was asked and found no failure
+    1  damage: the hall or a manifest is not as sealed
+    2  misuse: bad arguments, or input the command cannot use; create writes nothing
+  Exit 1 is, for verify, a failure (or with --strict a warning, a pattern that left out nothing
+    included), and for verify and dump a manifest that cannot be used as the host would use it: the
+    hall manifest, a game's GameSeal.dat or the --file that is missing, cannot be read (also when
+    another process holds it open), cannot be decrypted (damaged, or sealed under another key), has
+    another tag or ends early, each a MANIFEST-FAILED line (dump prints the records before the end).
+  Exit 2 is, for every command, bad arguments: an unknown command or option, a missing or repeated
+    one, options that do not go together, a bad PATH (absolute, leading to ROOT or outside it, or
+    naming a file given before under any spelling, as two that differ only in case do), an @LIST
+    that cannot be read, a key (of --key, --key-file or the environment) that is not 32 hexadecimal
+    digits or that no build can have, a --key-file that cannot be read, --key with --key-file, a ROOT
+    that is a file or does not exist, an --out that is a file being sealed, a PE file, a folder,
+    another file of the hall or a file the run reads (see --out); the hall's policy file that cannot
+    be read or used (create --hall, verify --hall). For create, every other run that writes nothing:
+    a file that cannot be read or analysed, a file given by name that no record can protect, a
+    library the host checks left out (without --allow-unsealed-host-library), a scan that finds two
+    files that differ only in case, two games that share a folder, a game's folder outside the hall
+    (without --allow-game-outside-hall), no digest or random bytes from the system, a manifest that
+    cannot be written or moved into place. For verify --hall, a folder that cannot be scanned for
+    UNLISTED files, unless a failure was found. And a run that cannot be done at all: no bcrypt.dll
+    (create, verify), out of memory.
+  With --format json, a run of exit 0 or 1 ends with its summary line, any other with the error line.
 
   Quoting: a POSIX shell (bash, a CI job's sh) takes \ as an escape; write a path in single quotes,
   or with / (the tool takes either), and quote patterns so the shell does not expand them:

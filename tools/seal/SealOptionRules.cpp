@@ -20,7 +20,7 @@ constexpr OptionRule Options[] = {
     {L"--file", Dump | Verify, OptionKind::Text},
     {L"--key", Create | Dump | Verify, OptionKind::Text},
     {L"--key-file", Create | Dump | Verify, OptionKind::Text},
-    {L"--format", Dump | Verify, OptionKind::Text},
+    {L"--format", Create | Dump | Verify, OptionKind::Text},
     {L"--exclude", Create | Verify, OptionKind::Repeatable},
     {L"--deterministic", Create, OptionKind::Flag},
     {L"--scan", Create, OptionKind::Flag},

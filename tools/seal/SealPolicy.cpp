@@ -17,6 +17,7 @@ namespace
 {
 constexpr wchar_t SectionName[] = L"exclude";
 constexpr wchar_t KeyName[] = L"pattern";
+constexpr wchar_t IfPresentKeyName[] = L"ifpresent";
 
 // What a new policy file starts with.
 constexpr char PolicyHeader[] =
@@ -78,7 +79,8 @@ bool IsUtf16(const std::string& bytes)
 }
 } // namespace
 
-bool ParseSealPolicy(const std::string& bytes, std::vector<std::wstring>& patterns, std::wstring& problem)
+bool ParseSealPolicy(const std::string& bytes, std::vector<std::wstring>& patterns,
+                     std::vector<std::wstring>& ifPresent, std::wstring& problem)
 {
     if (IsUtf16(bytes))
     {
@@ -93,6 +95,7 @@ bool ParseSealPolicy(const std::string& bytes, std::vector<std::wstring>& patter
         return false;
     }
     std::vector<std::wstring> found;
+    std::vector<std::wstring> foundIfPresent;
     bool inSection = false;
     int lineNumber = 0;
     for (const std::wstring_view rawLine : SplitLines(text, LineEndCr::Drop))
@@ -119,10 +122,11 @@ bool ParseSealPolicy(const std::string& bytes, std::vector<std::wstring>& patter
             continue;
         }
         const size_t equals = line.find(L'=');
-        if (!inSection || equals == std::wstring_view::npos ||
-            !IsName(Trimmed(line.substr(0, equals)), KeyName))
+        const std::wstring_view key = Trimmed(line.substr(0, equals));
+        const bool optional = IsName(key, IfPresentKeyName);
+        if (!inSection || equals == std::wstring_view::npos || !(optional || IsName(key, KeyName)))
         {
-            problem = where + L" is not a Pattern=PATTERN line of the [Exclude] section";
+            problem = where + L" is not a Pattern=PATTERN or IfPresent=PATTERN line of the [Exclude] section";
             return false;
         }
         const std::wstring_view pattern = Trimmed(line.substr(equals + 1));
@@ -131,9 +135,10 @@ bool ParseSealPolicy(const std::string& bytes, std::vector<std::wstring>& patter
             problem = where + L" gives an empty pattern";
             return false;
         }
-        found.emplace_back(pattern);
+        (optional ? foundIfPresent : found).emplace_back(pattern);
     }
     patterns.insert(patterns.end(), found.begin(), found.end());
+    ifPresent.insert(ifPresent.end(), foundIfPresent.begin(), foundIfPresent.end());
     return true;
 }
 
@@ -151,7 +156,7 @@ bool ReadSealPolicy(const std::wstring& root, SealPolicy& policy, std::wstring& 
                                                  : FileProblem(path));
         return false;
     }
-    if (!ParseSealPolicy(policy.Bytes, policy.Patterns, problem))
+    if (!ParseSealPolicy(policy.Bytes, policy.Patterns, policy.IfPresent, problem))
     {
         problem = path + L" " + problem;
         return false;
@@ -160,18 +165,25 @@ bool ReadSealPolicy(const std::wstring& root, SealPolicy& policy, std::wstring& 
     return true;
 }
 
+std::wstring PatternSourceName(const PolicyPattern& pattern, const std::wstring& policyFile)
+{
+    return pattern.Source == PatternSource::PolicyFile ? policyFile : std::wstring(CommandLineSource);
+}
+
 std::vector<PolicyPattern> UnitePatterns(const SealPolicy& policy, const std::vector<std::wstring>& given)
 {
     std::vector<PolicyPattern> united;
-    const auto add = [&united](const std::wstring& text, PatternSource source) {
+    const auto add = [&united](const std::wstring& text, PatternSource source, bool mayLeaveOutNothing) {
         if (std::none_of(united.begin(), united.end(),
                          [&text](const PolicyPattern& pattern) { return pattern.Text == text; }))
-            united.push_back({text, source});
+            united.push_back({text, source, mayLeaveOutNothing});
     };
     for (const std::wstring& text : policy.Patterns)
-        add(text, PatternSource::PolicyFile);
+        add(text, PatternSource::PolicyFile, false);
+    for (const std::wstring& text : policy.IfPresent)
+        add(text, PatternSource::PolicyFile, true);
     for (const std::wstring& text : given)
-        add(text, PatternSource::CommandLine);
+        add(text, PatternSource::CommandLine, false);
     return united;
 }
 
@@ -194,7 +206,7 @@ std::string PolicyFileBytes(const SealPolicy& policy, const std::vector<PolicyPa
     if (!bytes.empty() && bytes.back() != '\n')
         bytes += "\r\n";
     // The file holds no section header when it holds no pattern yet (only comments, or nothing).
-    if (policy.Patterns.empty())
+    if (policy.Patterns.empty() && policy.IfPresent.empty())
         bytes += "[Exclude]\r\n";
     for (const PolicyPattern& pattern : patterns)
     {

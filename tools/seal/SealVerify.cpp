@@ -103,6 +103,21 @@ constexpr bool StatusTableInOrder()
 }
 static_assert(StatusTableInOrder(), "one row of VerifyStatuses per VerifyStatus, in its order");
 
+// The name of a weight, as JSON lines give it in "counts".
+const wchar_t* WeightName(Weight weight) noexcept
+{
+    switch (weight)
+    {
+    case Weight::Fine:
+        break;
+    case Weight::Warning:
+        return L"warning";
+    case Weight::Failure:
+        return L"failure";
+    }
+    return L"fine";
+}
+
 const wchar_t* StatusName(VerifyStatus status)
 {
     return VerifyStatuses[static_cast<size_t>(status)].Name;
@@ -112,6 +127,9 @@ Weight WeightOf(VerifyStatus status)
 {
     return VerifyStatuses[static_cast<size_t>(status)].Counts;
 }
+
+// The type of the JSON line about one file.
+constexpr wchar_t FileLine[] = L"file";
 
 // Prints verify's lines, as text or JSON, and counts them for the exit code.
 class VerdictReport
@@ -150,7 +168,7 @@ public:
         // library is no record the host finds.
         if (host && status == VerifyStatus::Unlisted)
             UnlistedHostKeys.insert(key);
-        Line({L"file", tag, status, path, file, detail, host});
+        Line({FileLine, tag, status, path, file, detail, host});
     }
 
     // The line that says the host's trust check is switched off by the settings file.
@@ -175,22 +193,27 @@ public:
         PrintLine(JsonObject()
                       .Add(L"type", L"exclude")
                       .Add(L"pattern", pattern.Text)
-                      .Add(L"source", pattern.Source == PatternSource::PolicyFile ? policyFile : L"--exclude")
+                      .Add(L"source", PatternSourceName(pattern, policyFile))
                       .Text());
     }
 
-    // The exit code; with JSON, a last line that sums the run up.
-    [[nodiscard]] int Finish(bool strict, bool endedEarly)
+    // Counts warnings said apart from the verdicts (the patterns that left out nothing).
+    void CountWarnings(size_t count) noexcept { Warnings += static_cast<int64_t>(count); }
+
+    // The exit code; with JSON, a last line that sums the run up. complete is false when part of the
+    // check could not be done (said on the standard error): without a failure found, the run cannot say
+    // the hall is as sealed.
+    [[nodiscard]] int Finish(bool strict, bool complete = true)
     {
-        const int exitCode =
-            Failures > 0 || endedEarly || (strict && Warnings > 0) ? SealExitFailed : SealExitSuccess;
+        const bool damaged = Failures > 0 || (complete && strict && Warnings > 0);
+        const int exitCode = damaged ? SealExitDamaged : complete ? SealExitSuccess : SealExitUnusable;
         if (Format == SealFormat::Json)
             PrintLine(JsonObject()
                           .Add(L"type", L"summary")
                           .Add(L"files", Files)
                           .Add(L"ok", Fine)
                           .Add(L"warnings", Warnings)
-                          .Add(L"failures", Failures + (endedEarly ? 1 : 0))
+                          .Add(L"failures", Failures)
                           .Add(L"exitCode", exitCode)
                           .Text());
         return exitCode;
@@ -211,11 +234,13 @@ private:
 
     void Line(const Verdict& verdict)
     {
-        Count(verdict.Host && verdict.Status == VerifyStatus::Unlisted ? HostUnlisted
-                                                                       : WeightOf(verdict.Status));
+        const Weight weight = verdict.Host && verdict.Status == VerifyStatus::Unlisted
+                                  ? HostUnlisted
+                                  : WeightOf(verdict.Status);
+        Count(weight);
         if (Format == SealFormat::Json)
         {
-            PrintLine(JsonLine(verdict));
+            PrintLine(JsonLine(verdict, weight));
             return;
         }
         // ShownText writes every "<" of a name as an escape, so the marker cannot be part of the path.
@@ -242,11 +267,15 @@ private:
         }
     }
 
-    static std::wstring JsonLine(const Verdict& verdict)
+    static std::wstring JsonLine(const Verdict& verdict, Weight weight)
     {
         JsonObject object;
-        object.Add(L"type", verdict.Type).Add(L"tag", verdict.Tag).Add(L"status", StatusName(verdict.Status));
-        if (!verdict.Path.empty())
+        object.Add(L"type", verdict.Type)
+            .Add(L"tag", verdict.Tag)
+            .Add(L"status", StatusName(verdict.Status))
+            .Add(L"counts", WeightName(weight));
+        // A record's path is given as it is, also when it is empty: a manifest may hold such a record.
+        if (verdict.Type == FileLine)
             object.Add(L"path", verdict.Path);
         object.Add(L"file", verdict.File);
         if (verdict.Host)
@@ -397,28 +426,38 @@ struct LoadedManifest
     BodyRead Result = BodyRead::ReadToEnd;
 };
 
-// Reads, decrypts and parses a manifest. false when it cannot be read or decrypted (said on stderr).
+// Reads, decrypts and parses a manifest. false, with why in problem, when it cannot be read or decrypted,
+// or when its tag is not tag.
 [[nodiscard]] bool LoadForVerify(const std::wstring& path, const uint8_t* key, const std::wstring& tag,
-                                 LoadedManifest& manifest)
+                                 LoadedManifest& manifest, std::wstring& problem)
 {
     std::unique_ptr<uint8_t[]> body;
     int32_t length = 0;
-    if (!OpenManifest(path, key, body, length))
+    if (!OpenManifest(path, key, body, length, problem))
         return false;
     manifest.Result = ReadManifestBody(body.get(), length, tag.c_str(), manifest.Head, manifest.List);
-    return true;
-}
-
-// LoadForVerify of the one manifest a verify cannot do without: false, said on stderr, also when its
-// tag is another.
-[[nodiscard]] bool LoadCheckedManifest(const std::wstring& path, const uint8_t* key, const std::wstring& tag,
-                                       LoadedManifest& manifest)
-{
-    if (!LoadForVerify(path, key, tag, manifest))
-        return false;
     if (manifest.Result != BodyRead::TagDiffers)
         return true;
-    PrintError(path + L" has the tag \"" + manifest.Head.Tag + L"\", not \"" + tag + L"\"");
+    problem = path + L" has the tag \"" + manifest.Head.Tag + L"\", not \"" + tag + L"\"";
+    return false;
+}
+
+// The line on a manifest that cannot be used as the host would use it: it cannot be read or decrypted,
+// has another tag (problem says which), or its body ends early (problem empty).
+void ReportFailedManifest(const std::wstring& tag, const std::wstring& file, const LoadedManifest& manifest,
+                          const std::wstring& problem, VerdictReport& report)
+{
+    report.Manifest(tag, VerifyStatus::ManifestFailed, file,
+                    (problem.empty() ? EarlyEndText(file, manifest.Head) : problem) +
+                        L"; the host shows the damaged-files prompt");
+}
+
+// Whether ROOT, a folder the command line names, exists; said on the standard error when it does not.
+[[nodiscard]] bool RootExists(const std::wstring& root)
+{
+    if (!IsMissing(root))
+        return true;
+    PrintError(L"the folder " + root + L" does not exist");
     return false;
 }
 
@@ -466,9 +505,15 @@ int VerifyOneManifest(const SealArguments& arguments)
     const std::wstring root = FullLongPath(*arguments.Dir);
     const std::wstring path = arguments.File ? *arguments.File : root + HallManifestName;
     const std::wstring tag = arguments.Tag ? *arguments.Tag : HallManifestTag;
-    LoadedManifest manifest;
-    if (!LoadCheckedManifest(path, arguments.Key, tag, manifest))
+    if (!RootExists(root))
         return SealExitUnusable;
+    LoadedManifest manifest;
+    if (std::wstring problem; !LoadForVerify(path, arguments.Key, tag, manifest, problem))
+    {
+        VerdictReport report(arguments.Format, /* prefixTag */ false);
+        ReportFailedManifest(tag, path, manifest, problem, report);
+        return report.Finish(arguments.Strict);
+    }
     // A manifest of the hall's tag is the one the host loads from ROOT, and the host checks its two
     // libraries against it.
     const bool hallManifest = TagsEqual(tag.c_str(), HallManifestTag);
@@ -482,11 +527,11 @@ int VerifyOneManifest(const SealArguments& arguments)
         CheckRecords(tag, root, manifest.List.Records, report, progress, listed);
     }
     if (manifest.Result != BodyRead::ReadToEnd)
-        PrintError(EarlyEndText(path, manifest.Head));
+        ReportFailedManifest(tag, path, manifest, std::wstring(), report);
     ReportIfEmpty(tag, path, manifest, report);
     ReportUnlistedHostLibraries(tag, root, hostLibraries, listed, L"the manifest has no record of it",
                                 report);
-    return report.Finish(arguments.Strict, manifest.Result != BodyRead::ReadToEnd);
+    return report.Finish(arguments.Strict);
 }
 
 // Whether file (a full path) is one of the libraries the host checks before it loads it, compared as
@@ -530,11 +575,13 @@ int VerifyOneManifest(const SealArguments& arguments)
     return true;
 }
 
-// A game's manifest as verify --hall loads it: Usable when it could be read and decrypted.
+// A game's manifest as verify --hall loads it: Usable when it could be read and decrypted and has the
+// game's tag, otherwise why not.
 struct GameManifest
 {
     LoadedManifest Loaded;
     bool Usable = false;
+    std::wstring Problem;
 };
 
 // The manifest of every game of layout, in its order; those of games the host skips stay empty.
@@ -545,8 +592,8 @@ std::vector<GameManifest> LoadGameManifests(const HallLayout& layout, const uint
     {
         const CheckedGame& game = layout.Games[i];
         if (!game.Dir.empty() && game.Exists)
-            manifests[i].Usable =
-                LoadForVerify(game.Dir + GameManifestName, key, game.Name, manifests[i].Loaded);
+            manifests[i].Usable = LoadForVerify(game.Dir + GameManifestName, key, game.Name,
+                                                manifests[i].Loaded, manifests[i].Problem);
     }
     return manifests;
 }
@@ -564,33 +611,27 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
         report.Manifest(game.Name, VerifyStatus::GameFolderMissing, game.Dir,
                         L"the game's folder does not exist; the host skips the game");
     else if (!manifest.Usable)
-        report.Manifest(game.Name, VerifyStatus::ManifestFailed, file,
-                        L"cannot be read or decrypted; the host shows the damaged-files prompt");
-    else if (loaded.Result == BodyRead::TagDiffers)
-        report.Manifest(game.Name, VerifyStatus::ManifestFailed, file,
-                        L"has the tag \"" + loaded.Head.Tag + L"\", not \"" + game.Name +
-                            L"\"; the host shows the damaged-files prompt");
+        ReportFailedManifest(game.Name, file, loaded, manifest.Problem, report);
     else
     {
         CheckRecords(game.Name, game.Dir, loaded.List.Records, report, progress, listed);
         if (loaded.Result != BodyRead::ReadToEnd)
-            report.Manifest(game.Name, VerifyStatus::ManifestFailed, file,
-                            EarlyEndText(file, loaded.Head) + L"; the host shows the damaged-files prompt");
+            ReportFailedManifest(game.Name, file, loaded, std::wstring(), report);
         ReportIfEmpty(game.Name, file, loaded, report);
     }
 }
 
 // Reports the PE files below the hall and below each game's folder that no manifest put in listed, each
-// under the tag of the manifest that would list it, and then every host library that no manifest lists
-// and no pattern let the scan name. false when a folder cannot be scanned (said on stderr); the games
-// after it are then not scanned.
-[[nodiscard]] bool ReportUnlistedInHall(const HallLayout& layout, const std::vector<PolicyPattern>& patterns,
+// under the tag of the manifest that would list it, then the patterns (of the policy file policyFile or
+// the command line) that left out nothing, and then every host library that no manifest lists and no
+// pattern let the scan name. false when a folder cannot be scanned (said on stderr); the games after it
+// are then not scanned, and no pattern is said to have left out nothing.
+[[nodiscard]] bool ReportUnlistedInHall(const HallLayout& layout, const std::wstring& policyFile,
+                                        const std::vector<PolicyPattern>& patterns,
                                         const std::set<std::wstring>& listed, VerdictReport& report)
 {
-    std::vector<ExcludePattern> excludes;
-    excludes.reserve(patterns.size());
-    for (const PolicyPattern& pattern : patterns)
-        excludes.emplace_back(pattern.Text);
+    const ScanPatterns scanPatterns = ToScanPatterns(patterns, policyFile);
+    const std::vector<ExcludePattern>& excludes = scanPatterns.Excludes;
     ScanLimits hallLimits;
     hallLimits.Excludes = excludes;
     std::vector<const CheckedGame*> found;
@@ -617,7 +658,7 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
                   ReportUnlisted(game->Name, game->FullDir, gameLimits, listed, layout.HostLibraries, report);
     }
     if (scanned)
-        WarnOfUnusedPatterns(excludes);
+        report.CountWarnings(WarnOfUnusedPatterns(excludes, scanPatterns.Sources));
     // What the scan did not name: a host library that a pattern leaves out or that lies outside every
     // folder scanned, each under the tag of the manifest that would list it.
     for (const HostLibrary& library : layout.HostLibraries)
@@ -658,11 +699,14 @@ void NamePatterns(const std::wstring& policyFile, const SealPolicy& policy,
 {
     for (const PolicyPattern& pattern : patterns)
         report.Exclusion(pattern, policyFile);
-    if (format == SealFormat::Text && !policy.Patterns.empty())
+    if (format == SealFormat::Text && (!policy.Patterns.empty() || !policy.IfPresent.empty()))
     {
         std::wstring named;
-        for (const std::wstring& pattern : policy.Patterns)
-            named += (named.empty() ? L"" : L", ") + pattern;
+        for (const PolicyPattern& pattern : patterns)
+        {
+            if (pattern.Source == PatternSource::PolicyFile)
+                named += (named.empty() ? L"" : L", ") + pattern.Text;
+        }
         PrintError(policyFile + L" leaves out: " + named);
     }
 }
@@ -671,18 +715,20 @@ int VerifyHall(const SealArguments& arguments)
 {
     const HallLayout layout = ReadHallLayout(*arguments.Hall);
     const std::wstring hallManifest = layout.Root + HallManifestName;
-    // A hall folder that is not there runs no host, which could take another hall's manifest.
-    const std::wstring enclosing =
-        IsMissing(layout.Root) ? std::wstring() : EnclosingHallManifest(layout.Root, arguments.Key);
+    // A hall folder that is not there is no hall to check: a ROOT given wrong.
+    if (!RootExists(layout.Root))
+        return SealExitUnusable;
+    const std::wstring enclosing = EnclosingHallManifest(layout.Root, arguments.Key);
     LoadedManifest hall;
-    if (!LoadCheckedManifest(hallManifest, arguments.Key, HallManifestTag, hall))
+    if (std::wstring problem; !LoadForVerify(hallManifest, arguments.Key, HallManifestTag, hall, problem))
     {
-        if (enclosing.empty())
-            return SealExitUnusable;
-        // Not a manifest that is merely unusable: the host runs, under another hall's records.
         VerdictReport report(arguments.Format, /* prefixTag */ true);
-        ReportEnclosingHall(layout.Root, enclosing, report);
-        return report.Finish(arguments.Strict, /* endedEarly */ false);
+        // With a hall above, the host does not prompt: it runs under another hall's records.
+        if (enclosing.empty())
+            ReportFailedManifest(HallManifestTag, hallManifest, hall, problem, report);
+        else
+            ReportEnclosingHall(layout.Root, enclosing, report);
+        return report.Finish(arguments.Strict);
     }
     // What create --hall left out on purpose is left out here too: the policy file's patterns and those
     // given, as create unites them.
@@ -709,15 +755,11 @@ int VerifyHall(const SealArguments& arguments)
                            L"the host checks none of these files");
     NamePatterns(layout.Root + SealPolicyName, policy, patterns, arguments.Format, report);
     std::set<std::wstring> listed;
-    bool endedEarly = false;
     {
         ConsoleProgress progress(L"checking", total);
         CheckRecords(HallManifestTag, layout.Root, hall.List.Records, report, progress, listed);
         if (hall.Result != BodyRead::ReadToEnd)
-        {
-            PrintError(EarlyEndText(hallManifest, hall.Head));
-            endedEarly = true;
-        }
+            ReportFailedManifest(HallManifestTag, hallManifest, hall, std::wstring(), report);
         if (!enclosing.empty())
             ReportEnclosingHall(layout.Root, enclosing, report);
         ReportIfEmpty(HallManifestTag, hallManifest, hall, report);
@@ -725,9 +767,8 @@ int VerifyHall(const SealArguments& arguments)
             CheckGame(layout, layout.Games[i], games[i], report, progress, listed);
     }
 
-    const bool scanned = ReportUnlistedInHall(layout, patterns, listed, report);
-    const int exitCode = report.Finish(arguments.Strict, endedEarly);
-    return scanned ? exitCode : SealExitFailed;
+    const bool scanned = ReportUnlistedInHall(layout, layout.Root + SealPolicyName, patterns, listed, report);
+    return report.Finish(arguments.Strict, scanned);
 }
 } // namespace
 
@@ -736,18 +777,9 @@ int RunVerify(const SealArguments& arguments)
     return arguments.Hall ? VerifyHall(arguments) : VerifyOneManifest(arguments);
 }
 
-int RunDump(const SealArguments& arguments)
+// Prints dump's head lines: the tag, and the version and count when the body holds them.
+void PrintDumpHead(const ManifestHead& head, bool json)
 {
-    const std::wstring& path = *arguments.File;
-    std::unique_ptr<uint8_t[]> body;
-    int32_t length = 0;
-    if (!OpenManifest(path, arguments.Key, body, length))
-        return SealExitUnusable;
-
-    RecordList list;
-    ManifestHead head;
-    const BodyRead result = ReadManifestBody(body.get(), length, /* expectedTag */ nullptr, head, list);
-    const bool json = arguments.Format == SealFormat::Json;
     if (json)
     {
         JsonObject object;
@@ -757,37 +789,74 @@ int RunDump(const SealArguments& arguments)
         if (head.CountRead)
             object.Add(L"count", head.Count);
         PrintLine(object.Text());
+        return;
     }
+    PrintLine(L"tag: " + ShownText(head.Tag));
+    if (head.VersionRead)
+        PrintLine(L"version: " + std::to_wstring(head.Version));
+    if (head.CountRead)
+        PrintLine(L"count: " + std::to_wstring(head.Count));
+}
+
+// Prints dump's line of one record: its entry point, its digest and its path.
+void PrintDumpRecord(const ManifestRecord& record, bool json)
+{
+    const uint8_t entry[4] = {
+        static_cast<uint8_t>(record.EntryPoint >> 24), static_cast<uint8_t>(record.EntryPoint >> 16),
+        static_cast<uint8_t>(record.EntryPoint >> 8), static_cast<uint8_t>(record.EntryPoint)};
+    if (json)
+        PrintLine(JsonObject()
+                      .Add(L"type", L"record")
+                      .Add(L"entryPoint", FormatHex(entry, 4))
+                      .Add(L"digest", FormatHex(record.Digest, 16))
+                      .Add(L"path", record.Path)
+                      .Text());
     else
-    {
-        PrintLine(L"tag: " + ShownText(head.Tag));
-        if (head.VersionRead)
-            PrintLine(L"version: " + std::to_wstring(head.Version));
-        if (head.CountRead)
-            PrintLine(L"count: " + std::to_wstring(head.Count));
-    }
+        PrintLine(FormatHex(entry, 4) + L" " + FormatHex(record.Digest, 16) + L" " + ShownText(record.Path));
+}
+
+int RunDump(const SealArguments& arguments)
+{
+    const std::wstring& path = *arguments.File;
+    const bool json = arguments.Format == SealFormat::Json;
+    std::unique_ptr<uint8_t[]> body;
+    int32_t length = 0;
+    RecordList list;
+    ManifestHead head;
+    std::wstring problem;
+    const bool opened = OpenManifest(path, arguments.Key, body, length, problem);
+    const BodyRead result = opened
+                                ? ReadManifestBody(body.get(), length, /* expectedTag */ nullptr, head, list)
+                                : BodyRead::ReadToEnd;
+    if (opened)
+        PrintDumpHead(head, json);
     for (const ManifestRecord& record : list.Records)
-    {
-        const uint8_t entry[4] = {
-            static_cast<uint8_t>(record.EntryPoint >> 24), static_cast<uint8_t>(record.EntryPoint >> 16),
-            static_cast<uint8_t>(record.EntryPoint >> 8), static_cast<uint8_t>(record.EntryPoint)};
-        if (json)
-            PrintLine(JsonObject()
-                          .Add(L"type", L"record")
-                          .Add(L"entryPoint", FormatHex(entry, 4))
-                          .Add(L"digest", FormatHex(record.Digest, 16))
-                          .Add(L"path", record.Path)
-                          .Text());
-        else
-            PrintLine(FormatHex(entry, 4) + L" " + FormatHex(record.Digest, 16) + L" " +
-                      ShownText(record.Path));
-    }
-    if (result != BodyRead::ReadToEnd)
-    {
-        PrintError(EarlyEndText(path, head));
-        return SealExitFailed;
-    }
-    return SealExitSuccess;
+        PrintDumpRecord(record, json);
+    // A manifest that cannot be read or ends early is damage, as verify counts it: the host cannot use it.
+    const bool failed = !opened || result != BodyRead::ReadToEnd;
+    if (failed)
+        problem = opened ? EarlyEndText(path, head) : problem;
+    const int exitCode = failed ? SealExitDamaged : SealExitSuccess;
+    if (failed)
+        PrintError(problem);
+    if (!json)
+        return exitCode;
+    if (failed)
+        PrintLine(JsonObject()
+                      .Add(L"type", L"manifest")
+                      .Add(L"tag", head.Tag)
+                      .Add(L"status", StatusName(VerifyStatus::ManifestFailed))
+                      .Add(L"counts", WeightName(Weight::Failure))
+                      .Add(L"file", path)
+                      .Add(L"detail", problem)
+                      .Text());
+    PrintLine(JsonObject()
+                  .Add(L"type", L"summary")
+                  .Add(L"records", static_cast<int64_t>(list.Records.size()))
+                  .Add(L"failures", static_cast<int64_t>(failed ? 1 : 0))
+                  .Add(L"exitCode", static_cast<int64_t>(exitCode))
+                  .Text());
+    return exitCode;
 }
 
 } // namespace RevuvIrez
