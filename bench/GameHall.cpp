@@ -28,7 +28,8 @@ namespace
 [[nodiscard]] bool WriteBytes(const std::wstring& path, const void* bytes, size_t size, DWORD disposition)
 {
     const UniqueHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA, /* dwShareMode */ 0,
-                                        /* lpSecurityAttributes */ nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                                        /* lpSecurityAttributes */ nullptr, disposition,
+                                        FILE_ATTRIBUTE_NORMAL,
                                         /* hTemplateFile */ nullptr));
     DWORD written = 0;
     return file && WriteFile(file.get(), bytes, static_cast<DWORD>(size), &written, nullptr) &&
