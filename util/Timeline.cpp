@@ -16,9 +16,14 @@ namespace
 struct StepName
 {
     const char* Name;
-    const char* Parent;  // "-" for a step of the start itself
-    bool Recurs = false; // summed over its occurrences
+    const char* Parent; // "-" for a step of the start itself
 };
+
+// The steps that come once a game, summed over their occurrences.
+bool Recurs(Step step) noexcept
+{
+    return step == Step::GameKeys || step == Step::GameManifests;
+}
 
 // In the order of Step. The benchmark and the test read a step by its name.
 constexpr StepName StepNames[] = {
@@ -27,8 +32,8 @@ constexpr StepName StepNames[] = {
     {"hall-manifest", "first-trust-check"},
     {"settings-reads", "first-trust-check"},
     {"game-dirs", "first-trust-check"},
-    {"game-keys", "first-trust-check", true},
-    {"game-manifests", "first-trust-check", true},
+    {"game-keys", "first-trust-check"},
+    {"game-manifests", "first-trust-check"},
     {"bcrypt-load", "first-trust-check"},
     {"log-configuration", "-"},
     {"monitor-window", "-"},
@@ -63,7 +68,7 @@ long long Now() noexcept
 bool Begin(Step step) noexcept
 {
     Marks& marks = Recorded[static_cast<size_t>(step)];
-    if (StepNames[static_cast<size_t>(step)].Recurs)
+    if (Recurs(step))
     {
         if (marks.Opened != 0)
             return false;
@@ -81,7 +86,7 @@ bool Begin(Step step) noexcept
 void End(Step step) noexcept
 {
     Marks& marks = Recorded[static_cast<size_t>(step)];
-    if (StepNames[static_cast<size_t>(step)].Recurs)
+    if (Recurs(step))
     {
         if (marks.Opened == 0)
             return;
