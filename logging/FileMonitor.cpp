@@ -7,6 +7,8 @@
 #include "util/Timeline.h"
 
 #include <cstdint>
+#include <memory>
+#include <new>
 
 namespace RevuvIrez
 {
@@ -20,6 +22,22 @@ constexpr DWORD ChangeFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE
                                FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SECURITY;
 } // namespace
 
+// The worker's side of a monitor. The window is cleared by Stop and read by the worker only under the
+// lock, and the worker posts only while it holds the lock: once Stop has cleared it, nothing more reaches
+// the queue, so Stop's drain sees every message the worker posted.
+struct CFileMonitor::WatchState
+{
+    WatchState() noexcept { InitializeCriticalSection(&Lock); }
+    ~WatchState() { DeleteCriticalSection(&Lock); }
+    WatchState(const WatchState&) = delete;
+    WatchState& operator=(const WatchState&) = delete;
+
+    std::wstring Dir;
+    UniqueHandle StopEvent;
+    CRITICAL_SECTION Lock;
+    HWND Window = nullptr;
+};
+
 CFileMonitor::~CFileMonitor()
 {
     Stop();
@@ -30,49 +48,46 @@ int CFileMonitor::Start(const wchar_t* directory, IFileMonitorEvent* listener) n
     if (directory == nullptr || listener == nullptr)
         return 0;
     // Stop leaves the listener in place, so a monitor is started once only.
-    if (Thread || StopEvent || NotifyWnd || Listener != nullptr)
+    if (State || NotifyWnd || Listener != nullptr)
         return 0;
 
     Listener = listener;
-    WatchSubtree = FALSE;
-    Running = 1;
-    if (!NoThrow([&] { Dir = directory; }))
+    State = NoThrow(nullptr, [&] {
+        auto state = std::make_shared<WatchState>();
+        state->Dir = directory;
+        return state;
+    });
+    if (!State)
         return 0;
-
     if (!CreateNotifyWindow())
         return 0;
-    StopEvent.reset(CreateEventW(/* lpEventAttributes */ nullptr, /* bManualReset */ FALSE,
-                                 /* bInitialState */ FALSE, /* lpName */ nullptr));
-    if (!StopEvent)
+    State->Window = NotifyWnd.get(); // before the worker exists: no lock yet
+    State->StopEvent.reset(CreateEventW(/* lpEventAttributes */ nullptr, /* bManualReset */ TRUE,
+                                        /* bInitialState */ FALSE, /* lpName */ nullptr));
+    if (!State->StopEvent)
         return 0;
-    PostingDone.reset(CreateEventW(/* lpEventAttributes */ nullptr, /* bManualReset */ TRUE,
-                                   /* bInitialState */ FALSE, /* lpName */ nullptr));
-    if (!PostingDone)
+    // The worker's own reference, which it takes over; the thread's handle is not needed.
+    auto* const workerState = new (std::nothrow) std::shared_ptr<WatchState>(State);
+    if (workerState == nullptr)
         return 0;
-    Thread.reset(CreateThread(/* lpThreadAttributes */ nullptr, /* dwStackSize */ 0, WatchThreadProc, this,
-                              /* dwCreationFlags */ 0, /* lpThreadId */ nullptr));
-    return Thread ? 1 : 0;
+    const UniqueHandle thread(CreateThread(/* lpThreadAttributes */ nullptr, /* dwStackSize */ 0,
+                                           WatchThreadProc, workerState,
+                                           /* dwCreationFlags */ 0, /* lpThreadId */ nullptr));
+    if (!thread)
+        delete workerState;
+    return thread ? 1 : 0;
 }
 
 void CFileMonitor::Stop() noexcept
 {
-    // Cleared before the event is signalled, so a worker woken by it sees the flag and ends.
-    Running = 0;
-    // Nothing but the event wakes a worker that sees no change, so a failed signal has no remedy here.
-    if (StopEvent)
-        IgnoreResult(SetEvent(StopEvent.get()));
-    if (Thread)
+    // The worker is never waited for. Once the window is cleared it posts nothing more, so the drain below
+    // sees everything it posted.
+    if (State)
     {
-        // Once the worker has signalled PostingDone it posts nothing more and touches nothing of this
-        // monitor, so the drain below sees every message it posted. Its end is not waited for: closing its
-        // change notification and ending the thread (which calls every loaded module) take it another
-        // millisecond or more, sometimes fifteen, and change nothing here. An endless wait on a valid
-        // handle ends only with the signal.
-        IgnoreResult(WaitForSingleObject(PostingDone.get(), INFINITE));
-        Thread.reset();
+        EnterCriticalSection(&State->Lock);
+        State->Window = nullptr;
+        LeaveCriticalSection(&State->Lock);
     }
-    PostingDone.reset();
-    StopEvent.reset();
 
     if (NotifyWnd && IsWindow(NotifyWnd.get()))
     {
@@ -92,6 +107,18 @@ void CFileMonitor::Stop() noexcept
     }
     // Held only together with a window: CreateNotifyWindow gives it up when the window fails.
     NotifyClass.Reset();
+
+    // Only now is the worker told to end. Its end (closing its change notification, then every loaded
+    // module's thread detach) ran beside the window's destruction when it came first, and held that up
+    // from a tenth of a millisecond to fifteen under Wine.
+    if (State)
+    {
+        // Nothing but the event ends a worker that sees no change; should the signal fail, the worker
+        // stays in its wait, posting nothing, until the process ends.
+        if (State->StopEvent)
+            IgnoreResult(SetEvent(State->StopEvent.get()));
+        State.reset();
+    }
 }
 
 int CFileMonitor::FormatClassName(wchar_t* destination, int count) const noexcept
@@ -113,12 +140,11 @@ int CFileMonitor::CreateNotifyWindow() noexcept
     if (!NotifyClass.Register(className, NotifyWndProc, instance))
         return 0; // a class of that name exists already
 
-    // Style 0 and no parent: a top-level window that is never shown, owned by the calling thread. The
-    // window procedure finds this monitor in the creation data.
+    // A message-only window, owned by the calling thread: it only takes the worker's posts, and, unlike a
+    // hidden top-level window, it is no part of the desktop, which makes it about half as dear to create
+    // under Wine. The window procedure finds this monitor in the creation data.
     NotifyWnd.reset(CreateWindowExW(/* dwExStyle */ 0, className, /* lpWindowName */ className,
-                                    /* dwStyle */ 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                    CW_USEDEFAULT,
-                                    /* hWndParent */ nullptr, /* hMenu */ nullptr, instance,
+                                    /* dwStyle */ 0, 0, 0, 0, 0, HWND_MESSAGE, /* hMenu */ nullptr, instance,
                                     /* lpParam */ this));
     if (!NotifyWnd)
     {
@@ -131,41 +157,37 @@ int CFileMonitor::CreateNotifyWindow() noexcept
 
 DWORD WINAPI CFileMonitor::WatchThreadProc(void* parameter) noexcept
 {
-    CFileMonitor* monitor = static_cast<CFileMonitor*>(parameter);
-    const HANDLE postingDone = monitor->PostingDone.get();
+    std::shared_ptr<WatchState> state;
     {
-        // Closed after the signal below: its close can take a while and concerns only this thread.
-        UniqueChangeHandle change(
-            FindFirstChangeNotificationW(monitor->Dir.c_str(), monitor->WatchSubtree, ChangeFilter));
-        // A directory that cannot be watched gives no handle, and no notification will ever come.
-        if (change)
-            PostChanges(*monitor, change.get());
-        // The last use of the monitor: Stop may destroy it as soon as this is signalled. Should the
-        // signal fail, Stop would wait for ever, but the event is valid for the whole of Stop's wait.
-        IgnoreResult(SetEvent(postingDone));
+        const std::unique_ptr<std::shared_ptr<WatchState>> handed(
+            static_cast<std::shared_ptr<WatchState>*>(parameter));
+        state.swap(*handed);
     }
+    UniqueChangeHandle change(
+        FindFirstChangeNotificationW(state->Dir.c_str(), /* bWatchSubtree */ FALSE, ChangeFilter));
+    // A directory that cannot be watched gives no handle, and no notification will ever come.
+    if (change)
+        PostChanges(*state, change.get());
     return 0;
 }
 
-void CFileMonitor::PostChanges(const CFileMonitor& monitor, HANDLE change) noexcept
+void CFileMonitor::PostChanges(WatchState& state, HANDLE change) noexcept
 {
-    const HANDLE waitSet[2] = {change, monitor.StopEvent.get()};
-    while (monitor.Running)
+    // The stop event first: a stopped monitor's worker ends at its next wait, change or not.
+    const HANDLE waitSet[2] = {state.StopEvent.get(), change};
+    for (;;)
     {
         const DWORD signalled = WaitForMultipleObjects(2, waitSet, /* bWaitAll */ FALSE, INFINITE);
-        if (signalled == WAIT_OBJECT_0)
-        {
-            // A message the queue cannot take loses this notification only; the next change posts again.
-            IgnoreResult(PostMessageW(monitor.NotifyWnd.get(), FileChangedMessage, 0, 0));
-            // A handle that cannot be re-armed stays signalled, and a failed wait fails again at once:
-            // going on would post without end.
-            if (!FindNextChangeNotification(change))
-                break;
-        }
-        else if (signalled == WAIT_FAILED)
-        {
+        if (signalled != WAIT_OBJECT_0 + 1)
+            break; // the stop event, or a wait that fails and would fail again at once
+        EnterCriticalSection(&state.Lock);
+        // A message the queue cannot take loses this notification only; the next change posts again.
+        if (state.Window != nullptr)
+            IgnoreResult(PostMessageW(state.Window, FileChangedMessage, 0, 0));
+        LeaveCriticalSection(&state.Lock);
+        // A handle that cannot be re-armed stays signalled: going on would post without end.
+        if (!FindNextChangeNotification(change))
             break;
-        }
     }
 }
 

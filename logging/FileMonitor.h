@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include <atomic>
+#include <memory>
 #include <string>
 
 namespace RevuvIrez
@@ -28,7 +28,7 @@ protected:
 constexpr UINT FileChangedMessage = WM_USER + 1;
 
 // Watches one directory (not its subfolders) from a worker thread and reports each change
-// notification to a listener through a hidden window of the starting thread. The owner keeps it in a
+// notification to a listener through a message-only window of the starting thread. The owner keeps it in a
 // std::shared_ptr; Start, Stop and the destruction all belong to the starting thread.
 class CFileMonitor
 {
@@ -45,37 +45,33 @@ public:
     // cannot be watched still gives 1, and then never reports.
     [[nodiscard]] int Start(const wchar_t* directory, IFileMonitorEvent* listener) noexcept;
 
-    // Stops the worker and waits until it has posted its last notification (the thread then ends on its
-    // own), delivers the notifications still waiting in the queue, destroys the window and unregisters
-    // its class. Safe on a monitor that never started, and safe to repeat.
+    // Stops the worker without waiting for it: from here on it posts nothing, and it ends on its own
+    // whenever it next runs. Then delivers the notifications still waiting in the queue, destroys the
+    // window and unregisters its class. Safe on a monitor that never started, and safe to repeat.
     void Stop() noexcept;
 
 private:
+    // What the worker uses, shared with it so that Stop, and the monitor's end, need not wait for it.
+    struct WatchState;
+
     // The window class of this monitor: "REVUVIREZ_FileMonitorClass_<process id>_<address>".
     [[nodiscard]] int FormatClassName(wchar_t* destination, int count) const noexcept;
-    // Registers the class and creates the hidden window of the starting thread, with this monitor in
+    // Registers the class and creates the message-only window of the starting thread, with this monitor in
     // its creation data. 0, with neither left behind, when a step fails.
     [[nodiscard]] int CreateNotifyWindow() noexcept;
-    // The worker: watches Dir, posts its changes, then signals PostingDone.
+    // The worker: watches the state's folder and posts its changes until the stop event; it takes over a
+    // heap-held std::shared_ptr<WatchState>.
     static DWORD WINAPI WatchThreadProc(void* parameter) noexcept;
-    // The worker's loop: waits for a change or the stop event and posts FileChangedMessage for each
-    // change, while Running is set.
-    static void PostChanges(const CFileMonitor& monitor, HANDLE change) noexcept;
+    // The worker's loop: waits for the stop event or a change and posts FileChangedMessage for each
+    // change while the state still names a window.
+    static void PostChanges(WatchState& state, HANDLE change) noexcept;
     // Keeps the monitor from WM_NCCREATE's creation data and hands each FileChangedMessage to the listener.
     static LRESULT CALLBACK NotifyWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
-    std::wstring Dir;
-    UniqueHandle Thread;
-    UniqueHandle StopEvent;
-    // Manual-reset, signalled by the worker once it has posted its last message and is done with the
-    // monitor: what Stop waits for.
-    UniqueHandle PostingDone;
+    std::shared_ptr<WatchState> State; // held from Start to Stop
     // Declared before the window, so that member destruction too ends the window before its class.
     WindowClass NotifyClass;
     UniqueWindow NotifyWnd;
-    BOOL WatchSubtree = FALSE;
-    // Written by Stop, read by the worker after every wait.
-    std::atomic<int> Running{0};
     IFileMonitorEvent* Listener = nullptr;
 };
 

@@ -33,6 +33,28 @@ constexpr size_t MinimumSlots = 16;
 // of slots can overflow.
 constexpr size_t MaximumEntries = size_t{1} << 28;
 
+// Room in items for at least count, doubling the room it had where that is more: a pass of many small
+// manifests then moves the entries before it a few times in all, not once a manifest. When the doubled
+// room cannot be had, just count. Throws std::bad_alloc, leaving items as it was.
+template <typename Item> void ReserveGrowing(std::vector<Item>& items, size_t count)
+{
+    if (count <= items.capacity())
+        return;
+    const size_t doubled = std::min(2 * items.capacity(), items.max_size());
+    if (doubled > count)
+    {
+        try
+        {
+            items.reserve(doubled);
+            return;
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
+    }
+    items.reserve(count);
+}
+
 // The text of a batch whose keys begin with prefix. Throws std::bad_alloc.
 std::unique_ptr<FileTrustKeyText> MakeKeyText(std::wstring_view prefix)
 {
@@ -192,7 +214,7 @@ std::vector<FileTrustTable::Slot> FileTrustTable::MakeRoom(size_t most)
 {
     if (most > MaximumEntries)
         throw std::bad_alloc();
-    Texts.reserve(Texts.size() + 1);
+    ReserveGrowing(Texts, Texts.size() + 1);
     std::vector<Slot> grown;
     if (2 * most > Slots.size())
     {
@@ -202,7 +224,7 @@ std::vector<FileTrustTable::Slot> FileTrustTable::MakeRoom(size_t most)
         grown.assign(count, Slot{0, 0});
     }
     if (!Entries.empty()) // an empty table takes the batch's own entries
-        Entries.reserve(most);
+        ReserveGrowing(Entries, most);
     return grown;
 }
 

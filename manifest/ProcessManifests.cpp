@@ -5,6 +5,7 @@
 #include "util/NoThrow.h"
 #include "util/PathHelpers.h" // PathExists
 #include "util/TextPass.h"    // LowerAsciiLetters
+#include "util/Timeline.h"
 
 #include <new>
 #include <utility>
@@ -31,11 +32,13 @@ GameManifestPass::GameManifestPass(std::wstring hallRoot, FileTrustTable& table)
 
 void GameManifestPass::Begin() noexcept
 {
+    REVUVIREZ_TIMELINE_SCOPE(GameDirs);
     LoadGameDirTable(HallRoot, Games);
 }
 
 bool GameManifestPass::LoadGame(const std::wstring& name)
 {
+    REVUVIREZ_TIMELINE_SCOPE(GameManifests);
     const GameFolder folder = FindGameFolder(Games, name);
     if (!folder.Listed || !folder.Exists)
         return true;
@@ -50,7 +53,10 @@ ProcessManifestLoad LoadProcessManifests(const std::wstring& searchStart, HallSe
 {
     return NoThrow(ProcessManifestLoad::OutOfMemory, [&] {
         std::wstring hallRoot;
-        if (!FindHallRoot(searchStart, hallRoot, table))
+        REVUVIREZ_TIMELINE_BEGIN(HallManifest);
+        const bool hallFound = FindHallRoot(searchStart, hallRoot, table) != 0;
+        REVUVIREZ_TIMELINE_END(HallManifest);
+        if (!hallFound)
             return ProcessManifestLoad::HallNotFound;
         GameManifestPass games(hallRoot, table);
         settings.ReadHallSettings(hallRoot, games);

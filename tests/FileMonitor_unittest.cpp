@@ -1,5 +1,5 @@
 // The configuration file monitor on real folders: the worker's notifications reach the listener through
-// the hidden window of the starting thread.
+// the message-only window of the starting thread.
 #include "logging/FileMonitor.h"
 #include "util/UniqueHandle.h"
 
@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -112,6 +113,65 @@ std::set<DWORD> OwnThreads()
     return threads;
 }
 
+// The one thread of this process that is not among before, opened with access; null unless there is
+// exactly one.
+UniqueHandle OpenStartedThread(const std::set<DWORD>& before, DWORD access)
+{
+    std::set<DWORD> started;
+    for (DWORD id : OwnThreads())
+    {
+        if (before.count(id) == 0)
+            started.insert(id);
+    }
+    EXPECT_EQ(1u, started.size());
+    return UniqueHandle(started.size() == 1 ? OpenThread(access, FALSE, *started.begin()) : nullptr);
+}
+
+// Resumes a held thread after a while unless cancelled first, and says whether it had to.
+class LateResume
+{
+public:
+    LateResume(HANDLE thread, DWORD afterMs)
+        : Thread(thread), AfterMs(afterMs), Cancel(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          Timer(CreateThread(nullptr, 0, Run, this, 0, nullptr))
+    {
+        EXPECT_TRUE(Cancel && Timer);
+    }
+    LateResume(const LateResume&) = delete;
+    LateResume& operator=(const LateResume&) = delete;
+    ~LateResume() { EXPECT_FALSE(Finish()) << "still running when the test ended"; }
+
+    // Cancels the resume unless it came; true when it came.
+    bool Finish()
+    {
+        if (Timer)
+        {
+            SetEvent(Cancel.get());
+            WaitForSingleObject(Timer.get(), INFINITE);
+            Timer.reset();
+        }
+        return Resumed != 0;
+    }
+
+private:
+    static DWORD WINAPI Run(void* parameter)
+    {
+        auto* self = static_cast<LateResume*>(parameter);
+        if (WaitForSingleObject(self->Cancel.get(), self->AfterMs) == WAIT_TIMEOUT)
+        {
+            InterlockedExchange(&self->Resumed, 1);
+            ResumeThread(self->Thread);
+        }
+        return 0;
+    }
+
+    HANDLE Thread;
+    DWORD AfterMs;
+    UniqueHandle Cancel;
+    UniqueHandle Timer;
+    LONG Resumed = 0;
+};
+
 class FileMonitorTest : public ::testing::Test
 {
 protected:
@@ -147,7 +207,8 @@ TEST_F(FileMonitorTest, DeliversAChangeOnTheStartingThreadThroughItsWindowOnly)
     CFileMonitor monitor;
     ASSERT_EQ(1, monitor.Start(Dir.Path().c_str(), &Listener));
     WaitUntilWatching(Dir.Path(), {&Listener});
-    const HWND window = FindWindowW(ClassNameOf(monitor).c_str(), ClassNameOf(monitor).c_str());
+    const HWND window =
+        FindWindowExW(HWND_MESSAGE, nullptr, ClassNameOf(monitor).c_str(), ClassNameOf(monitor).c_str());
     ASSERT_NE(nullptr, window);
     EXPECT_FALSE(IsWindowVisible(window));
     EXPECT_EQ(GetCurrentThreadId(), GetWindowThreadProcessId(window, nullptr));
@@ -183,16 +244,9 @@ TEST_F(FileMonitorTest, ABurstGivesOneMessagePerSignalNotOnePerChange)
     CFileMonitor monitor;
     ASSERT_EQ(1, monitor.Start(Dir.Path().c_str(), &Listener));
     WaitUntilWatching(Dir.Path(), {&Listener});
-    std::set<DWORD> started;
-    for (DWORD id : OwnThreads())
-    {
-        if (before.count(id) == 0)
-            started.insert(id);
-    }
-    ASSERT_EQ(1u, started.size());
 
     // With the worker held, forty changes all land between two of its waits.
-    const UniqueHandle worker(OpenThread(THREAD_SUSPEND_RESUME, FALSE, *started.begin()));
+    const UniqueHandle worker = OpenStartedThread(before, THREAD_SUSPEND_RESUME);
     ASSERT_TRUE(worker);
     ASSERT_NE(static_cast<DWORD>(-1), SuspendThread(worker.get()));
     for (int i = 0; i < 40; ++i)
@@ -221,7 +275,7 @@ TEST_F(FileMonitorTest, StopDeliversWhatWaitsAndIsSafeToRepeat)
     EXPECT_GE(Listener.Calls, 1);
     EXPECT_EQ(std::set<DWORD>{GetCurrentThreadId()}, Listener.Threads);
     EXPECT_FALSE(ChangeQueued());
-    EXPECT_EQ(nullptr, FindWindowW(className.c_str(), nullptr));
+    EXPECT_EQ(nullptr, FindWindowExW(HWND_MESSAGE, nullptr, className.c_str(), nullptr));
     EXPECT_FALSE(ClassRegistered(className));
 
     const int calls = Listener.Calls;
@@ -231,6 +285,37 @@ TEST_F(FileMonitorTest, StopDeliversWhatWaitsAndIsSafeToRepeat)
     EXPECT_EQ(calls, Listener.Calls);
     // Stop leaves the listener in place, so the monitor cannot be started again.
     EXPECT_EQ(0, monitor.Start(Dir.Path().c_str(), &Listener));
+}
+
+TEST_F(FileMonitorTest, StopAndTheEndDoNotWaitForAWorkerThatIsHeld)
+{
+    const std::set<DWORD> before = OwnThreads();
+    auto monitor = std::make_unique<CFileMonitor>();
+    ASSERT_EQ(1, monitor->Start(Dir.Path().c_str(), &Listener));
+    WaitUntilWatching(Dir.Path(), {&Listener});
+    const std::wstring className = ClassNameOf(*monitor);
+    const UniqueHandle worker = OpenStartedThread(before, THREAD_SUSPEND_RESUME | SYNCHRONIZE);
+    ASSERT_TRUE(worker);
+
+    // Held, the worker neither posts the change nor sees the stop: a Stop that waited for it would end
+    // only when the late resume sets it free.
+    ASSERT_NE(static_cast<DWORD>(-1), SuspendThread(worker.get()));
+    WriteText(Dir / L"a.ini", "[a]\r\n");
+    LateResume rescue(worker.get(), 10000);
+    monitor->Stop();
+    monitor.reset(); // the worker, still held, outlives the monitor
+    const bool waited = rescue.Finish();
+    EXPECT_FALSE(waited) << "Stop waited for the worker";
+    EXPECT_FALSE(ClassRegistered(className));
+    if (!waited)
+    {
+        ASSERT_NE(static_cast<DWORD>(-1), ResumeThread(worker.get()));
+    }
+
+    // Set free, it ends at its next wait, with the change it saw never delivered.
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker.get(), 5000));
+    PumpFor(200);
+    EXPECT_EQ(0, Listener.Calls);
 }
 
 TEST_F(FileMonitorTest, TwoMonitorsHaveClassesOfTheirOwn)
@@ -244,8 +329,8 @@ TEST_F(FileMonitorTest, TwoMonitorsHaveClassesOfTheirOwn)
     const std::wstring firstClass = ClassNameOf(first);
     const std::wstring otherClass = ClassNameOf(*other);
     EXPECT_NE(firstClass, otherClass);
-    EXPECT_NE(nullptr, FindWindowW(firstClass.c_str(), nullptr));
-    EXPECT_NE(nullptr, FindWindowW(otherClass.c_str(), nullptr));
+    EXPECT_NE(nullptr, FindWindowExW(HWND_MESSAGE, nullptr, firstClass.c_str(), nullptr));
+    EXPECT_NE(nullptr, FindWindowExW(HWND_MESSAGE, nullptr, otherClass.c_str(), nullptr));
 
     WriteText(Dir / L"a.ini", "[a]\r\n");
     ASSERT_TRUE(PumpUntil([&] { return Listener.Calls >= 1 && second.Calls >= 1; }));

@@ -1,6 +1,6 @@
 // FileTrustTable: exact lookups, the first insertion winning within a batch and across batches, the
 // entries in the order inserted, with keys whose prefix and suffix are split in different places; a
-// large generated manifest against an ordered map; insertions that run out of memory.
+// large generated manifest against an ordered map; many small batches; insertions that run out of memory.
 #include "manifest/FileTrustTable.h"
 #include "manifest/ManifestReader.h"
 #include "manifest/ManifestWriter.h"
@@ -359,6 +359,27 @@ std::vector<std::pair<std::wstring, uint32_t>> ContentOf(const FileTrustTable& t
     for (const FileTrustEntry& entry : table)
         content.emplace_back(entry.Key(), entry.Record.ExpectedEntryPoint * 2 + entry.Record.Visited);
     return content;
+}
+
+TEST(FileTrustTable, ManySmallBatchesMoveTheEntriesAFewTimesInAll)
+{
+    // A hall of many small games: were the entries' room made just large enough for each batch, they
+    // would move with every one, and the pass would grow with the square of the games.
+    FileTrustTable table;
+    int moves = 0;
+    const FileTrustEntry* where = nullptr;
+    constexpr int Batches = 300;
+    for (int b = 0; b < Batches; ++b)
+    {
+        FileTrustBatch batch(L"c:\\hall\\game" + std::to_wstring(b) + L"\\");
+        for (int i = 0; i < 10; ++i)
+            batch.Add(L"bin\\module" + std::to_wstring(i) + L".dll", RecordWith(static_cast<uint32_t>(i)));
+        ASSERT_EQ(10u, table.Insert(std::move(batch)));
+        moves += table.begin() != where ? 1 : 0;
+        where = table.begin();
+    }
+    EXPECT_EQ(static_cast<size_t>(Batches) * 10, table.Size());
+    EXPECT_LE(moves, 16) << "of " << Batches << " batches";
 }
 
 TEST(FileTrustTable, AnInsertionThatRunsOutOfMemoryLeavesTheTableAsItWas)

@@ -1,8 +1,11 @@
 // Loading the process's manifests in one step, on real halls in temporary folders with manifests sealed
-// under the build's key: when the settings are asked for, which games the pass loads and what it reports.
+// under the build's key: when the settings are asked for, which games the pass loads and what it reports,
+// and a pass of many games sharing records against their loads one after another.
 #include "manifest/HallDiscovery.h" // GameManifestName, HallManifestName
 #include "manifest/ProcessManifests.h"
 #include "manifest/FileTrustKey.h"
+#include "manifest/ManifestLoader.h"
+#include "manifest/ManifestWriter.h"
 
 #include "ManifestFixtures.h"
 #include "TestHarness.h"
@@ -11,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace RevuvIrez;
@@ -110,6 +114,99 @@ TEST_F(ProcessManifestsTest, TheSettingsAreAskedForOnceTheRootIsFoundAndEachGame
         EXPECT_EQ(c.ListedFiles.size(), table.Size());
         for (const std::wstring& file : c.ListedFiles)
             EXPECT_TRUE(Listed(table, file)) << Narrow(file);
+    }
+}
+
+// Seals dir's game manifest, tagged tag, listing files; the record of file i expects entry point
+// firstEntryPoint + i, which tells whose record a key holds.
+void WriteGameManifest(const std::wstring& dir, const std::wstring& tag,
+                       const std::vector<std::wstring>& files, uint32_t firstEntryPoint)
+{
+    std::vector<ManifestRecord> records(files.size());
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        records[i].Path = files[i];
+        records[i].EntryPoint = firstEntryPoint + static_cast<uint32_t>(i);
+    }
+    std::vector<uint8_t> body;
+    ASSERT_TRUE(BuildManifestBody(tag, ManifestVersion, records, body));
+    ManifestFixtures::WriteSealedBody(dir + GameManifestName, body);
+}
+
+// The keys and entry points of a table, in the order inserted.
+std::vector<std::pair<std::wstring, uint32_t>> ContentOf(const FileTrustTable& table)
+{
+    std::vector<std::pair<std::wstring, uint32_t>> content;
+    for (const FileTrustEntry& entry : table)
+        content.emplace_back(entry.Key(), entry.Record.ExpectedEntryPoint);
+    return content;
+}
+
+TEST_F(ProcessManifestsTest, ManyGamesSharingRecordsFillTheTableAsTheirLoadsInTurnDo)
+{
+    // Twenty games each with another game in its folder, which the outer one lists as well: every key of
+    // an inner game is an outer one's too, and the record of the game named first wins. Inner games come
+    // first in the even folders; the inner game of folder 6 does not load, so there the outer one's win.
+    constexpr int Folders = 20;
+    constexpr int Damaged = 6;
+    std::string config;
+    std::vector<std::wstring> names;
+    std::vector<std::wstring> dirs;
+    for (int i = 0; i < Folders; ++i)
+    {
+        const std::wstring outer = L"Outer" + std::to_wstring(i);
+        const std::wstring inner = L"Inner" + std::to_wstring(i);
+        const std::wstring outerDir = Hall / outer;
+        const std::wstring innerDir = outerDir + L"\\" + inner;
+        MakeDirs(innerDir);
+        std::vector<std::wstring> outerFiles;
+        std::vector<std::wstring> innerFiles;
+        for (int f = 0; f < 10; ++f)
+        {
+            outerFiles.push_back(L"own" + std::to_wstring(f) + L".dll");
+            outerFiles.push_back(inner + L"\\lib" + std::to_wstring(f) + L".dll");
+            innerFiles.push_back(L"lib" + std::to_wstring(f) + L".dll");
+        }
+        WriteGameManifest(outerDir, outer, outerFiles, 100000u * (2 * i + 1));
+        if (i == Damaged)
+            WriteText(innerDir + GameManifestName, "damaged");
+        else
+            WriteGameManifest(innerDir, inner, innerFiles, 100000u * (2 * i + 2));
+        // The outer game relative to the hall, the inner one by its whole path.
+        config += "ConfPath=" + Narrow(outer) + "\\\\" + Narrow(outer) + ".ini\r\n";
+        config += "ConfPath=" + Narrow(innerDir) + "\\" + Narrow(inner) + ".ini\r\n";
+        const bool innerFirst = i % 2 == 0;
+        names.push_back(innerFirst ? inner : outer);
+        dirs.push_back(innerFirst ? innerDir : outerDir);
+        names.push_back(innerFirst ? outer : inner);
+        dirs.push_back(innerFirst ? outerDir : innerDir);
+    }
+    WriteText(Hall / L"config.ini", config);
+
+    ListedGames settings(names);
+    FileTrustTable table;
+    EXPECT_EQ(ProcessManifestLoad::GameNotLoaded, LoadProcessManifests(Hall.Path(), settings, table));
+
+    // The same manifests loaded one after another into a table of their own.
+    FileTrustTable inTurn;
+    ASSERT_EQ(0, LoadManifest(Hall.Path().c_str(), HallManifestName, HallManifestTag, inTurn));
+    std::vector<bool> results;
+    for (size_t g = 0; g < names.size(); ++g)
+        results.push_back(LoadManifest(dirs[g].c_str(), GameManifestName, names[g].c_str(), inTurn) == 0);
+    EXPECT_EQ(results, settings.Results);
+    EXPECT_EQ(ContentOf(inTurn), ContentOf(table));
+
+    EXPECT_EQ(1u + Folders * 20, table.Size());
+    for (int i = 0; i < Folders; ++i)
+    {
+        SCOPED_TRACE(i);
+        const bool innerWins = i % 2 == 0 && i != Damaged;
+        const std::wstring innerDir =
+            Hall / (L"Outer" + std::to_wstring(i) + L"\\Inner" + std::to_wstring(i));
+        const FileTrustRecord* shared = table.Find(MakeTrustKey(innerDir, L"lib3.dll"));
+        ASSERT_NE(nullptr, shared);
+        EXPECT_EQ(innerWins ? 100000u * (2 * i + 2) + 3 : 100000u * (2 * i + 1) + 7,
+                  shared->ExpectedEntryPoint);
     }
 }
 

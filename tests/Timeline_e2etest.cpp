@@ -13,12 +13,23 @@ using namespace TestHarness;
 namespace
 {
 
-// The steps in the order they begin, each with its parent ("-" for a step of the start itself), as the
-// benchmark reads them.
-const std::vector<RevuvIrez::TimelineStep> Steps = {
+// A step as the benchmark reads it, with its parent ("-" for a step of the start itself).
+struct ExpectedStep
+{
+    std::string Name;
+    std::string Parent;
+    bool Recurs = false; // once a game: its first begin, and that begin plus the sum of its lengths
+};
+
+// The steps in the order they begin.
+const std::vector<ExpectedStep> Steps = {
     {"first-trust-check", "-"},
     {"long-paths", "first-trust-check"},
+    {"hall-manifest", "first-trust-check"},
     {"settings-reads", "first-trust-check"},
+    {"game-dirs", "first-trust-check"},
+    {"game-keys", "first-trust-check", true},
+    {"game-manifests", "first-trust-check", true},
     {"bcrypt-load", "first-trust-check"},
     {"log-configuration", "-"},
     {"monitor-window", "-"},
@@ -66,7 +77,7 @@ TEST(Timeline, OnlyTheMarkedHostHoldsTheMarks)
         const std::string image = ReadText(c.Program);
         ASSERT_FALSE(image.empty());
         EXPECT_EQ(c.Marked, Holds(image, Utf16("REVUVIREZ_TIMELINE_FILE")));
-        for (const RevuvIrez::TimelineStep& step : Steps)
+        for (const ExpectedStep& step : Steps)
             EXPECT_EQ(c.Marked, Holds(image, step.Name)) << step.Name;
     }
 }
@@ -159,10 +170,12 @@ TEST(Timeline, TheMarkedHostBehavesAsTheHostAndTimesEveryStepOnceInsideItsParent
             EXPECT_EQ(previousTop->Name, step.Parent);
             EXPECT_LE(previousTop->Begin, step.Begin);
             EXPECT_LE(step.End, previousTop->End);
-            // Siblings one after the other.
+            // Siblings one after the other; a recurring step's occurrences lie between the next sibling's.
             if (timeline.Steps[i - 1].Parent == step.Parent)
             {
-                EXPECT_LE(timeline.Steps[i - 1].End, step.Begin) << "after " << timeline.Steps[i - 1].Name;
+                const RevuvIrez::TimelineStep& previous = timeline.Steps[i - 1];
+                EXPECT_LE(Steps[i - 1].Recurs ? previous.Begin : previous.End, step.Begin)
+                    << "after " << previous.Name;
             }
         }
     }

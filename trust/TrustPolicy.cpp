@@ -58,7 +58,9 @@ void ReadTrustPolicy(const std::wstring& hallRoot, GameKeys keys, TrustPolicy& p
         steps->BeforeGameKeys(policy);
     for (int i = 0; i < policy.GameCount; ++i)
     {
+        REVUVIREZ_TIMELINE_BEGIN(GameKeys);
         policy.GameNames.push_back(ReadGameName(policy.AuxIni, i));
+        REVUVIREZ_TIMELINE_END(GameKeys);
         if (steps != nullptr)
             steps->GameKeyRead(policy, policy.GameNames.back());
     }

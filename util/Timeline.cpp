@@ -19,11 +19,21 @@ struct StepName
     const char* Parent; // "-" for a step of the start itself
 };
 
+// The steps that come once a game, summed over their occurrences.
+bool Recurs(Step step) noexcept
+{
+    return step == Step::GameKeys || step == Step::GameManifests;
+}
+
 // In the order of Step. The benchmark and the test read a step by its name.
 constexpr StepName StepNames[] = {
     {"first-trust-check", "-"},
     {"long-paths", "first-trust-check"},
+    {"hall-manifest", "first-trust-check"},
     {"settings-reads", "first-trust-check"},
+    {"game-dirs", "first-trust-check"},
+    {"game-keys", "first-trust-check"},
+    {"game-manifests", "first-trust-check"},
     {"bcrypt-load", "first-trust-check"},
     {"log-configuration", "-"},
     {"monitor-window", "-"},
@@ -38,8 +48,10 @@ static_assert(sizeof(StepNames) / sizeof(StepNames[0]) == static_cast<size_t>(St
 
 struct Marks
 {
-    long long Begin = 0; // 0: not begun
-    long long End = 0;   // 0: not ended
+    long long Begin = 0;  // 0: not begun
+    long long End = 0;    // 0: not ended
+    long long Opened = 0; // a recurring step's open occurrence's begin; 0: none open
+    long long Sum = 0;    // a recurring step's ended occurrences' lengths
 };
 
 // Marked by the host's main thread only: the monitor's worker and the components mark nothing.
@@ -56,6 +68,15 @@ long long Now() noexcept
 bool Begin(Step step) noexcept
 {
     Marks& marks = Recorded[static_cast<size_t>(step)];
+    if (Recurs(step))
+    {
+        if (marks.Opened != 0)
+            return false;
+        marks.Opened = Now();
+        if (marks.Begin == 0)
+            marks.Begin = marks.Opened;
+        return true;
+    }
     if (marks.Begin != 0)
         return false;
     marks.Begin = Now();
@@ -65,6 +86,15 @@ bool Begin(Step step) noexcept
 void End(Step step) noexcept
 {
     Marks& marks = Recorded[static_cast<size_t>(step)];
+    if (Recurs(step))
+    {
+        if (marks.Opened == 0)
+            return;
+        marks.Sum += Now() - marks.Opened;
+        marks.Opened = 0;
+        marks.End = marks.Begin + marks.Sum;
+        return;
+    }
     if (marks.Begin != 0 && marks.End == 0)
         marks.End = Now();
 }

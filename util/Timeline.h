@@ -15,7 +15,11 @@ enum class Step
 {
     FirstTrustCheck,
     LongPaths,
+    HallManifest,
     SettingsReads,
+    GameDirs,
+    GameKeys,
+    GameManifests,
     BcryptLoad,
     LogConfiguration,
     MonitorWindow,
@@ -28,9 +32,12 @@ enum class Step
     Count
 };
 
-// Records the step's begin, on its first occurrence only; true when this mark opened it.
+// Records the step's begin, on its first occurrence only; true when this mark opened it. A step that
+// recurs, once a game (Timeline.cpp names them), opens on every occurrence instead.
 bool Begin(Step step) noexcept;
-// Records the end of a step that is open; any later end leaves the first one as it is.
+// Records the end of a step that is open; any later end leaves the first one as it is. A recurring step
+// adds the occurrence's length to its sum: it is written with its first begin and that begin plus the
+// sum as its end.
 void End(Step step) noexcept;
 
 // A step from here to the end of the scope; only the mark that opened the step ends it, so a nested or
