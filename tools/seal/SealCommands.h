@@ -1,4 +1,4 @@
-// The sealing tool's three commands, after their arguments were parsed.
+// The sealing tool's four commands, after their arguments were parsed.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,8 @@ constexpr int SealExitFailed = 1;
 // bad arguments; dump, verify: the manifest (verify --hall: the hall manifest) not readable or usable;
 // create --hall, verify --hall: the hall's policy file not readable or usable
 constexpr int SealExitUnusable = 2;
+// create, repair: another run holds the lock of the folder (the hall is busy); nothing was written
+constexpr int SealExitBusy = 3;
 
 // How verify and dump print.
 enum class SealFormat
@@ -37,6 +39,7 @@ struct SealArguments
     uint8_t Key[16] = {};                  // --key's, --key-file's, the environment's or the build's
     bool Deterministic = false;            // create: noise derived from the key and the body, not random
     bool Scan = false;                     // create: every PE file below --dir
+    bool DryRun = false;                   // create: says what would be written, and writes nothing
     bool Strict = false;                   // verify: warnings count as failures
     bool AllowUnsealedHostLibrary = false; // a hall manifest without a host library: a warning only
     bool AllowGameOutsideHall = false;     // create --hall: a game's folder outside the hall is sealed
@@ -50,6 +53,9 @@ struct SealArguments
 // create --dir ROOT --tag TAG --scan [--exclude PATTERN]...: of every PE file below ROOT.
 // create --hall ROOT [--exclude PATTERN]...: the hall manifest and the manifest of every checked game.
 [[nodiscard]] int RunCreate(const SealArguments& arguments);
+// repair --hall ROOT: puts back or finishes what an interrupted create left in the hall, and removes
+// its leftovers.
+[[nodiscard]] int RunRepair(const SealArguments& arguments);
 // dump --file FILE: prints the head and one line per record.
 [[nodiscard]] int RunDump(const SealArguments& arguments);
 // verify --dir ROOT [--file FILE] [--tag TAG], or verify --hall ROOT: checks each record against the

@@ -5,12 +5,15 @@
 #include "HallScan.h"
 #include "SealChecks.h"
 #include "SealFiles.h"
+#include "SealJournal.h"
 #include "SealPolicy.h"
 #include "SealRandom.h"
+#include "ShownText.h"
 
 #include "manifest/FileTrustMatch.h"
 #include "manifest/HallDiscovery.h" // HallManifestName, HallManifestTag, GameManifestName
 #include "manifest/ManifestEncrypt.h"
+#include "manifest/ManifestLoader.h" // ReadManifestFile
 #include "manifest/ManifestReader.h"
 #include "manifest/ManifestWriter.h"
 #include "util/TextJoin.h"
@@ -185,9 +188,46 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
     return true;
 }
 
-// Measures, seals and writes every plan, or none of them; the files of alongside (the hall's policy) are
-// written with them, all or none. With hostLibraries, none unless each is covered (CoversHostLibraries).
-[[nodiscard]] int SealPlans(const SealArguments& arguments, const std::vector<ManifestPlan>& plans,
+// What a dry run says of a file a real run would write: new, changed or unchanged in what it holds (a
+// manifest's body, which its random bytes leave aside; a plain file's bytes).
+std::wstring ChangeOf(const PendingManifest& file, const uint8_t* key)
+{
+    if (IsMissing(file.Path))
+        return L"new";
+    bool same = false;
+    if (!file.Body.empty())
+    {
+        std::unique_ptr<uint8_t[]> body;
+        int32_t length = 0;
+        same = ReadManifestFile(file.Path.c_str(), key, body, length) == ManifestFileRead::Decrypted &&
+               std::equal(file.Body.begin(), file.Body.end(), body.get(), body.get() + length);
+    }
+    else
+    {
+        std::string bytes;
+        same = ReadFileBytes(file.Path, bytes) &&
+               std::equal(bytes.begin(), bytes.end(), file.Stream.begin(), file.Stream.end());
+    }
+    return same ? L"unchanged" : L"changed";
+}
+
+// Says, one line a file, what a real run would write.
+void SayDryRun(const std::vector<PendingManifest>& files, const uint8_t* key)
+{
+    for (const PendingManifest& file : files)
+        PrintLine(ShownText(L"would write " + file.Path + L" (" + ChangeOf(file, key) +
+                            (file.Body.empty() ? std::wstring()
+                                               : L", " + std::to_wstring(file.RecordCount) +
+                                                     (file.RecordCount == 1 ? L" file" : L" files")) +
+                            L")"));
+}
+
+// Measures, seals and writes every plan, or none of them, with the lock of folder held and its journal
+// (WriteManifests); a dry run says what it would write instead. The files of alongside (the hall's
+// policy) are written with them, all or none. With hostLibraries, none unless each is covered
+// (CoversHostLibraries).
+[[nodiscard]] int SealPlans(const SealArguments& arguments, const std::wstring& folder,
+                            const std::vector<ManifestPlan>& plans,
                             std::vector<PendingManifest> alongside = {},
                             const std::vector<HostLibrary>* hostLibraries = nullptr)
 {
@@ -227,11 +267,17 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
             PrintError(L"the manifest would be too large; nothing was written");
             return SealExitFailed;
         }
+        manifest.Body = std::move(body);
         manifests.push_back(std::move(manifest));
     }
     for (PendingManifest& file : alongside)
         manifests.push_back(std::move(file));
-    return WriteManifests(manifests) ? SealExitSuccess : SealExitFailed;
+    if (arguments.DryRun)
+    {
+        SayDryRun(manifests, arguments.Key);
+        return SealExitSuccess;
+    }
+    return WriteManifests(folder, manifests) ? SealExitSuccess : SealExitFailed;
 }
 
 // Checks the PATH arguments and takes them into plan. SealExitSuccess or SealExitUnusable.
@@ -404,6 +450,38 @@ void WarnOfUncheckedGameDirs(const HallLayout& layout)
     }
 }
 
+// Writes a note of what recovery did on the standard error.
+void SayAsNote(const std::wstring& text)
+{
+    PrintError(L"note: " + text);
+}
+
+// Takes the lock of folder into lock and settles what an interrupted run left there and beside files. A
+// dry run takes no lock and changes nothing: it says whether a real run would find the folder busy
+// (SealExitBusy) and what it would settle first. SealExitSuccess, SealExitBusy or SealExitFailed.
+[[nodiscard]] int TakeWriterLock(const SealArguments& arguments, const std::wstring& folder,
+                                 const std::vector<std::wstring>& files, SealLock& lock)
+{
+    if (arguments.DryRun)
+    {
+        if (std::wstring holder; LockIsHeld(folder, holder))
+        {
+            PrintError(L"the hall is busy: " + holder + L" holds the lock " + folder + SealLockName);
+            return SealExitBusy;
+        }
+        const Leftovers left = FindLeftovers(folder, files);
+        if (left.Journal)
+            PrintLine(ShownText(L"would first settle the interrupted run of " + folder + SealJournalName +
+                                (left.Phase == JournalPhase::Committed ? L" (finish it)" : L" (undo it)")));
+        for (const std::wstring& file : left.Files)
+            PrintLine(ShownText(L"would first remove the leftover " + file));
+        return SealExitSuccess;
+    }
+    if (const int taken = lock.Take(folder); taken != SealExitSuccess)
+        return taken;
+    return Recover(folder, files, SayAsNote) ? SealExitSuccess : SealExitFailed;
+}
+
 [[nodiscard]] int CreateHall(const SealArguments& arguments)
 {
     const HallLayout layout = ReadHallLayout(*arguments.Hall);
@@ -415,6 +493,12 @@ void WarnOfUncheckedGameDirs(const HallLayout& layout)
     if (layout.CheckSwitchedOff)
         PrintError(L"warning: the hall's trust check is switched off (Disable=1 or DisableSignCheck=1); "
                    L"sealing it all the same");
+    // Held from before the policy file is read until the last file is in place, so that two runs never
+    // share the beside-files, and neither loses what the other added to the policy file.
+    SealLock lock;
+    if (const int locked = TakeWriterLock(arguments, layout.Root, HallFiles(layout), lock);
+        locked != SealExitSuccess)
+        return locked;
 
     std::vector<PendingManifest> policyFile;
     std::vector<PolicyPattern> patterns;
@@ -441,9 +525,43 @@ void WarnOfUncheckedGameDirs(const HallLayout& layout)
             return SealExitFailed;
     }
     WarnOfUnusedPatterns(hallLimits.Excludes);
-    return SealPlans(arguments, plans, std::move(policyFile), &layout.HostLibraries);
+    const bool policyWritten = !policyFile.empty();
+    const int sealed = SealPlans(arguments, layout.Root, plans, std::move(policyFile), &layout.HostLibraries);
+    if (sealed == SealExitSuccess && arguments.DryRun && !policyWritten &&
+        !IsMissing(layout.Root + SealPolicyName))
+        PrintLine(ShownText(L"would leave " + layout.Root + SealPolicyName + L" as it is"));
+    return sealed;
 }
 } // namespace
+
+namespace
+{
+// Writes what repair did on the standard output.
+void SayOnOutput(const std::wstring& text)
+{
+    PrintLine(ShownText(text));
+}
+} // namespace
+
+int RunRepair(const SealArguments& arguments)
+{
+    const HallLayout layout = ReadHallLayout(*arguments.Hall);
+    if (IsMissing(layout.Root))
+    {
+        PrintError(L"the hall folder " + layout.Root + L" does not exist");
+        return SealExitUnusable;
+    }
+    SealLock lock;
+    if (const int taken = lock.Take(layout.Root); taken != SealExitSuccess)
+        return taken;
+    const Leftovers left = FindLeftovers(layout.Root, HallFiles(layout));
+    if (!left.Journal && left.Files.empty())
+    {
+        PrintLine(ShownText(L"nothing to repair in " + layout.Root));
+        return SealExitSuccess;
+    }
+    return Recover(layout.Root, HallFiles(layout), SayOnOutput) ? SealExitSuccess : SealExitFailed;
+}
 
 int RunCreate(const SealArguments& arguments)
 {
@@ -483,7 +601,17 @@ int RunCreate(const SealArguments& arguments)
     }
     const std::vector<HostLibrary> hostLibraries =
         hallManifest ? HallManifestLibraries(layout) : std::vector<HostLibrary>();
-    return SealPlans(arguments, {plan}, {}, hallManifest ? &hostLibraries : nullptr);
+    // A run into a hall's root takes the hall's lock, as create --hall does; a folder that is not there
+    // has no files to seal, which the analysis says.
+    SealLock lock;
+    if (!IsMissing(layout.Root))
+    {
+        std::vector<std::wstring> files = HallFiles(layout);
+        files.push_back(plan.Out);
+        if (const int locked = TakeWriterLock(arguments, layout.Root, files, lock); locked != SealExitSuccess)
+            return locked;
+    }
+    return SealPlans(arguments, layout.Root, {plan}, {}, hallManifest ? &hostLibraries : nullptr);
 }
 
 } // namespace RevuvIrez

@@ -42,7 +42,7 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       warning: the host checks nothing against it.
 
   RevuvIrezSeal create --hall ROOT [--exclude PATTERN]... [--key HEX32 | --key-file FILE] [--deterministic]
-                       [--allow-unsealed-host-library] [--allow-game-outside-hall]
+                       [--allow-unsealed-host-library] [--allow-game-outside-hall] [--dry-run]
       Seals a whole hall: ROOT\RevuvIrezSeal.dat as --scan makes it, and for every game that
       config\Dynamic\AuxClientData.ini names ([FileSignCheck] GameNum, Game0, Game1, ...) a
       GameSeal.dat in the game's folder of every PE file below that folder, tagged with the game's name
@@ -54,7 +54,8 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       so does a game's folder outside ROOT (an absolute ConfPath= line, or one through ".."), which the
       tool would scan and write a GameSeal.dat into, unless --allow-game-outside-hall allows it.
       All manifests or none are written: a manifest that cannot be moved into place has every one
-      moved before it put back as it was.
+      moved before it put back as it was, and a run that is killed is finished or undone by the next
+      (see the lock and the journal below).
       The hall's policy file ROOT\RevuvIrezSeal.ini (see below) is read first: its patterns and the
       --exclude PATTERNs are united, and when the command line adds a pattern the union is written to
       it, all or none with the manifests.
@@ -88,6 +89,27 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
   copy of the one it replaces (FILE.previous) until all are in place, so that a failed run never
   leaves half a manifest and the one already there stays as it was. A file that another process
   holds open without letting others read it is named as such.
+  The lock: create --hall ROOT, create --dir ROOT and repair --hall ROOT hold ROOT\RevuvIrezSeal.lock
+  while they run, a file that the system removes when its holder ends, however it ends (a kill
+  included). A second run on the same ROOT is refused at once with exit 3 ("the hall is busy"),
+  naming the lock file and its holder's process, and writes nothing; run it again when the first has
+  ended.
+  The journal: before it moves the first manifest in, create writes ROOT\RevuvIrezSeal.journal
+  (flushed to the disk), which names every file it will replace or add, the policy file included;
+  when all are in place it moves a journal that says so over the first, the commit point, and then
+  removes the copies and the journal. A run that was killed leaves the journal: the next create of
+  ROOT, or repair --hall ROOT, puts every file back as it was (killed before the commit point) or
+  finishes putting every new one in place (after it), and removes every FILE.partial, FILE.previous
+  and journal file left, so the hall is all old or all new. verify --hall names what is left until
+  then (UNFINISHED, LEFTOVER).
+
+  RevuvIrezSeal repair --hall ROOT
+      Settles what an interrupted create left in the hall: with the journal it puts every manifest
+      and the policy file back as they were or finishes the run (see the journal above), and it
+      removes every RevuvIrezSeal.dat, GameSeal.dat and RevuvIrezSeal.ini .partial or .previous file
+      of the hall and its games. One line a thing done, or "nothing to repair in ROOT". Exit 0 when
+      the hall is settled, 1 when something cannot be (the journal then stays), 3 when the hall is
+      busy.
 
   RevuvIrezSeal dump --file FILE [--key HEX32 | --key-file FILE] [--format text|json]
       Prints "tag: T", "version: N" and "count: N" (the last two when the body holds them), then one
@@ -127,6 +149,9 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       holds one that does, the host runs under that other hall's records, finds none of this hall's
       files and shows no prompt. verify --hall then says ENCLOSING-HALL with that manifest (a failure,
       exit 1, where a missing hall manifest alone is exit 2).
+      The journal of a create that was interrupted is UNFINISHED, and each FILE.partial and
+      FILE.previous that one left beside the hall's manifests and its policy file is LEFTOVER, both
+      failures, with the way to recover on the standard error.
       When the hall's trust check is switched off ([FileSignCheck] Disable=1 in
       config\Dynamic\AuxClientData.ini, or [REVUVIREZ] DisableSignCheck=1 in
       config\Original\RevuvIrezDebug.ini), the first line is "RevuvIrez: CHECK-OFF FILE" with the
@@ -159,6 +184,10 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       ENCLOSING-HALL       failure  ROOT's hall manifest is missing or cannot be loaded, and the host
                                     takes the one a folder above ROOT holds instead (--hall only)
       CHECK-OFF            warning  the settings switch the host's trust check off: it checks nothing
+                                    (--hall only)
+      UNFINISHED           failure  the journal of a create that was interrupted: the manifests may be
+                                    some old, some new until repair --hall (--hall only)
+      LEFTOVER             failure  a FILE.partial or FILE.previous that an interrupted create left
                                     (--hall only)
   In text, a line is [TAG: ]VERDICT PATH[ <host library>], or for a game's line and CHECK-OFF
   [TAG: ]VERDICT FILE with the file or folder concerned; where there is more to say (why a file
@@ -195,6 +224,9 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
                      {"type":"check","tag","status":"CHECK-OFF","file","detail"};
                    verify, a game or its manifest:
                      {"type":"manifest","tag","status","file","detail"};
+                   verify --hall, what an interrupted create left:
+                     {"type":"leftover","tag","status","file","detail"}, status UNFINISHED or
+                     LEFTOVER;
                    verify --hall, next (after a CHECK-OFF line), one a pattern that leaves files out:
                      {"type":"exclude","pattern","source"}, source the policy file's full
                      path or "--exclude";
@@ -225,6 +257,14 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
                    ROOT\RevuvIrezSeal.dat and ROOT\GameSeal.dat; never over a file the run reads (an
                    @LIST, the --key-file). Files are compared as the file system identifies them, so
                    no other spelling of one gets through. Each is exit 2, with nothing written.
+  --dry-run        create: does everything but write. For each manifest and the policy file that a
+                   real run would write it prints the line: would write FILE (STATE, N files), STATE
+                   being new, changed or unchanged as to what the file holds (a manifest's records; a
+                   real run seals an unchanged one again, with new random bytes), and the policy file
+                   without the count; "would leave FILE as it is" for a policy file it would not
+                   write; and what it would settle first of an interrupted run. It writes no file at
+                   all (no lock file either) and exits as the real run would, with 3 when the hall is
+                   busy.
   --strict         verify: warnings count as failures for the exit code.
   --allow-unsealed-host-library
                    create: a library the host checks that the manifests would leave out is named in
@@ -257,8 +297,8 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
           given by name cannot be protected, a library the host checks would be left out (without
           --allow-unsealed-host-library), a scan finds two files that differ only in case, two
           games share a folder, a game's folder lies outside the hall (without
-          --allow-game-outside-hall), the system gives no digest or random bytes, or a manifest
-          cannot be written or moved into place.
+          --allow-game-outside-hall), the system gives no digest or random bytes, a manifest
+          cannot be written or moved into place, or what an interrupted run left cannot be settled.
           dump: the body ended early (the records before that are printed).
           verify: a failure (or with --strict a warning), the (hall) manifest's body ended early, or a
           folder cannot be scanned for UNLISTED files.
@@ -275,6 +315,8 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
           verify: the (hall) manifest is missing, not decryptable or has another tag (with --hall,
           unless a folder above ROOT holds a hall manifest that the host takes instead: ENCLOSING-HALL,
           exit 1), or (--hall) the policy file cannot be read or used.
+  Exit 3  create, repair: the hall is busy: another run holds ROOT\RevuvIrezSeal.lock; nothing was
+          written.
 
   Quoting: a POSIX shell (bash, a CI job's sh) takes \ as an escape; write a path in single quotes,
   or with / (the tool takes either), and quote patterns so the shell does not expand them:
