@@ -112,7 +112,8 @@ journal_phase() {
 
 # The points to kill the run at: each a condition polled on the hall while the run goes on.
 at_first_partial() { [ -e "$hall/RevuvIrezSeal.dat.partial" ]; }
-at_midway() { [ -e "$hall/RevuvIrezSeal.journal" ] && [ ! -e "$hall/g$((games / 2))/GameSeal.dat.partial" ]; }
+# Midway: every new file written (the policy file's last), and half the games' moved in.
+at_midway() { [ -e "$hall/RevuvIrezSeal.ini.partial" ] && [ ! -e "$hall/g$((games / 2))/GameSeal.dat.partial" ]; }
 at_commit() { [ "$(journal_phase)" = committed ]; }
 
 # Whether the kill found the run where it was meant to: the state the killed run left.
@@ -120,7 +121,7 @@ left_at_first_partial() { [ "$(journal_phase)" = none ] && [ -n "$(find "$hall" 
 left_at_midway() {
     local partials
     partials=$(find "$hall" -name 'GameSeal.dat.partial' | wc -l)
-    [ "$(journal_phase)" = prepared ] && [ "$partials" -gt 0 ] && [ "$partials" -lt $games ]
+    [ -e "$hall/RevuvIrezSeal.ini.partial" ] && [ "$partials" -gt 0 ] && [ "$partials" -lt $games ]
 }
 left_at_commit() { [ "$(journal_phase)" = committed ]; }
 
@@ -183,7 +184,7 @@ check_kill() {
     [ -z "$(leftovers)" ] || fail "$name: left after recovery: $(leftovers | head -3 | tr '\n' ' ')"
     seal verify --hall "$H" --strict >"$work/strict.out" 2>&1 ||
         fail "$name: verify --hall --strict fails after recovery: $(grep -v ': OK ' "$work/strict.out" | head -3)"
-    echo "seal_interrupt_check: $name: killed with $count files beside the hall's (journal: $phase), settled to $expected"
+    echo "seal_interrupt_check: $name: killed with $count files beside the hall's (journal: $phase); recovered"
 }
 
 check_kill "killed at the first .partial" at_first_partial old seal repair --hall "$H"
