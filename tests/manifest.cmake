@@ -26,6 +26,7 @@ revuvirez_test(seal_commandline_unittest SOURCES SealCommandLine_unittest.cpp LI
 
 # Wine maps non-ASCII file names only under a UTF-8 locale; C.UTF-8 is part of every Debian system.
 revuvirez_test(revuvirez_seal_e2etest SOURCES RevuvIrezSeal_e2etest.cpp RevuvIrezSealHall_e2etest.cpp
+    SealJournal_e2etest.cpp
     LIBRARIES revuvirez_manifest revuvirez_seal ENVIRONMENT LC_ALL=C.UTF-8)
 add_dependencies(revuvirez_seal_e2etest stage_hall PESample FileHolder)
 # The thousand-library hall in a folder, for measuring the sealing tool on it.
