@@ -232,3 +232,22 @@ TEST_F(SealJournalTest, ADryRunWritesNothingAndExitsAsTheRealRun)
                   real.Out.size());
     }
 }
+
+TEST_F(SealJournalTest, LeftoversBesideAHallWithoutItsManifestAreDamageNotAnUnusableHall)
+{
+    LayOutChessHall();
+    // What a first seal of the hall left when it was killed while writing: no manifest yet.
+    WriteText(Manifest() + L".partial", "cut short");
+    const SealRun verified = Tool.Run(L"verify --hall " + Hall() + L" --format json");
+    EXPECT_EQ(1u, verified.ExitCode) << verified.Err;
+    const std::vector<Fields> leftovers = LinesOfType(verified, L"leftover");
+    ASSERT_EQ(1u, leftovers.size());
+    EXPECT_EQ(L"LEFTOVER", leftovers[0].at("status"));
+    EXPECT_EQ(Manifest() + L".partial", leftovers[0].at("file"));
+
+    const SealRun repaired = Tool.Run(L"repair --hall " + Hall());
+    EXPECT_EQ(0u, repaired.ExitCode) << repaired.Err;
+    EXPECT_EQ((Lines{"removed the leftover " + Narrow(Manifest()) + ".partial"}), repaired.Out);
+    // Settled, the hall is one without a manifest again, which verify cannot use.
+    EXPECT_EQ(2u, Tool.Run(L"verify --hall " + Hall()).ExitCode);
+}

@@ -74,6 +74,9 @@ std::string JournalBytes(JournalPhase phase, const std::vector<JournalEntry>& en
     return true;
 }
 
+// The largest file that ReadSmallFile reads: a journal of a hall with a hundred thousand games.
+constexpr LONGLONG SmallFileLimit = 64LL * 1024 * 1024;
+
 // The bytes of a file of a few kilobytes, such as a journal or a lock file; false when it cannot be read.
 [[nodiscard]] bool ReadSmallFile(const std::wstring& path, DWORD share, std::string& bytes)
 {
@@ -82,7 +85,7 @@ std::string JournalBytes(JournalPhase phase, const std::vector<JournalEntry>& en
     if (!file)
         return false;
     LARGE_INTEGER size = {};
-    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > 64 * 1024 * 1024)
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > SmallFileLimit)
         return false;
     bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
     DWORD read = 0;

@@ -698,6 +698,21 @@ bool ReportLeftovers(const HallLayout& layout, VerdictReport& report)
     return left.Journal || !left.Files.empty();
 }
 
+// The exit code of verify --hall when the hall manifest cannot be loaded: a hall that an interrupted
+// create left, or one whose host takes another hall's records (enclosing), is damaged, not merely
+// unusable.
+[[nodiscard]] int WithoutHallManifest(const SealArguments& arguments, const HallLayout& layout,
+                                      const std::wstring& enclosing)
+{
+    VerdictReport report(arguments.Format, /* prefixTag */ true);
+    const bool leftovers = !IsMissing(layout.Root) && ReportLeftovers(layout, report);
+    if (enclosing.empty() && !leftovers)
+        return SealExitUnusable;
+    if (!enclosing.empty())
+        ReportEnclosingHall(layout.Root, enclosing, report);
+    return report.Finish(arguments.Strict, /* endedEarly */ false);
+}
+
 int VerifyHall(const SealArguments& arguments)
 {
     const HallLayout layout = ReadHallLayout(*arguments.Hall);
@@ -707,17 +722,7 @@ int VerifyHall(const SealArguments& arguments)
         IsMissing(layout.Root) ? std::wstring() : EnclosingHallManifest(layout.Root, arguments.Key);
     LoadedManifest hall;
     if (!LoadCheckedManifest(hallManifest, arguments.Key, HallManifestTag, hall))
-    {
-        // A hall that an interrupted create left, or one whose host takes another hall's records, is
-        // damaged, not merely unusable.
-        VerdictReport report(arguments.Format, /* prefixTag */ true);
-        const bool leftovers = !IsMissing(layout.Root) && ReportLeftovers(layout, report);
-        if (enclosing.empty() && !leftovers)
-            return SealExitUnusable;
-        if (!enclosing.empty())
-            ReportEnclosingHall(layout.Root, enclosing, report);
-        return report.Finish(arguments.Strict, /* endedEarly */ false);
-    }
+        return WithoutHallManifest(arguments, layout, enclosing);
     // What create --hall left out on purpose is left out here too: the policy file's patterns and those
     // given, as create unites them.
     SealPolicy policy;
