@@ -684,7 +684,12 @@ void NamePatterns(const std::wstring& policyFile, const SealPolicy& policy,
 bool ReportLeftovers(const HallLayout& layout, VerdictReport& report)
 {
     const Leftovers left = FindLeftovers(layout.Root, HallFiles(layout));
-    const std::wstring recovery = RecoveryText(layout.Root);
+    // A run that holds the lock is not done yet, and no one should settle what it is writing.
+    std::wstring holder;
+    const std::wstring recovery =
+        LockIsHeld(layout.Root, holder)
+            ? L"a create is running (" + holder + L" holds the hall's lock): verify again when it has ended"
+            : RecoveryText(layout.Root);
     if (left.Journal)
         report.Leftover(VerifyStatus::Unfinished, layout.Root + SealJournalName,
                         !left.JournalReadable ? L"the journal of an interrupted create cannot be read"
