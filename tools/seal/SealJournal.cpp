@@ -306,7 +306,8 @@ int SealLock::Take(const std::wstring& folder)
 {
     const std::wstring lock = folder + SealLockName;
     // Others may read who holds it; no one may write it or take it.
-    File.reset(CreateFileW(lock.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    // CREATE_ALWAYS: a file a crashed system left is emptied and taken over.
+    File.reset(CreateFileW(lock.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (!File)
     {
@@ -324,7 +325,6 @@ int SealLock::Take(const std::wstring& folder)
     const std::string holder = "process " + std::to_string(GetCurrentProcessId()) + "\n";
     DWORD written = 0;
     // The holder's number is for the message of a run refused; the lock holds without it.
-    IgnoreResult(SetEndOfFile(File.get()));
     IgnoreResult(WriteFile(File.get(), holder.data(), static_cast<DWORD>(holder.size()), &written, nullptr));
     return SealExitSuccess;
 }
