@@ -251,3 +251,38 @@ TEST_F(SealJournalTest, LeftoversBesideAHallWithoutItsManifestAreDamageNotAnUnus
     // Settled, the hall is one without a manifest again, which verify cannot use.
     EXPECT_EQ(2u, Tool.Run(L"verify --hall " + Hall()).ExitCode);
 }
+
+TEST_F(SealJournalTest, EveryRunThatWritesTheHallIsRefusedWhileAnotherHoldsItsLock)
+{
+    LayOutChessHall();
+    ASSERT_EQ(0u, Tool.Run(L"create --hall " + Hall()).ExitCode);
+    CopyFileTo(Library(), HallDir / L"Chess\\new.dll");
+    const std::wstring lock = HallDir / L"RevuvIrezSeal.lock";
+    const std::wstring runs[] = {
+        L"create --hall " + Hall() + L" --exclude Tools",
+        L"create --hall " + Hall() + L" --dry-run",
+        L"create --dir " + Hall() + L" --tag RevuvIrez --scan",
+        L"repair --hall " + Hall(),
+    };
+    {
+        // Held as a run holds it: others may read it, no one may write it.
+        WriteText(lock, "process 4242\n");
+        const HeldFile held(lock, FILE_SHARE_READ);
+        const FileTree before = SnapshotTreeWithTimes(HallDir.Path());
+        for (const std::wstring& arguments : runs)
+        {
+            SCOPED_TRACE(Narrow(arguments));
+            const SealRun run = Tool.Run(arguments);
+            EXPECT_EQ(3u, run.ExitCode) << run.Err;
+            EXPECT_TRUE(Contains(run.Err, "the hall is busy: process 4242 holds the lock " + Narrow(lock)))
+                << run.Err;
+            EXPECT_TRUE(run.Out.empty()) << run.Out.front();
+            ExpectSameFiles(before, SnapshotTreeWithTimes(HallDir.Path()), Narrow(arguments));
+        }
+    }
+    // The file a holder that the system could not clean up after left is no lock: it is taken over.
+    const SealRun run = Tool.Run(runs[0]);
+    EXPECT_EQ(0u, run.ExitCode) << run.Err;
+    EXPECT_EQ((Lines{"Chess.dll", "new.dll"}), DumpedPaths(Tool, HallDir / L"Chess\\GameSeal.dat"));
+    EXPECT_FALSE(FileExists(lock));
+}

@@ -145,6 +145,14 @@ void AddIfThere(const std::wstring& path, std::vector<std::wstring>& found)
         found.push_back(path);
 }
 
+// Whether error, of an open of the lock file to write, says that another run holds it: a sharing
+// violation, or access denied to a lock file that is there, whose deletion is pending since its holder
+// has just closed it (where the folder refuses a new file, there is none).
+[[nodiscard]] bool HeldBy(DWORD error, const std::wstring& lock)
+{
+    return error == ERROR_SHARING_VIOLATION || (error == ERROR_ACCESS_DENIED && !IsMissing(lock));
+}
+
 // The holder's process, as its lock file says it.
 std::wstring LockHolder(const std::wstring& lock)
 {
@@ -305,15 +313,14 @@ bool Recover(const std::wstring& folder, const std::vector<std::wstring>& files,
 int SealLock::Take(const std::wstring& folder)
 {
     const std::wstring lock = folder + SealLockName;
-    // Others may read who holds it; no one may write it or take it.
-    // CREATE_ALWAYS: a file a crashed system left is emptied and taken over.
+    // Others may read who holds it; no one may write it or take it. A file that a crashed system left
+    // is emptied and taken over.
     File.reset(CreateFileW(lock.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (!File)
     {
         const DWORD error = GetLastError();
-        // A lock file whose deletion is pending (its holder just closed it) refuses access the same way.
-        if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED)
+        if (HeldBy(error, lock))
         {
             PrintError(L"the hall is busy: " + LockHolder(lock) + L" holds the lock " + lock +
                        L"; nothing was written (try again when it has ended)");
@@ -338,8 +345,7 @@ bool LockIsHeld(const std::wstring& folder, std::wstring& holder)
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file)
         return false;
-    const DWORD error = GetLastError();
-    if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
+    if (!HeldBy(GetLastError(), lock))
         return false;
     holder = LockHolder(lock);
     return true;
