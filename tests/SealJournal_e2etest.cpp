@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ TEST_F(SealJournalTest, RepairPutsEveryFileBackOrFinishesItByTheJournalWhereverT
                                              HallDir / L"RevuvIrezSeal.ini"};
     const std::vector<Bytes> newSet = {ReadBytes(files[0]), ReadBytes(files[1]), ReadBytes(files[2])};
     const std::wstring journal = HallDir / L"RevuvIrezSeal.journal";
+    // A file of another folder, which a journal that names it must not make repair delete.
+    const TempDir elsewhere;
+    const std::wstring outside = elsewhere / L"keep.dat";
+    WriteText(outside, "not the hall's");
     const auto bytesOf = [&oldSet, &newSet](Held held, size_t i) {
         return held == Held::Old ? oldSet[i] : held == Held::New ? newSet[i] : Bytes();
     };
@@ -67,7 +72,7 @@ TEST_F(SealJournalTest, RepairPutsEveryFileBackOrFinishesItByTheJournalWhereverT
     {
         const char* Name;
         FileState States[3]; // the hall's manifest, the game's, the policy file
-        const char* Phase;   // the journal's; null for none
+        const char* Phase;   // the journal's; null for none, "stray" for one that names a file outside
         bool JournalWhole;
         bool JournalPartial; // a RevuvIrezSeal.journal.partial beside it
         int ExitCode;        // of repair
@@ -118,6 +123,13 @@ TEST_F(SealJournalTest, RepairPutsEveryFileBackOrFinishesItByTheJournalWhereverT
          O},
         // A journal that does not read whole is never guessed at: everything stays for a person to see.
         {"a journal cut short", {{W, N, O}, {W, N, O}, {N, W, N}}, "prepared", false, false, 1, N},
+        {"a journal that names a file outside the hall",
+         {{W, N, O}, {W, N, O}, {N, W, N}},
+         "stray",
+         true,
+         false,
+         1,
+         N},
     };
     for (const auto& c : cases)
     {
@@ -139,7 +151,9 @@ TEST_F(SealJournalTest, RepairPutsEveryFileBackOrFinishesItByTheJournalWhereverT
         DeleteIfPresent(journal);
         DeleteIfPresent(journal + L".partial");
         if (c.Phase != nullptr)
-            WriteText(journal, journalText(c.Phase, c.JournalWhole));
+            WriteText(journal, std::strcmp(c.Phase, "stray") == 0
+                                   ? journalText("prepared", false) + "add " + Narrow(outside) + "\nend\n"
+                                   : journalText(c.Phase, c.JournalWhole));
         if (c.JournalPartial)
             WriteText(journal + L".partial", journalText("committed", false));
         const FileTree before = SnapshotTree(HallDir.Path());
@@ -158,6 +172,7 @@ TEST_F(SealJournalTest, RepairPutsEveryFileBackOrFinishesItByTheJournalWhereverT
         if (c.Settled == N)
         {
             ExpectSameFiles(before, SnapshotTree(HallDir.Path()), c.Name);
+            EXPECT_EQ("not the hall's", ReadText(outside));
             continue;
         }
         for (size_t i = 0; i < files.size(); ++i)

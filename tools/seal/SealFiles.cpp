@@ -91,7 +91,8 @@ void RemoveCopies(const std::vector<JournalEntry>& entries)
     {
         DWORD error = 0;
         JournalEntry entry;
-        entry.Path = manifest.Path;
+        // Full, so that the run that settles the journal finds the file from any current folder.
+        entry.Path = FullLongPath(manifest.Path);
         if (!KeepPrevious(manifest.Path, entry.HadPrevious, error))
         {
             IgnoreResult(DeleteFileW((manifest.Path + PreviousSuffix).c_str())); // a copy cut short

@@ -153,6 +153,24 @@ void AddIfThere(const std::wstring& path, std::vector<std::wstring>& found)
     return error == ERROR_SHARING_VIOLATION || (error == ERROR_ACCESS_DENIED && !IsMissing(lock));
 }
 
+// The first entry of a journal in folder that names a file no run into folder writes: neither below it
+// nor one of files. Such a journal is none the tool wrote, and settling it would move or delete a file
+// anywhere. Empty when there is none.
+std::wstring StrayEntry(const std::wstring& folder, const std::vector<JournalEntry>& entries,
+                        const std::vector<std::wstring>& files)
+{
+    for (const JournalEntry& entry : entries)
+    {
+        const std::wstring full = FullLongPath(entry.Path);
+        const bool known = std::any_of(files.begin(), files.end(), [&full](const std::wstring& file) {
+            return SamePath(FullLongPath(file), full);
+        });
+        if (!known && !(IsBelow(full, folder) && !SamePath(full, folder)))
+            return entry.Path;
+    }
+    return std::wstring();
+}
+
 // The holder's process, as its lock file says it.
 std::wstring LockHolder(const std::wstring& lock)
 {
@@ -280,6 +298,14 @@ bool Recover(const std::wstring& folder, const std::vector<std::wstring>& files,
             PrintError(L"the journal " + folder + SealJournalName +
                        L" of an interrupted run cannot be read; nothing was changed (compare the manifests "
                        L"with their .previous copies by hand, then delete it)");
+            return false;
+        }
+        if (const std::wstring stray = StrayEntry(folder, found.Entries, files); !stray.empty())
+        {
+            PrintError(
+                L"the journal " + folder + SealJournalName + L" names " + stray +
+                L", which no run into this folder writes; nothing was changed (settle it by hand, then "
+                L"delete the journal)");
             return false;
         }
         const std::wstring failed = SettleJournal(folder, found.Phase, found.Entries);
