@@ -109,7 +109,8 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       removes every RevuvIrezSeal.dat, GameSeal.dat and RevuvIrezSeal.ini .partial or .previous file
       of the hall and its games. One line a thing done, or "nothing to repair in ROOT". Exit 0 when
       the hall is settled, 1 when something cannot be (the journal then stays), 3 when the hall is
-      busy.
+      busy. A journal that cannot be read, or that names a file neither below ROOT nor one of the
+      hall's, is no journal the tool wrote: it is left alone, with nothing changed (exit 1).
 
   RevuvIrezSeal dump --file FILE [--key HEX32 | --key-file FILE] [--format text|json]
       Prints "tag: T", "version: N" and "count: N" (the last two when the body holds them), then one
