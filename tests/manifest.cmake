@@ -66,7 +66,8 @@ if(CMAKE_HOST_UNIX AND CMAKE_CROSSCOMPILING)
     # create --hall killed at points of its run on a hall of 300 games, two runs at once, and a dry run.
     add_test(NAME SealInterrupted.KilledRunsAndRunsAtOnceLeaveOneSet
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/seal_interrupt_check.sh ${CMAKE_BINARY_DIR})
-    set_tests_properties(SealInterrupted.KilledRunsAndRunsAtOnceLeaveOneSet PROPERTIES TIMEOUT 600)
+    # Alone: its kills are timed by polling the folder, which other tests' load would throw off.
+    set_tests_properties(SealInterrupted.KilledRunsAndRunsAtOnceLeaveOneSet PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 endif()
 
 # A malformed REVUVIREZ_MANIFEST_KEY must stop the configure step with a clear message.

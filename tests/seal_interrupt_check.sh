@@ -20,6 +20,11 @@ fail() {
     failures=$((failures + 1))
 }
 
+# A pause of 2 ms between two looks at the folder, without a process of its own: a read that times out
+# on a pipe that nothing writes.
+exec {nap_fd}<> <(:)
+nap() { read -rt 0.002 -u "$nap_fd" || :; }
+
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 # A run of the tool, its lines without the CR that Wine's console writes.
 seal() {
@@ -126,7 +131,8 @@ left_at_midway() {
 left_at_commit() { [ "$(journal_phase)" = committed ]; }
 
 # Starts the new run on the old set, kills it when condition holds, and says whether the run was left as
-# meant (tries again up to five times when the run was past that point before the kill landed).
+# meant, with the try that was in tries (up to five, when the run was past that point before the kill
+# landed).
 kill_at() {
     local condition=$1 attempt pid
     for attempt in 1 2 3 4 5; do
@@ -134,10 +140,11 @@ kill_at() {
         # Started as wine-run.sh, which becomes the Wine process of the tool: $! is what is killed.
         bash "$run" "$tool" "${new_run[@]}" >/dev/null 2>&1 &
         pid=$!
-        while kill -0 "$pid" 2>/dev/null && ! $condition; do :; done
+        while kill -0 "$pid" 2>/dev/null && ! $condition; do nap; done
         kill -9 "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
         if "left_$condition"; then
+            tries=$attempt
             return 0
         fi
         # Missed: let the next try start from a settled hall.
@@ -184,7 +191,8 @@ check_kill() {
     [ -z "$(leftovers)" ] || fail "$name: left after recovery: $(leftovers | head -3 | tr '\n' ' ')"
     seal verify --hall "$H" --strict >"$work/strict.out" 2>&1 ||
         fail "$name: verify --hall --strict fails after recovery: $(grep -v ': OK ' "$work/strict.out" | head -3)"
-    echo "seal_interrupt_check: $name: killed with $count files beside the hall's (journal: $phase); recovered"
+    echo "seal_interrupt_check: $name (try $tries): killed with $count files beside the hall's" \
+        "(journal: $phase); recovered"
 }
 
 check_kill "killed at the first .partial" at_first_partial old seal repair --hall "$H"
@@ -200,7 +208,7 @@ grep -qF "note: undid the interrupted run of $H\\RevuvIrezSeal.journal" "$work/r
 restore_old
 bash "$run" "$tool" "${new_run[@]}" >/dev/null 2>&1 &
 first=$!
-while kill -0 "$first" 2>/dev/null && [ ! -e "$hall/RevuvIrezSeal.lock" ]; do :; done
+while kill -0 "$first" 2>/dev/null && [ ! -e "$hall/RevuvIrezSeal.lock" ]; do nap; done
 seal create --hall "$H" --exclude 'Other*.dll' >/dev/null 2>"$work/second.err" &
 second=$!
 seal create --hall "$H" --dry-run >/dev/null 2>"$work/dry.err" &
