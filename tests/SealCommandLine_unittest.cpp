@@ -35,6 +35,8 @@ const wchar_t* CommandName(SealCommand command)
         return L"dump";
     case SealCommand::Verify:
         return L"verify";
+    case SealCommand::Repair:
+        return L"repair";
     case SealCommand::None:
         break;
     }
@@ -61,6 +63,7 @@ std::wstring Described(const SealCommandLine& parsed)
     text += arguments.Format == SealFormat::Json ? L" --format=json" : L"";
     text += arguments.Deterministic ? L" --deterministic" : L"";
     text += arguments.Scan ? L" --scan" : L"";
+    text += arguments.DryRun ? L" --dry-run" : L"";
     text += arguments.Strict ? L" --strict" : L"";
     text += arguments.AllowUnsealedHostLibrary ? L" --allow-unsealed-host-library" : L"";
     text += arguments.AllowGameOutsideHall ? L" --allow-game-outside-hall" : L"";
@@ -406,6 +409,12 @@ TEST_F(SealCommandLineTest, RefusesCombinationsByTheRulesInTheirOrder)
          {L"verify", L"--dir", Root, L"--exclude", L"x"},
          2,
          L"--exclude goes with verify --hall"},
+        {"repair without a hall", {L"repair"}, 2, L"repair needs --hall ROOT"},
+        {"repair of a folder by --dir", {L"repair", L"--dir", Root}, 2, L"unknown option --dir for repair"},
+        {"a dry run of verify",
+         {L"verify", L"--hall", Root, L"--dry-run"},
+         2,
+         L"unknown option --dry-run for verify"},
 
         // Where two rules are broken, the earlier one of the table is named.
         {"--hall with --dir before all that --hall excludes",
@@ -451,6 +460,11 @@ TEST_F(SealCommandLineTest, RefusesCombinationsByTheRulesInTheirOrder)
          0,
          L"create --dir=" + Root + L" --tag=T --scan --exclude=x"},
         {"create --hall needs nothing else", {L"create", L"--hall", Root}, 0, L"create --hall=" + Root},
+        {"create --hall as a dry run",
+         {L"create", L"--dry-run", L"--hall", Root},
+         0,
+         L"create --hall=" + Root + L" --dry-run"},
+        {"repair --hall", {L"repair", L"--hall", Root}, 0, L"repair --hall=" + Root},
         {"create by name with an @LIST",
          {L"create", L"--dir", Root, L"--tag", L"T", L"@" + List},
          0,

@@ -425,6 +425,7 @@ TEST_F(SealInputsTest, ExitCodesAreTheOneTableThatHelpAndTheReleaseNotesState)
     WriteText(HallDir / L"notes.txt", "not a library");
     const std::wstring policy = HallDir / L"RevuvIrezSeal.ini";
     const std::wstring game = HallDir / L"Chess\\GameSeal.dat";
+    const std::wstring lock = HallDir / L"RevuvIrezSeal.lock";
     const std::wstring create = L"create --dir " + Hall() + L" --tag RevuvIrez ";
     const std::wstring createTemp = L"create --dir " + Quoted(OtherDir.Path()) + L" --tag RevuvIrez ";
     const std::wstring verify = L"verify --hall " + Hall();
@@ -499,6 +500,12 @@ TEST_F(SealInputsTest, ExitCodesAreTheOneTableThatHelpAndTheReleaseNotesState)
          '1',
          "is missing",
          {},
+         {}},
+        {"what an interrupted create left",
+         verify,
+         '1',
+         "what an interrupted create left",
+         [this] { WriteText(Manifest() + L".partial", "half a manifest"); },
          {}},
         {"an unknown option", create + L"--force Bin\\k.dll", '2', "an unknown command or option", {}, {}},
         {"two PATHs that differ only in case",
@@ -575,6 +582,8 @@ TEST_F(SealInputsTest, ExitCodesAreTheOneTableThatHelpAndTheReleaseNotesState)
          "a manifest that cannot be written",
          {},
          {}},
+        {"a create while another run holds the hall's lock", L"create --hall " + Hall(), '3',
+         "another run holds", [lock] { WriteText(lock, "process 1\n"); }, lock},
     };
     std::set<char> tried;
     for (const auto& c : cases)

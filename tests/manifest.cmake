@@ -26,6 +26,7 @@ revuvirez_test(seal_commandline_unittest SOURCES SealCommandLine_unittest.cpp LI
 
 # Wine maps non-ASCII file names only under a UTF-8 locale; C.UTF-8 is part of every Debian system.
 revuvirez_test(revuvirez_seal_e2etest SOURCES RevuvIrezSeal_e2etest.cpp RevuvIrezSealHall_e2etest.cpp SealJson_e2etest.cpp
+    SealJournal_e2etest.cpp
     LIBRARIES revuvirez_manifest revuvirez_seal ENVIRONMENT LC_ALL=C.UTF-8)
 add_dependencies(revuvirez_seal_e2etest stage_hall PESample FileHolder)
 # The thousand-library hall in a folder, for measuring the sealing tool on it.
@@ -71,6 +72,11 @@ if(CMAKE_HOST_UNIX AND CMAKE_CROSSCOMPILING)
     add_test(NAME SealProgress.OnAConsoleOnly
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/seal_progress_check.sh ${CMAKE_BINARY_DIR})
     set_tests_properties(SealProgress.OnAConsoleOnly PROPERTIES TIMEOUT 240)
+    # create --hall killed at points of its run on a hall of 300 games, two runs at once, and a dry run.
+    add_test(NAME SealInterrupted.KilledRunsAndRunsAtOnceLeaveOneSet
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/seal_interrupt_check.sh ${CMAKE_BINARY_DIR})
+    # Alone: its kills are timed by polling the folder, which other tests' load would throw off.
+    set_tests_properties(SealInterrupted.KilledRunsAndRunsAtOnceLeaveOneSet PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 endif()
 
 # A malformed REVUVIREZ_MANIFEST_KEY must stop the configure step with a clear message.

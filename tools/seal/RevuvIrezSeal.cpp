@@ -38,7 +38,8 @@ namespace
     WarnOfPatternForms(parsed.Arguments.Excludes);
     // Creating and verifying digest code sections, and creating also draws random bytes: without the
     // system's cryptography library neither can be done at all, which is not a finding about the files.
-    if (parsed.Command != SealCommand::Dump && BcryptLibrary() == nullptr)
+    if ((parsed.Command == SealCommand::Create || parsed.Command == SealCommand::Verify) &&
+        BcryptLibrary() == nullptr)
     {
         PrintError(L"the system's MD5 and random source is missing: bcrypt.dll cannot be loaded from the "
                    L"system folder");
@@ -49,6 +50,8 @@ namespace
         return RunCreate(parsed.Arguments);
     if (parsed.Command == SealCommand::Dump)
         return RunDump(parsed.Arguments);
+    if (parsed.Command == SealCommand::Repair)
+        return RunRepair(parsed.Arguments);
     return RunVerify(parsed.Arguments);
 }
 

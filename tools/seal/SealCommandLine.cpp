@@ -18,8 +18,10 @@ constexpr struct
 {
     const wchar_t* Name;
     SealCommand Command;
-} Commands[] = {
-    {L"create", SealCommand::Create}, {L"dump", SealCommand::Dump}, {L"verify", SealCommand::Verify}};
+} Commands[] = {{L"create", SealCommand::Create},
+                {L"dump", SealCommand::Dump},
+                {L"verify", SealCommand::Verify},
+                {L"repair", SealCommand::Repair}};
 
 // The command line as it is read: what parsed will hold, and the options by name until their values
 // are taken.
@@ -193,6 +195,7 @@ void TrimRoots(GivenOptions& options)
     }
     arguments.Deterministic = options.Has(L"--deterministic");
     arguments.Scan = options.Has(L"--scan");
+    arguments.DryRun = options.Has(L"--dry-run");
     arguments.Strict = options.Has(L"--strict");
     arguments.AllowUnsealedHostLibrary = options.Has(L"--allow-unsealed-host-library");
     arguments.AllowGameOutsideHall = options.Has(L"--allow-game-outside-hall");

@@ -16,6 +16,7 @@ enum class SealCommand : unsigned
     Create = 1,
     Dump = 2,
     Verify = 4,
+    Repair = 8,
 };
 
 // What a command line asks for.

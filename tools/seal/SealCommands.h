@@ -1,4 +1,4 @@
-// The sealing tool's three commands, after their arguments were parsed.
+// The sealing tool's four commands, after their arguments were parsed.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,8 @@ constexpr int SealExitDamaged = 1;
 // read or used, a ROOT folder that does not exist, a file create cannot seal or a manifest it cannot
 // write (nothing is written), a folder verify cannot scan, or a run that could not be done at all.
 constexpr int SealExitUnusable = 2;
+// create, repair: another run holds the lock of the folder (the hall is busy); nothing was written
+constexpr int SealExitBusy = 3;
 
 // The first JSON line's "schema": the name of the line kinds and keys the output holds, and their
 // version, which grows when a kind or key is taken away or changes its meaning.
@@ -41,6 +43,7 @@ struct SealArguments
     uint8_t Key[16] = {};                  // --key's, --key-file's, the environment's or the build's
     bool Deterministic = false;            // create: noise derived from the key and the body, not random
     bool Scan = false;                     // create: every PE file below --dir
+    bool DryRun = false;                   // create: says what would be written, and writes nothing
     bool Strict = false;                   // verify: warnings count as failures
     bool AllowUnsealedHostLibrary = false; // a hall manifest without a host library: a warning only
     bool AllowGameOutsideHall = false;     // create --hall: a game's folder outside the hall is sealed
@@ -54,6 +57,9 @@ struct SealArguments
 // create --dir ROOT --tag TAG --scan [--exclude PATTERN]...: of every PE file below ROOT.
 // create --hall ROOT [--exclude PATTERN]...: the hall manifest and the manifest of every checked game.
 [[nodiscard]] int RunCreate(const SealArguments& arguments);
+// repair --hall ROOT: puts back or finishes what an interrupted create left in the hall, and removes
+// its leftovers.
+[[nodiscard]] int RunRepair(const SealArguments& arguments);
 // dump --file FILE: prints the head and one line per record.
 [[nodiscard]] int RunDump(const SealArguments& arguments);
 // verify --dir ROOT [--file FILE] [--tag TAG], or verify --hall ROOT: checks each record against the

@@ -6,6 +6,7 @@
 #include "JsonText.h"
 #include "SealChecks.h"
 #include "SealFiles.h"
+#include "SealJournal.h"
 #include "SealPolicy.h"
 #include "SealRandom.h"
 #include "ShownText.h"
@@ -13,6 +14,7 @@
 #include "manifest/FileTrustMatch.h"
 #include "manifest/HallDiscovery.h" // HallManifestName, HallManifestTag, GameManifestName
 #include "manifest/ManifestEncrypt.h"
+#include "manifest/ManifestLoader.h" // ReadManifestFile
 #include "manifest/ManifestReader.h"
 #include "manifest/ManifestWriter.h"
 #include "util/TextJoin.h"
@@ -187,43 +189,96 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
     return true;
 }
 
-// Says what a run has written: a line a file, and with JSON a last line that sums the run up.
-void ReportWritten(const std::vector<PendingManifest>& written, SealFormat format)
+// What a dry run says of a file a real run would write: new, changed or unchanged in what it holds (a
+// manifest's body, which its random bytes leave aside; a plain file's bytes).
+std::wstring ChangeOf(const PendingManifest& file, const uint8_t* key)
 {
+    if (IsMissing(file.Path))
+        return L"new";
+    bool same = false;
+    if (!file.Body.empty())
+    {
+        std::unique_ptr<uint8_t[]> body;
+        int32_t length = 0;
+        same = ReadManifestFile(file.Path.c_str(), key, body, length) == ManifestFileRead::Decrypted &&
+               std::equal(file.Body.begin(), file.Body.end(), body.get(), body.get() + length);
+    }
+    else
+    {
+        std::string bytes;
+        same = ReadFileBytes(file.Path, bytes) &&
+               std::equal(bytes.begin(), bytes.end(), file.Stream.begin(), file.Stream.end());
+    }
+    return same ? L"unchanged" : L"changed";
+}
+
+// Says what a run has written, or with --dry-run what it would write: a line a file, keptPolicy (when
+// named) as the policy file a dry run leaves as it is, and with JSON a last line that sums the run up.
+void ReportWritten(const std::vector<PendingManifest>& written, const SealArguments& arguments,
+                   const std::wstring& keptPolicy)
+{
+    const bool json = arguments.Format == SealFormat::Json;
     int64_t records = 0;
     for (const PendingManifest& file : written)
     {
         const auto count = static_cast<int64_t>(file.RecordCount);
-        if (format == SealFormat::Json)
-            PrintLine(JsonObject()
-                          .Add(L"type", L"written")
-                          .Add(L"kind", file.Policy ? L"policy" : L"manifest")
-                          .Add(L"file", file.Path)
-                          .Add(file.Policy ? L"patterns" : L"records", count)
-                          .Text());
+        records += file.Policy ? 0 : count;
+        const std::wstring change = arguments.DryRun ? ChangeOf(file, arguments.Key) : std::wstring();
+        if (json)
+        {
+            JsonObject line;
+            line.Add(L"type", arguments.DryRun ? L"planned" : L"written")
+                .Add(L"kind", file.Policy ? L"policy" : L"manifest")
+                .Add(L"file", file.Path)
+                .Add(file.Policy ? L"patterns" : L"records", count);
+            if (arguments.DryRun)
+                line.Add(L"change", change);
+            PrintLine(line.Text());
+        }
+        else if (arguments.DryRun)
+            PrintLine(ShownText(L"would write " + file.Path + L" (" + change +
+                                (file.Policy
+                                     ? std::wstring()
+                                     : L", " + std::to_wstring(count) + (count == 1 ? L" file" : L" files")) +
+                                L")"));
         else if (file.Policy)
             PrintLine(
                 ShownText(L"wrote the exclusion patterns (" + std::to_wstring(count) + L") to " + file.Path));
         else
             PrintLine(ShownText(L"sealed " + std::to_wstring(count) +
                                 (count == 1 ? L" file into " : L" files into ") + file.Path));
-        records += file.Policy ? 0 : count;
     }
-    if (format == SealFormat::Json)
+    if (!keptPolicy.empty())
+    {
+        if (json)
+            PrintLine(JsonObject()
+                          .Add(L"type", L"planned")
+                          .Add(L"kind", L"policy")
+                          .Add(L"file", keptPolicy)
+                          .Add(L"change", L"unchanged")
+                          .Text());
+        else
+            PrintLine(ShownText(L"would leave " + keptPolicy + L" as it is"));
+    }
+    if (json)
         PrintLine(JsonObject()
                       .Add(L"type", L"summary")
-                      .Add(L"written", static_cast<int64_t>(written.size()))
+                      .Add(L"written", static_cast<int64_t>(arguments.DryRun ? 0 : written.size()))
                       .Add(L"records", records)
                       .Add(L"warnings", static_cast<int64_t>(WarningCount()))
                       .Add(L"exitCode", static_cast<int64_t>(SealExitSuccess))
                       .Text());
 }
 
-// Measures, seals and writes every plan, or none of them; the files of alongside (the hall's policy) are
-// written with them, all or none. With hostLibraries, none unless each is covered (CoversHostLibraries).
-[[nodiscard]] int SealPlans(const SealArguments& arguments, const std::vector<ManifestPlan>& plans,
+// Measures, seals and writes every plan, or none of them, with the lock of folder held and its journal
+// (WriteManifests); a dry run says what it would write instead. The files of alongside (the hall's
+// policy) are written with them, all or none. With hostLibraries, none unless each is covered
+// (CoversHostLibraries). keptPolicy: the policy file a dry run names as left as it is, or empty.
+[[nodiscard]] int SealPlans(const SealArguments& arguments, const std::wstring& folder,
+                            const std::vector<ManifestPlan>& plans,
                             std::vector<PendingManifest> alongside = {},
-                            const std::vector<HostLibrary>* hostLibraries = nullptr)
+                            const std::vector<HostLibrary>* hostLibraries = nullptr,
+                            const std::wstring& keptPolicy = {})
 {
     if (!CheckTargets(arguments, plans))
         return SealExitUnusable;
@@ -261,13 +316,14 @@ void ReportWritten(const std::vector<PendingManifest>& written, SealFormat forma
             PrintError(L"the manifest would be too large; nothing was written");
             return SealExitUnusable;
         }
+        manifest.Body = std::move(body);
         manifests.push_back(std::move(manifest));
     }
     for (PendingManifest& file : alongside)
         manifests.push_back(std::move(file));
-    if (!WriteManifests(manifests))
+    if (!arguments.DryRun && !WriteManifests(folder, manifests))
         return SealExitUnusable;
-    ReportWritten(manifests, arguments.Format);
+    ReportWritten(manifests, arguments, keptPolicy);
     return SealExitSuccess;
 }
 
@@ -441,6 +497,55 @@ void WarnOfUncheckedGameDirs(const HallLayout& layout)
     }
 }
 
+// Writes a note of what recovery did on the standard error.
+void SayAsNote(const std::wstring& text)
+{
+    PrintError(L"note: " + text);
+}
+
+// Takes the lock of folder into lock and settles what an interrupted run left there and beside files. A
+// dry run takes no lock and changes nothing: it says whether a real run would find the folder busy
+// (SealExitBusy) and what it would settle first. SealExitSuccess, SealExitBusy or SealExitUnusable.
+[[nodiscard]] int TakeWriterLock(const SealArguments& arguments, const std::wstring& folder,
+                                 const std::vector<std::wstring>& files, SealLock& lock)
+{
+    if (arguments.DryRun)
+    {
+        if (std::wstring holder; LockIsHeld(folder, holder))
+        {
+            PrintError(L"the hall is busy: " + holder + L" holds the lock " + folder + SealLockName);
+            return SealExitBusy;
+        }
+        const Leftovers left = FindLeftovers(folder, files);
+        const bool json = arguments.Format == SealFormat::Json;
+        if (left.Journal)
+        {
+            const bool finish = left.Phase == JournalPhase::Committed;
+            const std::wstring journal = folder + SealJournalName;
+            PrintLine(json ? JsonObject()
+                                 .Add(L"type", L"planned")
+                                 .Add(L"kind", L"journal")
+                                 .Add(L"file", journal)
+                                 .Add(L"change", finish ? L"finish" : L"undo")
+                                 .Text()
+                           : ShownText(L"would first settle the interrupted run of " + journal +
+                                       (finish ? L" (finish it)" : L" (undo it)")));
+        }
+        for (const std::wstring& file : left.Files)
+            PrintLine(json ? JsonObject()
+                                 .Add(L"type", L"planned")
+                                 .Add(L"kind", L"leftover")
+                                 .Add(L"file", file)
+                                 .Add(L"change", L"remove")
+                                 .Text()
+                           : ShownText(L"would first remove the leftover " + file));
+        return SealExitSuccess;
+    }
+    if (const int taken = lock.Take(folder); taken != SealExitSuccess)
+        return taken;
+    return Recover(folder, files, SayAsNote) ? SealExitSuccess : SealExitUnusable;
+}
+
 [[nodiscard]] int CreateHall(const SealArguments& arguments)
 {
     const HallLayout layout = ReadHallLayout(*arguments.Hall);
@@ -452,6 +557,12 @@ void WarnOfUncheckedGameDirs(const HallLayout& layout)
     if (layout.CheckSwitchedOff)
         PrintError(L"warning: the hall's trust check is switched off (Disable=1 or DisableSignCheck=1); "
                    L"sealing it all the same");
+    // Held from before the policy file is read until the last file is in place, so that two runs never
+    // share the beside-files, and neither loses what the other added to the policy file.
+    SealLock lock;
+    if (const int locked = TakeWriterLock(arguments, layout.Root, HallFiles(layout), lock);
+        locked != SealExitSuccess)
+        return locked;
 
     std::vector<PendingManifest> policyFile;
     std::vector<PolicyPattern> patterns;
@@ -478,9 +589,59 @@ void WarnOfUncheckedGameDirs(const HallLayout& layout)
             return SealExitUnusable;
     }
     WarnOfUnusedPatterns(hallLimits.Excludes, scanPatterns.Sources);
-    return SealPlans(arguments, plans, std::move(policyFile), &layout.HostLibraries);
+    const std::wstring keptPolicy =
+        arguments.DryRun && policyFile.empty() && !IsMissing(layout.Root + SealPolicyName)
+            ? layout.Root + SealPolicyName
+            : std::wstring();
+    return SealPlans(arguments, layout.Root, plans, std::move(policyFile), &layout.HostLibraries, keptPolicy);
 }
 } // namespace
+
+namespace
+{
+// Writes what repair did on the standard output.
+// Writes what repair did on the standard output, with JSON as a line of its own.
+void SayOnOutput(const std::wstring& text)
+{
+    PrintLine(JsonOutput() ? JsonObject().Add(L"type", L"repaired").Add(L"message", text).Text()
+                           : ShownText(text));
+}
+
+// Ends a repair that settled the hall (SealExitSuccess) or could not (SealExitDamaged): with JSON, the
+// summary line every run that did what it was asked ends with.
+[[nodiscard]] int EndRepair(int exitCode)
+{
+    if (JsonOutput())
+        PrintLine(JsonObject()
+                      .Add(L"type", L"summary")
+                      .Add(L"warnings", static_cast<int64_t>(WarningCount()))
+                      .Add(L"exitCode", static_cast<int64_t>(exitCode))
+                      .Text());
+    return exitCode;
+}
+} // namespace
+
+int RunRepair(const SealArguments& arguments)
+{
+    const HallLayout layout = ReadHallLayout(*arguments.Hall);
+    if (IsMissing(layout.Root))
+    {
+        PrintError(L"the hall folder " + layout.Root + L" does not exist");
+        return SealExitUnusable;
+    }
+    SealLock lock;
+    if (const int taken = lock.Take(layout.Root); taken != SealExitSuccess)
+        return taken;
+    const Leftovers left = FindLeftovers(layout.Root, HallFiles(layout));
+    if (!left.Journal && left.Files.empty())
+    {
+        if (!JsonOutput())
+            PrintLine(ShownText(L"nothing to repair in " + layout.Root));
+        return EndRepair(SealExitSuccess);
+    }
+    return EndRepair(Recover(layout.Root, HallFiles(layout), SayOnOutput) ? SealExitSuccess
+                                                                          : SealExitDamaged);
+}
 
 int RunCreate(const SealArguments& arguments)
 {
@@ -520,7 +681,17 @@ int RunCreate(const SealArguments& arguments)
     }
     const std::vector<HostLibrary> hostLibraries =
         hallManifest ? HallManifestLibraries(layout) : std::vector<HostLibrary>();
-    return SealPlans(arguments, {plan}, {}, hallManifest ? &hostLibraries : nullptr);
+    // A run into a hall's root takes the hall's lock, as create --hall does; a folder that is not there
+    // has no files to seal, which the analysis says.
+    SealLock lock;
+    if (!IsMissing(layout.Root))
+    {
+        std::vector<std::wstring> files = HallFiles(layout);
+        files.push_back(plan.Out);
+        if (const int locked = TakeWriterLock(arguments, layout.Root, files, lock); locked != SealExitSuccess)
+            return locked;
+    }
+    return SealPlans(arguments, layout.Root, {plan}, {}, hallManifest ? &hostLibraries : nullptr);
 }
 
 } // namespace RevuvIrez

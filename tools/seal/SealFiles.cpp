@@ -2,6 +2,7 @@
 
 #include "ConsoleText.h"
 #include "HallLayout.h" // FullLongPath, IsBelow
+#include "SealJournal.h"
 
 #include "manifest/ManifestLoader.h"
 #include "util/BoundedText.h" // IsRelativePath
@@ -23,32 +24,6 @@ std::wstring ErrorText(DWORD error)
     return SystemErrorText(error);
 }
 
-constexpr wchar_t PartialSuffix[] = L".partial";
-
-// Writes bytes to path + ".partial". The write's error is kept in error.
-[[nodiscard]] bool WritePartial(const std::wstring& path, const std::vector<uint8_t>& bytes, DWORD& error)
-{
-    const std::wstring partial = path + PartialSuffix;
-    UniqueHandle file(CreateFileW(partial.c_str(), GENERIC_WRITE, /* dwShareMode */ 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-    {
-        error = GetLastError();
-        return false;
-    }
-    DWORD written = 0;
-    if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written != bytes.size() || !FlushFileBuffers(file.get()))
-    {
-        error = GetLastError();
-        file.reset();
-        // The write's error is the one reported; a partial file left behind is replaced next time.
-        IgnoreResult(DeleteFileW(partial.c_str()));
-        return false;
-    }
-    return true;
-}
-
 void RemovePartials(const std::vector<PendingManifest>& manifests, size_t from, size_t to)
 {
     for (size_t i = from; i < to; ++i)
@@ -56,27 +31,32 @@ void RemovePartials(const std::vector<PendingManifest>& manifests, size_t from, 
             DeleteFileW((manifests[i].Path + PartialSuffix).c_str())); // the first error is the one reported
 }
 
-// Beside each manifest that had one, the copy of the file it replaced, until the run is over.
-constexpr wchar_t PreviousSuffix[] = L".previous";
-// Said of the manifests whose new contents stay because the old ones cannot be put back.
-constexpr wchar_t NotPutBackText[] = L"; and what these held cannot be put back, so they keep the new "
-                                     L"manifest (a previous one stays beside it as ";
-
-// A manifest moved into its place, and whether a file was there before it (its copy is path +
-// ".previous") or none.
-struct MovedManifest
+// Removes the copies made of the previous files before the journal named them.
+void RemoveCopies(const std::vector<JournalEntry>& entries)
 {
-    const std::wstring* Path;
-    bool HadPrevious;
-};
+    for (const JournalEntry& entry : entries)
+    {
+        if (entry.HadPrevious)
+            IgnoreResult(DeleteFileW((entry.Path + PreviousSuffix).c_str())); // the first error is reported
+    }
+}
 
-// Copies the file at path, if there is one, to path + ".previous" and says in hadPrevious whether there
-// was one. A copy, not a move, so that a manifest stays in place until the new one replaces it.
+// Copies the file at path, if there is one, to path + ".previous", flushed, and says in hadPrevious
+// whether there was one. A copy, not a move, so that a manifest stays in place until the new one
+// replaces it; flushed, since the journal that names it may have to put it back after a crash.
 [[nodiscard]] bool KeepPrevious(const std::wstring& path, bool& hadPrevious, DWORD& error)
 {
     hadPrevious = !IsMissing(path);
-    if (!hadPrevious || CopyFileW(path.c_str(), (path + PreviousSuffix).c_str(), /* bFailIfExists */ FALSE))
+    if (!hadPrevious)
         return true;
+    const std::wstring previous = path + PreviousSuffix;
+    if (CopyFileW(path.c_str(), previous.c_str(), /* bFailIfExists */ FALSE))
+    {
+        UniqueHandle copy(CreateFileW(previous.c_str(), GENERIC_WRITE, /* dwShareMode */ 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (copy && FlushFileBuffers(copy.get()))
+            return true;
+    }
     error = GetLastError();
     return false;
 }
@@ -91,35 +71,39 @@ struct MovedManifest
     return false;
 }
 
-// Puts back, last first, what each moved manifest replaced: the previous file, or no file. The paths
-// that could not be put back, each with its error, for the message; a previous file that cannot be
-// moved back stays beside its path as path + ".previous".
-std::wstring PutBack(const std::vector<MovedManifest>& moved)
+// Writes every manifest beside its place and a copy of each file it replaces, the entries of the journal
+// in entries. false, said on the standard error, with nothing left behind.
+[[nodiscard]] bool Prepare(const std::vector<PendingManifest>& manifests, std::vector<JournalEntry>& entries)
 {
-    std::wstring failed;
-    for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+    for (size_t i = 0; i < manifests.size(); ++i)
     {
-        const std::wstring& path = *it->Path;
-        const bool putBack = it->HadPrevious
-                                 ? MoveFileExW((path + PreviousSuffix).c_str(), path.c_str(),
-                                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE
-                                 : DeleteFileW(path.c_str()) != FALSE;
-        if (!putBack)
-            failed += L" " + path + L" [" + ErrorText(GetLastError()) + L"]";
+        DWORD error = 0;
+        if (!WriteFlushed(manifests[i].Path + PartialSuffix, manifests[i].Stream, error))
+        {
+            RemovePartials(manifests, 0, i);
+            PrintError(L"cannot write " + manifests[i].Path + PartialSuffix + L": " + ErrorText(error) +
+                       L"; nothing was written");
+            return false;
+        }
     }
-    return failed;
-}
-
-// Removes the copies of the previous files once they are no longer needed.
-void RemovePrevious(const std::vector<MovedManifest>& moved)
-{
-    for (const MovedManifest& manifest : moved)
+    for (const PendingManifest& manifest : manifests)
     {
-        const std::wstring previous = *manifest.Path + PreviousSuffix;
-        // A copy left behind changes nothing the host reads, and the run itself succeeded.
-        if (manifest.HadPrevious && !DeleteFileW(previous.c_str()))
-            PrintError(L"warning: cannot remove " + previous + L": " + ErrorText(GetLastError()));
+        DWORD error = 0;
+        JournalEntry entry;
+        // Full, so that the run that settles the journal finds the file from any current folder.
+        entry.Path = FullLongPath(manifest.Path);
+        if (!KeepPrevious(manifest.Path, entry.HadPrevious, error))
+        {
+            IgnoreResult(DeleteFileW((manifest.Path + PreviousSuffix).c_str())); // a copy cut short
+            RemoveCopies(entries);
+            RemovePartials(manifests, 0, manifests.size());
+            PrintError(JoinText({L"cannot copy ", manifest.Path, L" to ", manifest.Path, PreviousSuffix,
+                                 L": ", ErrorText(error), L"; no manifest was changed"}));
+            return false;
+        }
+        entries.push_back(entry);
     }
+    return true;
 }
 } // namespace
 
@@ -283,47 +267,49 @@ std::wstring EarlyEndText(const std::wstring& path, const ManifestHead& head)
            std::to_wstring(head.Count) + L" records read";
 }
 
-bool WriteManifests(const std::vector<PendingManifest>& manifests)
+bool WriteManifests(const std::wstring& folder, const std::vector<PendingManifest>& manifests)
 {
-    for (size_t i = 0; i < manifests.size(); ++i)
+    std::vector<JournalEntry> entries;
+    if (!Prepare(manifests, entries))
+        return false;
+    DWORD error = 0;
+    if (!WriteJournal(folder, JournalPhase::Prepared, entries, error))
     {
-        DWORD error = 0;
-        if (!WritePartial(manifests[i].Path, manifests[i].Stream, error))
+        RemoveCopies(entries);
+        RemovePartials(manifests, 0, manifests.size());
+        PrintError(L"cannot write the journal " + folder + SealJournalName + L": " + ErrorText(error) +
+                   L"; no manifest was changed");
+        return false;
+    }
+    // From here on the journal tells the next run how to put every manifest back, should this one end
+    // before the commit point: the host reads them as one set.
+    std::wstring failure;
+    for (const PendingManifest& manifest : manifests)
+    {
+        if (!MoveIn(manifest.Path, error))
         {
-            RemovePartials(manifests, 0, i);
-            PrintError(L"cannot write " + manifests[i].Path + PartialSuffix + L": " + ErrorText(error) +
-                       L"; nothing was written");
-            return false;
+            failure = JoinText({L"cannot replace ", manifest.Path, L": ", ErrorText(error)});
+            break;
         }
     }
-    // Every manifest in place, or each one put back as it was: the host reads them as one set.
-    std::vector<MovedManifest> moved;
-    for (size_t i = 0; i < manifests.size(); ++i)
+    // The commit point: once the journal says so, the next run finishes this one instead.
+    if (failure.empty() && !WriteJournal(folder, JournalPhase::Committed, entries, error))
+        failure = JoinText({L"cannot write the journal ", folder, SealJournalName, L": ", ErrorText(error)});
+    if (!failure.empty())
     {
-        const std::wstring& path = manifests[i].Path;
-        DWORD error = 0;
-        bool hadPrevious = false;
-        const bool kept = KeepPrevious(path, hadPrevious, error);
-        if (!kept || !MoveIn(path, error))
-        {
-            if (kept && hadPrevious)
-                IgnoreResult(
-                    DeleteFileW((path + PreviousSuffix).c_str())); // nothing replaced it: no copy is needed
-            RemovePartials(manifests, i, manifests.size());
-            const std::wstring notPutBack = PutBack(moved);
-            const std::wstring failure =
-                kept ? JoinText({L"cannot replace ", path})
-                     : JoinText({L"cannot copy ", path, L" to ", path, PreviousSuffix});
-            if (notPutBack.empty())
-                PrintError(JoinText({failure, L": ", ErrorText(error), L"; no manifest was changed"}));
-            else
-                PrintError(JoinText(
-                    {failure, L": ", ErrorText(error), NotPutBackText, PreviousSuffix, L"):", notPutBack}));
-            return false;
-        }
-        moved.push_back({&path, hadPrevious});
+        const std::wstring notSettled = SettleJournal(folder, JournalPhase::Prepared, entries);
+        if (notSettled.empty())
+            PrintError(failure + L"; no manifest was changed");
+        else
+            PrintError(JoinText({failure, L"; and these cannot be put back as they were yet:", notSettled,
+                                 L"; ", RecoveryText(folder)}));
+        return false;
     }
-    RemovePrevious(moved);
+    // A copy or the journal left behind changes nothing the host reads, and the run itself succeeded;
+    // verify names them, and the next run removes them.
+    if (const std::wstring notSettled = SettleJournal(folder, JournalPhase::Committed, entries);
+        !notSettled.empty())
+        PrintError(L"warning: every manifest is in place, but these cannot be removed:" + notSettled);
     return true;
 }
 

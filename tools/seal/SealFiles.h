@@ -53,15 +53,18 @@ struct PendingManifest
 {
     std::wstring Path;
     std::vector<uint8_t> Stream;
-    size_t RecordCount = 0; // of a manifest; of the policy file, its patterns
-    bool Policy = false;    // the hall's policy file, written with the manifests
+    std::vector<uint8_t> Body; // a manifest's body before it is encrypted; empty for a plain file
+    size_t RecordCount = 0;    // of a manifest; of the policy file, its patterns
+    bool Policy = false;       // the hall's policy file, written with the manifests
 };
 
-// Writes all manifests or none: each to path + ".partial" first, then moves each over its path, keeping
-// a copy of the file it replaces as path + ".previous" until all are in place. When a file cannot be
-// written, none is moved; when one cannot be moved in, those moved before it get back what they held
-// (the previous file, or no file where there was none). A failure never leaves a half-written manifest,
-// and no partial file stays. Reports a failure on the standard error; true when all were written.
-[[nodiscard]] bool WriteManifests(const std::vector<PendingManifest>& manifests);
+// Writes all manifests or none, as one set, with folder's lock held by the caller: each to path +
+// ".partial" first, flushed, and a flushed copy of the file it replaces to path + ".previous"; then the
+// journal of folder that names them (SealJournal.h), and only then each moved over its path. The journal
+// saying that all are in place is the commit point: a run killed before it has every manifest put back
+// by the next run or repair, one killed after it has them finished. When one cannot be moved in, those
+// moved before it get back what they held (the previous file, or no file where there was none).
+// Reports a failure on the standard error; true when all were written.
+[[nodiscard]] bool WriteManifests(const std::wstring& folder, const std::vector<PendingManifest>& manifests);
 
 } // namespace RevuvIrez

@@ -43,7 +43,8 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       warning: the host checks nothing against it.
 
   RevuvIrezSeal create --hall ROOT [--exclude PATTERN]... [--key HEX32 | --key-file FILE] [--deterministic]
-                       [--allow-unsealed-host-library] [--allow-game-outside-hall] [--format text|json]
+                       [--allow-unsealed-host-library] [--allow-game-outside-hall] [--dry-run]
+                       [--format text|json]
       Seals a whole hall: ROOT\RevuvIrezSeal.dat as --scan makes it, and for every game that
       config\Dynamic\AuxClientData.ini names ([FileSignCheck] GameNum, Game0, Game1, ...) a
       GameSeal.dat in the game's folder of every PE file below that folder, tagged with the game's name
@@ -55,7 +56,8 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       so does a game's folder outside ROOT (an absolute ConfPath= line, or one through ".."), which the
       tool would scan and write a GameSeal.dat into, unless --allow-game-outside-hall allows it.
       All manifests or none are written: a manifest that cannot be moved into place has every one
-      moved before it put back as it was.
+      moved before it put back as it was, and a run that is killed is finished or undone by the next
+      (see the lock and the journal below).
       The hall's policy file ROOT\RevuvIrezSeal.ini (see below) is read first: its patterns and the
       --exclude PATTERNs are united, and when the command line adds a pattern the union is written to
       it, all or none with the manifests.
@@ -92,6 +94,28 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
   copy of the one it replaces (FILE.previous) until all are in place, so that a failed run never
   leaves half a manifest and the one already there stays as it was. A file that another process
   holds open without letting others read it is named as such.
+  The lock: create --hall ROOT, create --dir ROOT and repair --hall ROOT hold ROOT\RevuvIrezSeal.lock
+  while they run, a file that the system removes when its holder ends, however it ends (a kill
+  included). A second run on the same ROOT is refused at once with exit 3 ("the hall is busy"),
+  naming the lock file and its holder's process, and writes nothing; run it again when the first has
+  ended.
+  The journal: before it moves the first manifest in, create writes ROOT\RevuvIrezSeal.journal
+  (flushed to the disk), which names every file it will replace or add, the policy file included;
+  when all are in place it moves a journal that says so over the first, the commit point, and then
+  removes the copies and the journal. A run that was killed leaves the journal: the next create of
+  ROOT, or repair --hall ROOT, puts every file back as it was (killed before the commit point) or
+  finishes putting every new one in place (after it), and removes every FILE.partial, FILE.previous
+  and journal file left, so the hall is all old or all new. verify --hall names what is left until
+  then (UNFINISHED, LEFTOVER).
+
+  RevuvIrezSeal repair --hall ROOT [--format text|json]
+      Settles what an interrupted create left in the hall: with the journal it puts every manifest
+      and the policy file back as they were or finishes the run (see the journal above), and it
+      removes every RevuvIrezSeal.dat, GameSeal.dat and RevuvIrezSeal.ini .partial or .previous file
+      of the hall and its games. One line a thing done, or "nothing to repair in ROOT". Exit 0 when
+      the hall is settled, 1 when something cannot be (the journal then stays), 3 when the hall is
+      busy. A journal that cannot be read, or that names a file neither below ROOT nor one of the
+      hall's, is no journal the tool wrote: it is left alone, with nothing changed (exit 1).
 
   RevuvIrezSeal dump --file FILE [--key HEX32 | --key-file FILE] [--format text|json]
       Prints "tag: T", "version: N" and "count: N" (the last two when the body holds them), then one
@@ -133,6 +157,9 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       files and shows no prompt. verify --hall then says ENCLOSING-HALL with that manifest, where
       without a hall above it says MANIFEST-FAILED; either is a failure, and the hall's files are not
       checked. A ROOT that does not exist is no hall: exit 2.
+      The journal of a create that was interrupted is UNFINISHED, and each FILE.partial and
+      FILE.previous that one left beside the hall's manifests and its policy file is LEFTOVER, both
+      failures, with the way to recover on the standard error.
       When the hall's trust check is switched off ([FileSignCheck] Disable=1 in
       config\Dynamic\AuxClientData.ini, or [REVUVIREZ] DisableSignCheck=1 in
       config\Original\RevuvIrezDebug.ini), the first line is "RevuvIrez: CHECK-OFF FILE" with the
@@ -166,6 +193,10 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       ENCLOSING-HALL       failure  ROOT's hall manifest is missing or cannot be loaded, and the host
                                     takes the one a folder above ROOT holds instead (--hall only)
       CHECK-OFF            warning  the settings switch the host's trust check off: it checks nothing
+                                    (--hall only)
+      UNFINISHED           failure  the journal of a create that was interrupted: the manifests may be
+                                    some old, some new until repair --hall (--hall only)
+      LEFTOVER             failure  a FILE.partial or FILE.previous that an interrupted create left
                                     (--hall only)
   In text, a line is [TAG: ]VERDICT PATH[ <host library>], or for a game's line and CHECK-OFF
   [TAG: ]VERDICT FILE with the file or folder concerned; where there is more to say (why a file
@@ -203,6 +234,8 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
                        "counts" (fine, warning or failure), "file", "detail" when there is more to
                        say; a file line also "path" (as the manifest stores it, also when empty) and
                        "host":true for a library the host checks; dump's MANIFEST-FAILED line too
+                     "leftover"  verify --hall: what an interrupted create left, a verdict as above
+                       with "status" UNFINISHED or LEFTOVER
                      "exclude"  verify --hall: a pattern that leaves files out ("pattern", "source")
                      "pattern"  a pattern that left out nothing ("status":"UNUSED", "counts",
                        "pattern", "source": "--exclude" or the policy file's path)
@@ -211,9 +244,14 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
                        a record ("entryPoint", "digest", "path")
                      "written"  create: one line a file written ("kind": manifest or policy, "file",
                        "records" or "patterns")
+                     "planned"  create --dry-run: one line a file a real run would write or settle
+                       ("kind": manifest, policy, journal or leftover, "file", "change": new, changed,
+                       unchanged, finish, undo or remove, and "records" or "patterns")
+                     "repaired"  repair: one line a thing done ("message")
                      "summary"  the last line of a run of exit 0 or 1: verify "files", "ok",
                        "warnings", "failures", "exitCode"; dump "records", "failures", "exitCode";
-                       create "written", "records", "warnings", "exitCode"
+                       create "written", "records", "warnings", "exitCode"; repair "warnings",
+                       "exitCode"
                      "error"  the last line of any other run: "message" (the first error the standard
                        error shows), "exitCode"
                    A reader skips kinds and keys it does not know: the schema's number grows only
@@ -238,6 +276,14 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
                    ROOT\RevuvIrezSeal.dat and ROOT\GameSeal.dat; never over a file the run reads (an
                    @LIST, the --key-file). Files are compared as the file system identifies them, so
                    no other spelling of one gets through. Each is exit 2, with nothing written.
+  --dry-run        create: does everything but write. For each manifest and the policy file that a
+                   real run would write it prints the line: would write FILE (STATE, N files), STATE
+                   being new, changed or unchanged as to what the file holds (a manifest's records; a
+                   real run seals an unchanged one again, with new random bytes), and the policy file
+                   without the count; "would leave FILE as it is" for a policy file it would not
+                   write; and what it would settle first of an interrupted run (with JSON, "planned"
+                   lines). It writes no file at all (no lock file either) and exits as the real run
+                   would, with 3 when the hall is busy.
   --strict         verify: warnings, patterns that left out nothing among them, count as failures
                    for the exit code.
   --allow-unsealed-host-library
@@ -267,11 +313,14 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
     0  success: the command did what it was asked and found no failure
     1  damage: the hall or a manifest is not as sealed
     2  misuse: bad arguments, or input the command cannot use; create writes nothing
+    3  busy: another run holds the hall's lock; nothing was written
   Exit 1 is, for verify, a failure (or with --strict a warning, a pattern that left out nothing
     included), and for verify and dump a manifest that cannot be used as the host would use it: the
     hall manifest, a game's GameSeal.dat or the --file that is missing, cannot be read (also when
     another process holds it open), cannot be decrypted (damaged, or sealed under another key), has
-    another tag or ends early, each a MANIFEST-FAILED line (dump prints the records before the end).
+    another tag or ends early, each a MANIFEST-FAILED line (dump prints the records before the end);
+    for verify --hall also what an interrupted create left (UNFINISHED, LEFTOVER); for repair, an
+    interrupted run that cannot be settled.
   Exit 2 is, for every command, bad arguments: an unknown command or option, a missing or repeated
     one, options that do not go together, a bad PATH (absolute, leading to ROOT or outside it, or
     naming a file given before under any spelling, as two that differ only in case do), an @LIST
@@ -283,10 +332,13 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
     a file that cannot be read or analysed, a file given by name that no record can protect, a
     library the host checks left out (without --allow-unsealed-host-library), a scan that finds two
     files that differ only in case, two games that share a folder, a game's folder outside the hall
-    (without --allow-game-outside-hall), no digest or random bytes from the system, a manifest that
-    cannot be written or moved into place. For verify --hall, a folder that cannot be scanned for
-    UNLISTED files, unless a failure was found. And a run that cannot be done at all: no bcrypt.dll
-    (create, verify), out of memory.
+    (without --allow-game-outside-hall), no digest or random bytes from the system, a lock file that
+    cannot be made, what an interrupted run left that cannot be settled, a manifest that cannot be
+    written or moved into place. For verify --hall, a folder that cannot be scanned for UNLISTED
+    files, unless a failure was found. And a run that cannot be done at all: no bcrypt.dll (create,
+    verify), out of memory.
+  Exit 3 is for create and repair (and create --dry-run): another run holds ROOT\RevuvIrezSeal.lock;
+    the message names it and its holder's process. Run again when that run has ended.
   With --format json, a run of exit 0 or 1 ends with its summary line, any other with the error line.
 
   Quoting: a POSIX shell (bash, a CI job's sh) takes \ as an escape; write a path in single quotes,

@@ -11,19 +11,21 @@ namespace
 constexpr unsigned Create = static_cast<unsigned>(SealCommand::Create);
 constexpr unsigned Dump = static_cast<unsigned>(SealCommand::Dump);
 constexpr unsigned Verify = static_cast<unsigned>(SealCommand::Verify);
+constexpr unsigned Repair = static_cast<unsigned>(SealCommand::Repair);
 
 constexpr OptionRule Options[] = {
     {L"--dir", Create | Verify, OptionKind::Text},
-    {L"--hall", Create | Verify, OptionKind::Text},
+    {L"--hall", Create | Verify | Repair, OptionKind::Text},
     {L"--tag", Create | Verify, OptionKind::Text},
     {L"--out", Create, OptionKind::Text},
     {L"--file", Dump | Verify, OptionKind::Text},
     {L"--key", Create | Dump | Verify, OptionKind::Text},
     {L"--key-file", Create | Dump | Verify, OptionKind::Text},
-    {L"--format", Create | Dump | Verify, OptionKind::Text},
+    {L"--format", Create | Dump | Verify | Repair, OptionKind::Text},
     {L"--exclude", Create | Verify, OptionKind::Repeatable},
     {L"--deterministic", Create, OptionKind::Flag},
     {L"--scan", Create, OptionKind::Flag},
+    {L"--dry-run", Create, OptionKind::Flag},
     {L"--strict", Verify, OptionKind::Flag},
     {L"--allow-unsealed-host-library", Create | Verify, OptionKind::Flag},
     {L"--allow-game-outside-hall", Create, OptionKind::Flag},
@@ -81,6 +83,7 @@ constexpr CombinationRule Combinations[] = {
      L"create needs at least one PATH to seal (or --scan)",
      SealExitUnusable},
     {Dump, {}, {L"--file"}, L"dump needs --file FILE", SealExitUnusable},
+    {Repair, {}, {L"--hall"}, L"repair needs --hall ROOT", SealExitUnusable},
     {Verify,
      {L"--hall", L"--file"},
      {},

@@ -7,6 +7,7 @@
 #include "JsonText.h"
 #include "SealChecks.h"
 #include "SealFiles.h"
+#include "SealJournal.h"
 #include "SealPolicy.h"
 #include "ShownText.h"
 #include "Unprotectable.h"
@@ -16,6 +17,7 @@
 #include "manifest/HallDiscovery.h" // HallManifestName, HallManifestTag, GameManifestName, FindHallRootWithKey
 #include "manifest/ManifestReader.h"
 #include "trust/TrustLookupKey.h"
+#include "util/IgnoreResult.h"
 #include "util/PathHelpers.h" // PathCapacity
 #include "util/TextJoin.h"
 
@@ -63,6 +65,8 @@ enum class VerifyStatus
     Empty,
     EnclosingHall,
     CheckSwitchedOff,
+    Unfinished,
+    Leftover,
 };
 
 // The one table of verdicts: the name verify prints for each and its weight.
@@ -89,6 +93,9 @@ constexpr struct
     // The host walks up past a hall manifest it cannot load, and takes another hall's, silently.
     {VerifyStatus::EnclosingHall, L"ENCLOSING-HALL", Weight::Failure},
     {VerifyStatus::CheckSwitchedOff, L"CHECK-OFF", Weight::Warning},
+    // A create that ended before it was done: the manifests may be half old and half new.
+    {VerifyStatus::Unfinished, L"UNFINISHED", Weight::Failure},
+    {VerifyStatus::Leftover, L"LEFTOVER", Weight::Failure},
 };
 
 // The table is looked up by a verdict's value, so its rows must be in the enumeration's order.
@@ -99,7 +106,7 @@ constexpr bool StatusTableInOrder()
         if (static_cast<size_t>(VerifyStatuses[i].Status) != i)
             return false;
     }
-    return static_cast<size_t>(VerifyStatus::CheckSwitchedOff) + 1 == std::size(VerifyStatuses);
+    return static_cast<size_t>(VerifyStatus::Leftover) + 1 == std::size(VerifyStatuses);
 }
 static_assert(StatusTableInOrder(), "one row of VerifyStatuses per VerifyStatus, in its order");
 
@@ -182,6 +189,12 @@ public:
                   const std::wstring& detail)
     {
         Line({L"manifest", tag, status, std::wstring(), file, detail});
+    }
+
+    // One line about the journal or a beside-file that an interrupted create left.
+    void Leftover(VerifyStatus status, const std::wstring& file, const std::wstring& detail)
+    {
+        Line({L"leftover", HallManifestTag, status, std::wstring(), file, detail});
     }
 
     // One line about a pattern that leaves files out of the scan for UNLISTED ones: JSON only, as text
@@ -711,6 +724,29 @@ void NamePatterns(const std::wstring& policyFile, const SealPolicy& policy,
     }
 }
 
+// Reports the journal and every beside-file that an interrupted create left in the hall; whether any.
+bool ReportLeftovers(const HallLayout& layout, VerdictReport& report)
+{
+    const Leftovers left = FindLeftovers(layout.Root, HallFiles(layout));
+    // A run that holds the lock is not done yet, and no one should settle what it is writing.
+    std::wstring holder;
+    const std::wstring recovery =
+        LockIsHeld(layout.Root, holder)
+            ? L"a create is running (" + holder + L" holds the hall's lock): verify again when it has ended"
+            : RecoveryText(layout.Root);
+    if (left.Journal)
+        report.Leftover(VerifyStatus::Unfinished, layout.Root + SealJournalName,
+                        !left.JournalReadable ? L"the journal of an interrupted create cannot be read"
+                        : left.Phase == JournalPhase::Committed
+                            ? L"a create ended after its commit point, before it was done: " + recovery
+                            : L"a create ended before its commit point, and the manifests may be some old, "
+                              L"some new: " +
+                                  recovery);
+    for (const std::wstring& file : left.Files)
+        report.Leftover(VerifyStatus::Leftover, file, L"left by an interrupted create: " + recovery);
+    return left.Journal || !left.Files.empty();
+}
+
 int VerifyHall(const SealArguments& arguments)
 {
     const HallLayout layout = ReadHallLayout(*arguments.Hall);
@@ -723,6 +759,8 @@ int VerifyHall(const SealArguments& arguments)
     if (std::wstring problem; !LoadForVerify(hallManifest, arguments.Key, HallManifestTag, hall, problem))
     {
         VerdictReport report(arguments.Format, /* prefixTag */ true);
+        // What an interrupted create left is named first: it may be why the manifest is missing.
+        IgnoreResult(ReportLeftovers(layout, report));
         // With a hall above, the host does not prompt: it runs under another hall's records.
         if (enclosing.empty())
             ReportFailedManifest(HallManifestTag, hallManifest, hall, problem, report);
@@ -753,6 +791,7 @@ int VerifyHall(const SealArguments& arguments)
         report.SwitchedOff(HallManifestTag, layout.SwitchedOffBy,
                            L"the host's trust check is switched off here (Disable=1 or DisableSignCheck=1): "
                            L"the host checks none of these files");
+    IgnoreResult(ReportLeftovers(layout, report));
     NamePatterns(layout.Root + SealPolicyName, policy, patterns, arguments.Format, report);
     std::set<std::wstring> listed;
     {
