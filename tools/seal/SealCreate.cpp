@@ -238,11 +238,12 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
 [[nodiscard]] int PlanGivenPaths(const SealArguments& arguments, ManifestPlan& plan)
 {
     std::map<std::wstring, std::wstring> keys; // each key with the argument that gave it first
+    RecordPathResolver resolver(plan.Root);
     for (const std::wstring& argument : arguments.Paths)
     {
         std::wstring path;
         std::wstring problem;
-        if (!ResolveRecordPath(plan.Root, argument, path, problem))
+        if (!resolver.Resolve(argument, path, problem))
         {
             PrintError(JoinText({L"\"", argument, L"\" ", problem}));
             return SealExitUnusable;

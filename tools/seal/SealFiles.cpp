@@ -150,37 +150,38 @@ std::wstring NameOnDisk(const std::wstring& path)
 }
 } // namespace
 
-bool ResolveRecordPath(const std::wstring& root, const std::wstring& argument, std::wstring& path,
-                       std::wstring& problem)
+namespace
 {
-    path.clear();
-    std::wstring given = argument;
+// The refusal of an argument that is not relative or holds a character no file name holds; empty for
+// one that may name a file below the root. given gets the argument with "/" turned into "\\".
+std::wstring ArgumentProblem(const std::wstring& argument, std::wstring& given)
+{
+    given = argument;
     for (wchar_t& unit : given)
     {
         if (unit == L'/')
             unit = L'\\';
     }
     if (given.empty() || !IsRelativePath(given.c_str()))
-    {
-        problem = L"is not a path of a file below the --dir folder";
-        return false;
-    }
+        return L"is not a path of a file below the --dir folder";
     if (HoldsForbiddenCharacter(given))
-    {
-        problem = L"holds a character that no file name holds (a control character or one of * ? \" < > |)";
-        return false;
-    }
-    // Windows resolves "." and "..", doubled separators and a last part's trailing blanks and dots
-    // before it opens a file; the record must hold the path it opens.
-    const std::wstring base = FullLongPath(root);
-    const std::wstring full = FullLongPath(base + L"\\" + given);
-    if (!IsBelow(full, base) || full.size() <= base.size() + 1)
-    {
-        problem = L"is not a path of a file below the --dir folder (it resolves to " + full + L")";
-        return false;
-    }
+        return L"holds a character that no file name holds (a control character or one of * ? \" < > |)";
+    return std::wstring();
+}
+
+// Where the parts below base begin in a full path below it.
+size_t PartsStart(const std::wstring& base) noexcept
+{
+    return base.size() + (base.back() == L'\\' ? 0 : 1);
+}
+
+// The record path of full, a full path below base, part by part as the file system holds each name;
+// from the first part that does not exist on, the parts as full spells them.
+std::wstring NamesOnDisk(const std::wstring& base, const std::wstring& full)
+{
+    std::wstring path;
     std::wstring resolved = base;
-    size_t start = base.size() + (base.back() == L'\\' ? 0 : 1);
+    size_t start = PartsStart(base);
     for (;;)
     {
         const size_t end = full.find(L'\\', start);
@@ -190,16 +191,96 @@ bool ResolveRecordPath(const std::wstring& root, const std::wstring& argument, s
         if (onDisk.empty())
         {
             // Missing: kept as resolved so far, for the analysis to name the missing file.
-            path += full.substr(start);
-            return true;
+            return path + full.substr(start);
         }
         path += onDisk;
         resolved += L"\\" + onDisk;
         if (end == std::wstring::npos)
-            return true;
+            return path;
         path += L'\\';
         start = end + 1;
     }
+}
+} // namespace
+
+bool ResolveRecordPath(const std::wstring& root, const std::wstring& argument, std::wstring& path,
+                       std::wstring& problem)
+{
+    path.clear();
+    std::wstring given;
+    problem = ArgumentProblem(argument, given);
+    if (!problem.empty())
+        return false;
+    // Windows resolves "." and "..", doubled separators and a last part's trailing blanks and dots
+    // before it opens a file; the record must hold the path it opens.
+    const std::wstring base = FullLongPath(root);
+    const std::wstring full = FullLongPath(base + L"\\" + given);
+    if (!IsBelow(full, base) || full.size() <= base.size() + 1)
+    {
+        problem = L"is not a path of a file below the --dir folder (it resolves to " + full + L")";
+        return false;
+    }
+    path = NamesOnDisk(base, full);
+    return true;
+}
+
+RecordPathResolver::RecordPathResolver(const std::wstring& root) : Root(root), Base(FullLongPath(root)) {}
+
+bool RecordPathResolver::Resolve(const std::wstring& argument, std::wstring& path, std::wstring& problem)
+{
+    path.clear();
+    std::wstring given;
+    problem = ArgumentProblem(argument, given);
+    if (!problem.empty())
+        return false;
+    // As ResolveRecordPath, but the long form is not asked for: a full path that is below the root as
+    // text is below it in its long form as well (the root's is its long form already), and the names
+    // on disk come part by part all the same. Anything else (an 8.3 name that leads back into the root,
+    // a path out of it) takes the whole way.
+    std::wstring full = FullPathName(Base + L"\\" + given);
+    if (full.size() > 2 && full.back() == L'\\')
+        full.pop_back();
+    if (!IsBelow(full, Base) || full.size() <= Base.size() + 1)
+        return ResolveRecordPath(Root, argument, path, problem);
+    const size_t start = PartsStart(Base);
+    const size_t separator = full.rfind(L'\\');
+    if (separator < start)
+    {
+        path = NamesOnDisk(Base, full);
+        return true;
+    }
+    const Folder& folder = FolderOf(full.substr(start, separator - start));
+    const std::wstring name = full.substr(separator + 1);
+    const std::wstring onDisk =
+        folder.Missing ? std::wstring() : NameOnDisk(JoinText({Base, L"\\", folder.Path, L"\\", name}));
+    path = JoinText({folder.Path, L"\\", onDisk.empty() ? name : onDisk});
+    return true;
+}
+
+const RecordPathResolver::Folder& RecordPathResolver::FolderOf(const std::wstring& relative)
+{
+    const auto known = Folders.find(relative);
+    if (known != Folders.end())
+        return known->second;
+    Folder folder;
+    const size_t separator = relative.rfind(L'\\');
+    if (separator == std::wstring::npos)
+    {
+        folder.Path = NameOnDisk(JoinText({Base, L"\\", relative}));
+        folder.Missing = folder.Path.empty();
+        if (folder.Missing)
+            folder.Path = relative;
+    }
+    else
+    {
+        const Folder parent = FolderOf(relative.substr(0, separator)); // a copy: the map grows below
+        const std::wstring name = relative.substr(separator + 1);
+        const std::wstring onDisk =
+            parent.Missing ? std::wstring() : NameOnDisk(JoinText({Base, L"\\", parent.Path, L"\\", name}));
+        folder.Missing = onDisk.empty();
+        folder.Path = JoinText({parent.Path, L"\\", folder.Missing ? name : onDisk});
+    }
+    return Folders.emplace(relative, std::move(folder)).first->second;
 }
 
 std::wstring FileProblem(const std::wstring& path)

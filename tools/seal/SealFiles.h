@@ -5,6 +5,7 @@
 #include "manifest/ManifestReader.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,32 @@ namespace RevuvIrez
 // to root itself or outside it.
 [[nodiscard]] bool ResolveRecordPath(const std::wstring& root, const std::wstring& argument,
                                      std::wstring& path, std::wstring& problem);
+
+// ResolveRecordPath for many arguments below one root, with each folder's names on disk asked for once
+// rather than once a path: the record paths are those ResolveRecordPath gives.
+class RecordPathResolver
+{
+public:
+    explicit RecordPathResolver(const std::wstring& root);
+
+    // ResolveRecordPath(root, argument, path, problem).
+    [[nodiscard]] bool Resolve(const std::wstring& argument, std::wstring& path, std::wstring& problem);
+
+private:
+    // A folder below the root as a record path begins with it.
+    struct Folder
+    {
+        std::wstring Path;    // the names on disk, and from the first missing part on the parts as given
+        bool Missing = false; // whether a part of it does not exist
+    };
+
+    // The folder of a full path's parts below the root, as the full path spells them.
+    const Folder& FolderOf(const std::wstring& relative);
+
+    std::wstring Root;
+    std::wstring Base; // FullLongPath(Root)
+    std::map<std::wstring, Folder> Folders;
+};
 
 // Why the file at path cannot be read the way the host's analyzer reads it: "no such file", held open
 // by another process, access denied; or, when it can be opened, that it is no PE file the analyzer reads.
