@@ -2,11 +2,13 @@
 
 #include "ConsoleText.h"
 #include "HallLayout.h" // SamePath
-#include "SealFiles.h"  // FileProblem
+#include "ScanMeasure.h"
+#include "SealFiles.h" // FileProblem
 
 #include "manifest/PEImage.h" // ReadNtHeadersOffset, HasNtSignature
-#include "util/UniqueHandle.h"
+#include "trust/TrustLookupKey.h"
 #include "util/TextJoin.h"
+#include "util/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -17,15 +19,6 @@ namespace RevuvIrez
 
 namespace
 {
-[[nodiscard]] bool ReadAt(HANDLE file, LONGLONG offset, void* buffer, DWORD size, DWORD& read)
-{
-    LARGE_INTEGER position = {};
-    position.QuadPart = offset;
-    read = 0;
-    return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) &&
-           ReadFile(file, buffer, size, &read, nullptr);
-}
-
 [[nodiscard]] bool IsSkipped(const std::wstring& dir, const ScanLimits& limits)
 {
     return std::any_of(limits.SkippedDirs.begin(), limits.SkippedDirs.end(),
@@ -66,8 +59,30 @@ bool LooksLikePEFile(const std::wstring& path, bool& isPE, std::wstring& problem
     return true;
 }
 
+namespace
+{
+// Whether the file at path, relative to the scan's root, is a PE file, with what findings ask for.
+// false, with the reason in problem, as for LooksLikePEFile.
+[[nodiscard]] bool FindPE(const std::wstring& path, const std::wstring& relative,
+                          const ScanFindings& findings, bool& isPE, std::wstring& problem)
+{
+    if (findings.KnownPE != nullptr && findings.KnownPE->count(NormalizeTrustLookupKey(path)) != 0)
+    {
+        isPE = true;
+        return true;
+    }
+    ScannedFile scanned;
+    if (!ScanAndMeasure(path, findings.Measured != nullptr, scanned))
+        return LooksLikePEFile(path, isPE, problem);
+    isPE = scanned.IsPE;
+    if (scanned.Measured)
+        findings.Measured->emplace(relative, scanned.Measurement);
+    return true;
+}
+} // namespace
+
 bool FindPEFiles(const std::wstring& root, const ScanLimits& limits, std::vector<std::wstring>& recordPaths,
-                 std::wstring& problem)
+                 std::wstring& problem, const ScanFindings& findings)
 {
     std::vector<std::wstring> found;
     std::vector<std::wstring> pending = {std::wstring()}; // relative folders still to list; "" is root
@@ -102,7 +117,7 @@ bool FindPEFiles(const std::wstring& root, const ScanLimits& limits, std::vector
                 continue;
             }
             bool isPE = false;
-            if (!LooksLikePEFile(path, isPE, problem))
+            if (!FindPE(path, relative, findings, isPE, problem))
             {
                 problem = JoinText({path, L": ", problem});
                 return false;

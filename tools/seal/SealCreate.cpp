@@ -32,6 +32,7 @@ struct ManifestPlan
     std::wstring Out;
     std::vector<std::wstring> RecordPaths;
     bool Explicit = false; // paths given by hand: one that no record can protect is an error
+    std::map<std::wstring, FileMeasurement> Scanned; // record paths the scan measured as it found them
 };
 
 // What measuring one planned file gave.
@@ -48,7 +49,9 @@ enum class Measured
 {
     const std::wstring file = JoinText({plan.Root, L"\\", path});
     FileMeasurement measured;
-    if (!MeasureFileTrust(file.c_str(), measured))
+    if (const auto scanned = plan.Scanned.find(path); scanned != plan.Scanned.end())
+        measured = scanned->second;
+    else if (!MeasureFileTrust(file.c_str(), measured))
     {
         PrintError(JoinText({L"cannot analyse ", file, L": ", FileProblem(file), L"; nothing was written"}));
         return Measured::Failed;
@@ -273,7 +276,9 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
 [[nodiscard]] bool PlanScan(ManifestPlan& plan, const ScanLimits& limits)
 {
     std::wstring problem;
-    if (!FindPEFiles(plan.Root, limits, plan.RecordPaths, problem))
+    ScanFindings findings;
+    findings.Measured = &plan.Scanned;
+    if (!FindPEFiles(plan.Root, limits, plan.RecordPaths, problem, findings))
     {
         PrintError(L"cannot scan " + problem +
                    L"; nothing was written (--exclude leaves a file or folder out)");

@@ -244,17 +244,28 @@ bool RecordPathResolver::Resolve(const std::wstring& argument, std::wstring& pat
         return ResolveRecordPath(Root, argument, path, problem);
     const size_t start = PartsStart(Base);
     const size_t separator = full.rfind(L'\\');
-    if (separator < start)
-    {
-        path = NamesOnDisk(Base, full);
-        return true;
-    }
-    const Folder& folder = FolderOf(full.substr(start, separator - start));
-    const std::wstring name = full.substr(separator + 1);
-    const std::wstring onDisk =
-        folder.Missing ? std::wstring() : NameOnDisk(JoinText({Base, L"\\", folder.Path, L"\\", name}));
-    path = JoinText({folder.Path, L"\\", onDisk.empty() ? name : onDisk});
+    const Folder folder = separator < start ? Folder() : FolderOf(full.substr(start, separator - start));
+    path = PartOf(folder, full.substr(separator + 1)).Path;
     return true;
+}
+
+RecordPathResolver::Folder RecordPathResolver::PartOf(const Folder& folder, const std::wstring& name)
+{
+    Folder part;
+    part.Missing = folder.Missing;
+    if (!part.Missing)
+    {
+        const std::wstring dir = folder.Path.empty() ? Base : JoinText({Base, L"\\", folder.Path});
+        part.Path = ListingOf(dir).Find(name);
+        if (part.Path.empty())
+            part.Path = NameOnDisk(JoinText({dir, L"\\", name}));
+        part.Missing = part.Path.empty();
+    }
+    if (part.Missing)
+        part.Path = name;
+    if (!folder.Path.empty())
+        part.Path = JoinText({folder.Path, L"\\", part.Path});
+    return part;
 }
 
 const RecordPathResolver::Folder& RecordPathResolver::FolderOf(const std::wstring& relative)
@@ -262,25 +273,59 @@ const RecordPathResolver::Folder& RecordPathResolver::FolderOf(const std::wstrin
     const auto known = Folders.find(relative);
     if (known != Folders.end())
         return known->second;
-    Folder folder;
     const size_t separator = relative.rfind(L'\\');
-    if (separator == std::wstring::npos)
-    {
-        folder.Path = NameOnDisk(JoinText({Base, L"\\", relative}));
-        folder.Missing = folder.Path.empty();
-        if (folder.Missing)
-            folder.Path = relative;
-    }
-    else
-    {
-        const Folder parent = FolderOf(relative.substr(0, separator)); // a copy: the map grows below
-        const std::wstring name = relative.substr(separator + 1);
-        const std::wstring onDisk =
-            parent.Missing ? std::wstring() : NameOnDisk(JoinText({Base, L"\\", parent.Path, L"\\", name}));
-        folder.Missing = onDisk.empty();
-        folder.Path = JoinText({parent.Path, L"\\", folder.Missing ? name : onDisk});
-    }
+    const Folder parent =
+        separator == std::wstring::npos ? Folder() : FolderOf(relative.substr(0, separator));
+    Folder folder =
+        PartOf(parent, separator == std::wstring::npos ? relative : relative.substr(separator + 1));
     return Folders.emplace(relative, std::move(folder)).first->second;
+}
+
+const FolderListing& RecordPathResolver::ListingOf(const std::wstring& dir)
+{
+    auto listed = Listings.find(dir);
+    if (listed == Listings.end())
+        listed = Listings.emplace(dir, FolderListing(dir)).first;
+    return listed->second;
+}
+
+bool FolderListing::NoCaseLess::operator()(const std::wstring& left, const std::wstring& right) const noexcept
+{
+    return CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
+                                static_cast<int>(right.size()), /* bIgnoreCase */ TRUE) == CSTR_LESS_THAN;
+}
+
+FolderListing::FolderListing(const std::wstring& dir)
+{
+    WIN32_FIND_DATAW entry = {};
+    UniqueFindHandle find(FindFirstFileExW((dir + L"\\*").c_str(), FindExInfoStandard, &entry,
+                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find)
+        return;
+    do
+    {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        Add(name, name);
+        if (entry.cAlternateFileName[0] != L'\0')
+            Add(entry.cAlternateFileName, name);
+    } while (FindNextFileW(find.get(), &entry));
+    if (GetLastError() != ERROR_NO_MORE_FILES)
+        Names.clear(); // a part of the folder unseen: each name is asked for on its own
+}
+
+void FolderListing::Add(const std::wstring& key, const std::wstring& name)
+{
+    const auto added = Names.emplace(key, Entry{name, false});
+    if (!added.second && added.first->second.Name != name)
+        added.first->second.Ambiguous = true;
+}
+
+std::wstring FolderListing::Find(const std::wstring& name) const
+{
+    const auto found = Names.find(name);
+    return found == Names.end() || found->second.Ambiguous ? std::wstring() : found->second.Name;
 }
 
 std::wstring FileProblem(const std::wstring& path)

@@ -352,12 +352,14 @@ VerifyStatus CheckRecord(const std::wstring& root, const ManifestRecord& record,
     detail = UnreachableReason(record.Path, file, keys);
     if (!detail.empty())
         return VerifyStatus::Unreachable;
-    if (IsMissing(file))
-        return VerifyStatus::Missing;
     FileTrustRecord expected;
     expected.ExpectedEntryPoint = record.EntryPoint;
     std::copy(record.Digest, record.Digest + 16, expected.ExpectedDigest);
-    switch (MatchFileTrust(file.c_str(), expected))
+    // A missing file cannot be analysed: only a file that cannot be is asked whether it is there.
+    const TrustMatch match = MatchFileTrust(file.c_str(), expected);
+    if (match == TrustMatch::AnalyzeFailed && IsMissing(file))
+        return VerifyStatus::Missing;
+    switch (match)
     {
     case TrustMatch::Matched:
         if (!IsEmptyCodeDigest(record.Digest))
@@ -373,10 +375,11 @@ VerifyStatus CheckRecord(const std::wstring& root, const ManifestRecord& record,
     return VerifyStatus::AnalyzeFailed;
 }
 
-// Checks every record below root and adds each one's key to listed.
+// Checks every record below root and adds each one's key to listed, and to analysed as well when its
+// file was read and analysed as a PE file.
 void CheckRecords(const std::wstring& tag, const std::wstring& root,
                   const std::vector<ManifestRecord>& records, VerdictReport& report,
-                  ConsoleProgress& progress, std::set<std::wstring>& listed)
+                  ConsoleProgress& progress, std::set<std::wstring>& listed, std::set<std::wstring>& analysed)
 {
     LookupKeys keys;
     for (const ManifestRecord& record : records)
@@ -385,6 +388,9 @@ void CheckRecords(const std::wstring& tag, const std::wstring& root,
         const VerifyStatus status = CheckRecord(root, record, keys, detail);
         report.File(tag, status, record.Path, root + L"\\" + record.Path, detail);
         listed.insert(MakeTrustKey(root, record.Path));
+        if (status == VerifyStatus::Ok || status == VerifyStatus::Unprotected ||
+            status == VerifyStatus::Mismatch)
+            analysed.insert(MakeTrustKey(root, record.Path));
         progress.Step();
     }
 }
@@ -479,7 +485,8 @@ int VerifyOneManifest(const SealArguments& arguments)
     std::set<std::wstring> listed;
     {
         ConsoleProgress progress(L"checking", manifest.List.Records.size());
-        CheckRecords(tag, root, manifest.List.Records, report, progress, listed);
+        std::set<std::wstring> analysed;
+        CheckRecords(tag, root, manifest.List.Records, report, progress, listed, analysed);
     }
     if (manifest.Result != BodyRead::ReadToEnd)
         PrintError(EarlyEndText(path, manifest.Head));
@@ -503,11 +510,15 @@ int VerifyOneManifest(const SealArguments& arguments)
 // or UNPROTECTABLE when no record could protect it and it is none of hostLibraries.
 [[nodiscard]] bool ReportUnlisted(const std::wstring& tag, const std::wstring& root, const ScanLimits& limits,
                                   const std::set<std::wstring>& listed,
+                                  const std::set<std::wstring>& analysed,
                                   const std::vector<HostLibrary>& hostLibraries, VerdictReport& report)
 {
     std::vector<std::wstring> found;
     std::wstring problem;
-    if (!FindPEFiles(root, limits, found, problem))
+    // The files the records' check analysed are PE files, and listed: they are not read again.
+    ScanFindings findings;
+    findings.KnownPE = &analysed;
+    if (!FindPEFiles(root, limits, found, problem, findings))
     {
         PrintError(L"cannot scan " + problem + L" (--exclude leaves a file or folder out)");
         return false;
@@ -553,7 +564,8 @@ std::vector<GameManifest> LoadGameManifests(const HallLayout& layout, const uint
 
 // Checks the records of one game's manifest, or reports why the host checks none of them.
 void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameManifest& manifest,
-               VerdictReport& report, ConsoleProgress& progress, std::set<std::wstring>& listed)
+               VerdictReport& report, ConsoleProgress& progress, std::set<std::wstring>& listed,
+               std::set<std::wstring>& analysed)
 {
     const std::wstring file = game.Dir + GameManifestName;
     const LoadedManifest& loaded = manifest.Loaded;
@@ -572,7 +584,7 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
                             L"\"; the host shows the damaged-files prompt");
     else
     {
-        CheckRecords(game.Name, game.Dir, loaded.List.Records, report, progress, listed);
+        CheckRecords(game.Name, game.Dir, loaded.List.Records, report, progress, listed, analysed);
         if (loaded.Result != BodyRead::ReadToEnd)
             report.Manifest(game.Name, VerifyStatus::ManifestFailed, file,
                             EarlyEndText(file, loaded.Head) + L"; the host shows the damaged-files prompt");
@@ -585,7 +597,8 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
 // and no pattern let the scan name. false when a folder cannot be scanned (said on stderr); the games
 // after it are then not scanned.
 [[nodiscard]] bool ReportUnlistedInHall(const HallLayout& layout, const std::vector<PolicyPattern>& patterns,
-                                        const std::set<std::wstring>& listed, VerdictReport& report)
+                                        const std::set<std::wstring>& listed,
+                                        const std::set<std::wstring>& analysed, VerdictReport& report)
 {
     std::vector<ExcludePattern> excludes;
     excludes.reserve(patterns.size());
@@ -602,8 +615,8 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
             found.push_back(&game);
         }
     }
-    bool scanned =
-        ReportUnlisted(HallManifestTag, layout.Root, hallLimits, listed, layout.HostLibraries, report);
+    bool scanned = ReportUnlisted(HallManifestTag, layout.Root, hallLimits, listed, analysed,
+                                  layout.HostLibraries, report);
     for (const CheckedGame* game : found)
     {
         ScanLimits gameLimits;
@@ -613,8 +626,8 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
             if (!SamePath(other->FullDir, game->FullDir) && IsBelow(other->FullDir, game->FullDir))
                 gameLimits.SkippedDirs.push_back(other->FullDir);
         }
-        scanned = scanned &&
-                  ReportUnlisted(game->Name, game->FullDir, gameLimits, listed, layout.HostLibraries, report);
+        scanned = scanned && ReportUnlisted(game->Name, game->FullDir, gameLimits, listed, analysed,
+                                            layout.HostLibraries, report);
     }
     if (scanned)
         WarnOfUnusedPatterns(excludes);
@@ -709,10 +722,11 @@ int VerifyHall(const SealArguments& arguments)
                            L"the host checks none of these files");
     NamePatterns(layout.Root + SealPolicyName, policy, patterns, arguments.Format, report);
     std::set<std::wstring> listed;
+    std::set<std::wstring> analysed;
     bool endedEarly = false;
     {
         ConsoleProgress progress(L"checking", total);
-        CheckRecords(HallManifestTag, layout.Root, hall.List.Records, report, progress, listed);
+        CheckRecords(HallManifestTag, layout.Root, hall.List.Records, report, progress, listed, analysed);
         if (hall.Result != BodyRead::ReadToEnd)
         {
             PrintError(EarlyEndText(hallManifest, hall.Head));
@@ -722,10 +736,10 @@ int VerifyHall(const SealArguments& arguments)
             ReportEnclosingHall(layout.Root, enclosing, report);
         ReportIfEmpty(HallManifestTag, hallManifest, hall, report);
         for (size_t i = 0; i < layout.Games.size(); ++i)
-            CheckGame(layout, layout.Games[i], games[i], report, progress, listed);
+            CheckGame(layout, layout.Games[i], games[i], report, progress, listed, analysed);
     }
 
-    const bool scanned = ReportUnlistedInHall(layout, patterns, listed, report);
+    const bool scanned = ReportUnlistedInHall(layout, patterns, listed, analysed, report);
     const int exitCode = report.Finish(arguments.Strict, endedEarly);
     return scanned ? exitCode : SealExitFailed;
 }
