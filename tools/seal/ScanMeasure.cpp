@@ -108,7 +108,8 @@ bool ReadAt(HANDLE file, int64_t offset, void* buffer, DWORD size, DWORD& read) 
     LARGE_INTEGER position = {};
     position.QuadPart = offset;
     read = 0;
-    return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && ReadFile(file, buffer, size, &read, nullptr);
+    return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) &&
+           ReadFile(file, buffer, size, &read, nullptr);
 }
 
 bool ScanAndMeasure(const std::wstring& path, bool measure, ScannedFile& scanned) noexcept
@@ -129,8 +130,8 @@ bool ScanAndMeasure(const std::wstring& path, bool measure, ScannedFile& scanned
         if (!scanned.IsPE || !measure)
             return true;
         // The analysis of a head as long as PEHeadLength asks for equals that of the whole file.
-        for (uint64_t wanted = std::min(PEHeadLength(head.data(), head.size()), fileSize); wanted > head.size();
-             wanted = std::min(PEHeadLength(head.data(), head.size()), fileSize))
+        for (uint64_t wanted = std::min(PEHeadLength(head.data(), head.size()), fileSize);
+             wanted > head.size(); wanted = std::min(PEHeadLength(head.data(), head.size()), fileSize))
         {
             const size_t held = head.size();
             head.resize(static_cast<size_t>(wanted));
@@ -140,7 +141,8 @@ bool ScanAndMeasure(const std::wstring& path, bool measure, ScannedFile& scanned
         const PEImageLayout layout = AnalyzePEHeaders(head.data(), head.size(), fileSize);
         if (!layout.Valid)
             return true;
-        CodeSectionSource code(file.get(), head, layout.CodeOffset, layout.HasCodeSection ? layout.CodeLength : 0);
+        CodeSectionSource code(file.get(), head, layout.CodeOffset,
+                               layout.HasCodeSection ? layout.CodeLength : 0);
         if (ComputeMd5(scanned.Measurement.Digest, code) != Md5Result::Computed)
             return true;
         scanned.Measurement.EntryPoint = layout.EntryPoint;

@@ -19,15 +19,15 @@ namespace RevuvIrez
 // What one open of a file told.
 struct ScannedFile
 {
-    bool IsPE = false;            // "MZ", and "PE\0\0" at the offset the DOS header gives
-    bool Measured = false;        // Measurement holds what MeasureFileTrust gives for the file
-    FileMeasurement Measurement;  // the entry point and the code section's digest, when Measured
+    bool IsPE = false;           // "MZ", and "PE\0\0" at the offset the DOS header gives
+    bool Measured = false;       // Measurement holds what MeasureFileTrust gives for the file
+    FileMeasurement Measurement; // the entry point and the code section's digest, when Measured
 };
 
 // Opens path as the host's analyzer opens it (reading, other readers let in, nobody else), tells
 // whether it is a PE file and, for one and with measure, measures it as MeasureFileTrust does, from one
-// read of its beginning and the rest of its code section read on. false when any of it cannot be done: the file
-// cannot be opened so (someone writes it, or it is missing or denied), cannot be read, or the analysis
+// read of its beginning and the rest of its code section read on. false when any of it cannot be done: the
+// file cannot be opened so (someone writes it, or it is missing or denied), cannot be read, or the analysis
 // or the digest fails; the caller then takes the slower way that says why.
 [[nodiscard]] bool ScanAndMeasure(const std::wstring& path, bool measure, ScannedFile& scanned) noexcept;
 
