@@ -69,8 +69,8 @@ TEST(ScanMeasure, FindsAndMeasuresAsLooksLikePEFileAndMeasureFileTrustDo)
         // "PE\0\0" across the end of the first read, and wholly past it.
         {"NT signature across the first read's end", BuildImage({{".text"}}, 0x1234, 0x10B, FirstRead - 2)},
         {"NT headers past the first read", BuildImage({{".text"}}, 0x1234, 0x10B, FirstRead + 0x100)},
-        {"section table across the first read's end", BuildImage(SectionsPast(FirstRead - 0x400), 0x1234, 0x10B,
-                                                                  FirstRead - 0x400)},
+        {"section table across the first read's end",
+         BuildImage(SectionsPast(FirstRead - 0x400), 0x1234, 0x10B, FirstRead - 0x400)},
         {"NT headers past the end of the file", dosOnly},
         {"MZ and no more", Text("MZ")},
         {"a text file", Text("not a library at all, and longer than a DOS header is: 0123456789abcdef")},
@@ -81,7 +81,8 @@ TEST(ScanMeasure, FindsAndMeasuresAsLooksLikePEFileAndMeasureFileTrustDo)
     for (const wchar_t* library : {L"PESample.dll", L"ResourceOnly.dll", L"Wide64.dll"})
     {
         const std::wstring path = ExeDir() + L"\\" + library;
-        if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES || library == std::wstring(L"PESample.dll"))
+        if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
+            library == std::wstring(L"PESample.dll"))
             rows.push_back({Narrow(library), ReadBytes(path)});
     }
     for (const Row& row : rows)
@@ -125,8 +126,8 @@ TEST(ScanMeasure, AFileHeldOpenIsFoundTheOldWayOrStopsTheScan)
         bool Found;
     } rows[] = {
         {"held for reading, readers let in", GENERIC_READ, FILE_SHARE_READ, true},
-        {"held for writing, everyone let in", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-         true},
+        {"held for writing, everyone let in", GENERIC_WRITE,
+         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
         {"held for reading, no one let in", GENERIC_READ, 0, false},
     };
     for (const Row& row : rows)
@@ -148,7 +149,8 @@ TEST(ScanMeasure, AFileHeldOpenIsFoundTheOldWayOrStopsTheScan)
         std::map<std::wstring, FileMeasurement> measured;
         ScanFindings findings;
         findings.Measured = &measured;
-        EXPECT_EQ(row.Found, FindPEFiles(root.Path(), ScanLimits(), found, problem, findings)) << Narrow(problem);
+        EXPECT_EQ(row.Found, FindPEFiles(root.Path(), ScanLimits(), found, problem, findings))
+            << Narrow(problem);
         if (!row.Found)
         {
             EXPECT_NE(std::wstring::npos, problem.find(L"held open by another process")) << Narrow(problem);

@@ -39,7 +39,7 @@ inline constexpr uint32_t OptionalStart = NtOffset + 0x18;
 inline constexpr uint32_t TableStart = OptionalStart + 0xE0;
 
 inline Bytes BuildImage(const std::vector<SyntheticSection>& sections, uint32_t entryPoint = 0x1234,
-                 uint16_t magic = 0x10B, uint32_t ntOffset = NtOffset)
+                        uint16_t magic = 0x10B, uint32_t ntOffset = NtOffset)
 {
     const uint32_t optionalStart = ntOffset + 0x18;
     const uint32_t tableStart = optionalStart + 0xE0;

@@ -3,6 +3,7 @@
 #include "ConsoleText.h"
 #include "HallLayout.h"
 #include "HallScan.h"
+#include "ParallelWork.h"
 #include "SealChecks.h"
 #include "SealFiles.h"
 #include "SealPolicy.h"
@@ -13,6 +14,7 @@
 #include "manifest/ManifestEncrypt.h"
 #include "manifest/ManifestReader.h"
 #include "manifest/ManifestWriter.h"
+#include "util/NoThrow.h"
 #include "util/TextJoin.h"
 
 #include <algorithm>
@@ -32,7 +34,8 @@ struct ManifestPlan
     std::wstring Out;
     std::vector<std::wstring> RecordPaths;
     bool Explicit = false; // paths given by hand: one that no record can protect is an error
-    std::map<std::wstring, FileMeasurement> Scanned; // record paths the scan measured as it found them
+    std::map<std::wstring, FileMeasurement> Measured; // record paths measured ahead (by the scan that
+                                                      // found them, or all at once before the records)
 };
 
 // What measuring one planned file gave.
@@ -49,8 +52,8 @@ enum class Measured
 {
     const std::wstring file = JoinText({plan.Root, L"\\", path});
     FileMeasurement measured;
-    if (const auto scanned = plan.Scanned.find(path); scanned != plan.Scanned.end())
-        measured = scanned->second;
+    if (const auto ahead = plan.Measured.find(path); ahead != plan.Measured.end())
+        measured = ahead->second;
     else if (!MeasureFileTrust(file.c_str(), measured))
     {
         PrintError(JoinText({L"cannot analyse ", file, L": ", FileProblem(file), L"; nothing was written"}));
@@ -81,11 +84,42 @@ enum class Measured
     return Measured::Record;
 }
 
+// Measures, all at once, the files of plan that no scan measured, into its measurements; one that
+// cannot be measured is left out, to be measured again with its record, which then says why.
+void MeasureAhead(ManifestPlan& plan)
+{
+    std::vector<const std::wstring*> paths;
+    for (const std::wstring& path : plan.RecordPaths)
+    {
+        if (plan.Measured.count(path) == 0)
+            paths.push_back(&path);
+    }
+    std::vector<FileMeasurement> measurements(paths.size());
+    std::vector<uint8_t> measured(paths.size(), 0);
+    ForEachInParallel(paths.size(), [&](size_t i) noexcept {
+        measured[i] =
+            NoThrow(
+                false,
+                [&] {
+                    return MeasureFileTrust(JoinText({plan.Root, L"\\", *paths[i]}).c_str(), measurements[i]);
+                })
+                ? 1
+                : 0;
+    });
+    for (size_t i = 0; i < paths.size(); ++i)
+    {
+        if (measured[i] != 0)
+            plan.Measured.emplace(*paths[i], measurements[i]);
+    }
+}
+
 // Measures every planned file. false when one cannot be analysed, or when a file given by hand has no
 // code section; a scanned one without is named and left out.
-[[nodiscard]] bool MeasurePlans(const std::vector<ManifestPlan>& plans,
+[[nodiscard]] bool MeasurePlans(std::vector<ManifestPlan>& plans,
                                 std::vector<std::vector<ManifestRecord>>& records)
 {
+    for (ManifestPlan& plan : plans)
+        MeasureAhead(plan);
     size_t total = 0;
     for (const ManifestPlan& plan : plans)
         total += plan.RecordPaths.size();
@@ -190,7 +224,7 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
 
 // Measures, seals and writes every plan, or none of them; the files of alongside (the hall's policy) are
 // written with them, all or none. With hostLibraries, none unless each is covered (CoversHostLibraries).
-[[nodiscard]] int SealPlans(const SealArguments& arguments, const std::vector<ManifestPlan>& plans,
+[[nodiscard]] int SealPlans(const SealArguments& arguments, std::vector<ManifestPlan> plans,
                             std::vector<PendingManifest> alongside = {},
                             const std::vector<HostLibrary>* hostLibraries = nullptr)
 {
@@ -277,7 +311,7 @@ std::wstring UncoveredReason(const HostLibrary& library, const std::vector<Manif
 {
     std::wstring problem;
     ScanFindings findings;
-    findings.Measured = &plan.Scanned;
+    findings.Measured = &plan.Measured;
     if (!FindPEFiles(plan.Root, limits, plan.RecordPaths, problem, findings))
     {
         PrintError(L"cannot scan " + problem +
@@ -447,7 +481,7 @@ void WarnOfUncheckedGameDirs(const HallLayout& layout)
             return SealExitFailed;
     }
     WarnOfUnusedPatterns(hallLimits.Excludes);
-    return SealPlans(arguments, plans, std::move(policyFile), &layout.HostLibraries);
+    return SealPlans(arguments, std::move(plans), std::move(policyFile), &layout.HostLibraries);
 }
 } // namespace
 
@@ -489,7 +523,9 @@ int RunCreate(const SealArguments& arguments)
     }
     const std::vector<HostLibrary> hostLibraries =
         hallManifest ? HallManifestLibraries(layout) : std::vector<HostLibrary>();
-    return SealPlans(arguments, {plan}, {}, hallManifest ? &hostLibraries : nullptr);
+    std::vector<ManifestPlan> plans;
+    plans.push_back(std::move(plan));
+    return SealPlans(arguments, std::move(plans), {}, hallManifest ? &hostLibraries : nullptr);
 }
 
 } // namespace RevuvIrez
