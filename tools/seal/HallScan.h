@@ -40,8 +40,9 @@ struct ScanFindings
 // gives the same order. Links to folders (reparse points) are not followed; each is named on the
 // standard error. false, with the file or folder and the reason in problem, when anything below root
 // cannot be listed or read: a scan that could miss a library stops.
-// Each file is opened once: as the host's analyzer opens it, or, where that is refused or cannot read
-// it whole, the way LooksLikePEFile opens it.
+// Each file is opened once, as the host's analyzer opens it, or where that is refused or cannot read
+// it whole, again the way LooksLikePEFile opens it; the files of a folder are looked at on several
+// threads at once, and taken in the listing's order.
 [[nodiscard]] bool FindPEFiles(const std::wstring& root, const ScanLimits& limits,
                                std::vector<std::wstring>& recordPaths, std::wstring& problem,
                                const ScanFindings& findings = ScanFindings());

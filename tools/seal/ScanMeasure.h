@@ -26,9 +26,10 @@ struct ScannedFile
 
 // Opens path as the host's analyzer opens it (reading, other readers let in, nobody else), tells
 // whether it is a PE file and, for one and with measure, measures it as MeasureFileTrust does, from one
-// read of its beginning and the rest of its code section read on. false when any of it cannot be done: the
-// file cannot be opened so (someone writes it, or it is missing or denied), cannot be read, or the analysis
-// or the digest fails; the caller then takes the slower way that says why.
+// read of its beginning and the rest of its code section read on. false when the file cannot be opened
+// so (someone writes it, or it is missing or denied) or cannot be read whole: the caller then takes the
+// slower way that says why. A PE file whose analysis or digest fails is not Measured, and its
+// measurement with its record says why.
 [[nodiscard]] bool ScanAndMeasure(const std::wstring& path, bool measure, ScannedFile& scanned) noexcept;
 
 } // namespace RevuvIrez
