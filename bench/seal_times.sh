@@ -98,6 +98,9 @@ md5_run() { md5sum "$work"/text/*.text; }
 for round in $(seq 0 "$rounds"); do # round 0 fills the cache and is not counted
     for i in "${!tools[@]}"; do
         for step in list scan create verify; do
+            # The manifests written before are on disk first: a run's own writes are waited for, not
+            # theirs (the file system flushes them with the first manifest it writes).
+            sync
             timed "$i.$step" "${step}_run" "${tools[$i]}" "$i"
         done
         timed "$i.md5" md5_run
