@@ -50,6 +50,9 @@ TEST_F(FileTrustKeyOnDisk, TheHostFindsWhatTheToolStoresOnlyWhereBothRulesAgree)
                                     MAX_PATH));
     const std::wstring shortName = std::wstring(shortForm).substr(std::wstring(shortForm).rfind(L'\\') + 1);
     ASSERT_NE(L"A Library With A Long Name.dll", shortName) << "no 8.3 form";
+    ASSERT_NE(0u, GetShortPathNameW(Root().c_str(), shortForm, MAX_PATH));
+    const std::wstring rootShortName =
+        std::wstring(shortForm).substr(std::wstring(shortForm).rfind(L'\\') + 1);
 
     struct Row
     {
@@ -87,11 +90,20 @@ TEST_F(FileTrustKeyOnDisk, TheHostFindsWhatTheToolStoresOnlyWhereBothRulesAgree)
         {"trailing blanks and dots", L"Bin\\Render.DLL. . ", L"Bin\\Render.DLL", L"Bin\\Render.DLL", true},
         {"8.3 short name", L"Bin\\" + shortName, L"Bin\\A Library With A Long Name.dll",
          L"Bin\\A Library With A Long Name.dll", true},
+        // A missing file keeps its name as typed, below the names on disk of the folders that exist.
+        {"missing file", L"bin\\Missing.DLL", L"Bin\\Missing.DLL", L"Bin\\Missing.DLL", true},
+        {"missing folder", L"games\\Nowhere\\Go.dll", L"Games\\Nowhere\\Go.dll", L"Games\\Nowhere\\Go.dll",
+         true},
+        {"8.3 short name back into the root", L"..\\" + rootShortName + L"\\Bin\\Render.DLL",
+         L"Bin\\Render.DLL", L"Bin\\Render.DLL", true},
         {"leading backslash", L"\\Common\\Scribo.dll", nullptr, L"Common\\Scribo.dll", false},
         {"climbing out", L"..\\Scribo.dll", nullptr, L"Common\\Scribo.dll", false},
         {"the root itself", L"Common\\..", nullptr, L"Common\\Scribo.dll", false},
         {"a wildcard", L"Common\\Scrib?.dll", nullptr, L"Common\\Scribo.dll", false},
     };
+    // One resolver for all rows, as create takes a list: what it knows of a folder from one row must
+    // give each later row the record path that a resolution of its own gives.
+    RecordPathResolver resolver(Root());
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.Name);
@@ -100,6 +112,11 @@ TEST_F(FileTrustKeyOnDisk, TheHostFindsWhatTheToolStoresOnlyWhereBothRulesAgree)
         EXPECT_EQ(row.Stored != nullptr, ResolveRecordPath(Root(), row.Argument, stored, problem))
             << Narrow(problem);
         EXPECT_EQ(std::wstring(row.Stored != nullptr ? row.Stored : L""), stored);
+        std::wstring listed;
+        std::wstring listedProblem;
+        EXPECT_EQ(row.Stored != nullptr, resolver.Resolve(row.Argument, listed, listedProblem));
+        EXPECT_EQ(stored, listed);
+        EXPECT_EQ(problem, listedProblem);
 
         // The record as the tool writes it (or the argument as it stands, for a refused one), read as
         // the host's loader reads it.

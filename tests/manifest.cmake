@@ -21,6 +21,14 @@ revuvirez_test(pe_analyze_unittest SOURCES PEAnalyze_unittest.cpp LIBRARIES revu
 add_dependencies(pe_analyze_unittest PESample)
 
 revuvirez_test(seal_text_unittest SOURCES SealText_unittest.cpp LIBRARIES revuvirez_seal)
+# The scan's one open of each file, against the readers it stands in for, on real and synthetic files.
+revuvirez_test(scan_measure_unittest SOURCES ScanMeasure_unittest.cpp LIBRARIES revuvirez_seal)
+add_dependencies(scan_measure_unittest PESample)
+foreach(library ResourceOnly Wide64)
+    if(TARGET ${library})
+        add_dependencies(scan_measure_unittest ${library})
+    endif()
+endforeach()
 # The sealing tool's command line, read in process against real files and folders.
 revuvirez_test(seal_commandline_unittest SOURCES SealCommandLine_unittest.cpp LIBRARIES revuvirez_seal)
 

@@ -19,7 +19,7 @@
 namespace RevuvIrez
 {
 
-std::wstring FullLongPath(const std::wstring& path)
+std::wstring FullPathName(const std::wstring& path)
 {
     std::wstring full(PathCapacity, L'\0');
     for (;;)
@@ -27,17 +27,19 @@ std::wstring FullLongPath(const std::wstring& path)
         const DWORD length =
             GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
         if (length == 0)
-        {
-            full = path;
-            break;
-        }
+            return path;
         if (length < full.size())
         {
             full.resize(length);
-            break;
+            return full;
         }
         full.resize(length);
     }
+}
+
+std::wstring FullLongPath(const std::wstring& path)
+{
+    std::wstring full = FullPathName(path);
     std::wstring longForm(full.size() + 1, L'\0');
     for (;;)
     {

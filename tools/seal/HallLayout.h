@@ -10,6 +10,11 @@
 namespace RevuvIrez
 {
 
+// The full path of path (relative ones against the current folder) as GetFullPathNameW gives it: ".",
+// "..", doubled separators and a last part's trailing blanks and dots resolved, as text only (the file
+// system is not asked); path itself when there is none.
+std::wstring FullPathName(const std::wstring& path);
+
 // The full path of path (relative ones against the current folder), in its long form when it exists,
 // without a trailing backslash (a drive's root as "C:"): the form of the host's hall root.
 std::wstring FullLongPath(const std::wstring& path);

@@ -2,30 +2,26 @@
 
 #include "ConsoleText.h"
 #include "HallLayout.h" // SamePath
-#include "SealFiles.h"  // FileProblem
+#include "ParallelWork.h"
+#include "ScanMeasure.h"
+#include "SealFiles.h" // FileProblem
 
 #include "manifest/PEImage.h" // ReadNtHeadersOffset, HasNtSignature
-#include "util/UniqueHandle.h"
+#include "trust/TrustLookupKey.h"
+#include "util/NoThrow.h"
 #include "util/TextJoin.h"
+#include "util/UniqueHandle.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <new>
 
 namespace RevuvIrez
 {
 
 namespace
 {
-[[nodiscard]] bool ReadAt(HANDLE file, LONGLONG offset, void* buffer, DWORD size, DWORD& read)
-{
-    LARGE_INTEGER position = {};
-    position.QuadPart = offset;
-    read = 0;
-    return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) &&
-           ReadFile(file, buffer, size, &read, nullptr);
-}
-
 [[nodiscard]] bool IsSkipped(const std::wstring& dir, const ScanLimits& limits)
 {
     return std::any_of(limits.SkippedDirs.begin(), limits.SkippedDirs.end(),
@@ -66,8 +62,107 @@ bool LooksLikePEFile(const std::wstring& path, bool& isPE, std::wstring& problem
     return true;
 }
 
+namespace
+{
+// What looking at one file of a folder gave.
+struct LookedAt
+{
+    bool Done = false; // false: the look could not be had (out of memory), and is taken again
+    bool Readable = false;
+    bool IsPE = false;
+    bool Measured = false;
+    FileMeasurement Measurement;
+    std::wstring Problem; // unless Readable, why not, as LooksLikePEFile says it
+};
+
+// Looks at the file at path as findings ask: it is opened as the host's analyzer opens it, and
+// measured there when findings collect measurements, or looked at as LooksLikePEFile does where that
+// open is refused or cannot read it whole.
+LookedAt LookAt(const std::wstring& path, const ScanFindings& findings) noexcept
+{
+    LookedAt looked;
+    looked.Done = NoThrow([&] {
+        ScannedFile scanned;
+        if (ScanAndMeasure(path, findings.Measured != nullptr, scanned))
+        {
+            looked.Readable = true;
+            looked.IsPE = scanned.IsPE;
+            looked.Measured = scanned.Measured;
+            looked.Measurement = scanned.Measurement;
+            return;
+        }
+        looked.Readable = LooksLikePEFile(path, looked.IsPE, looked.Problem);
+    });
+    return looked;
+}
+
+// One entry of a folder's listing.
+struct ListedEntry
+{
+    std::wstring Relative; // below the scan's root
+    DWORD Attributes;
+    bool KnownPE = false; // one of findings' known PE files: not opened
+};
+
+// The entries of one folder that the excludes leave in, in the listing's order.
+struct ListedFolder
+{
+    std::vector<ListedEntry> Entries;
+    DWORD End = ERROR_NO_MORE_FILES; // the error the listing ended with: this one when it came to its end
+};
+
+// Lists the folder relativeDir below root into folder. false, with why in problem, when it cannot be
+// listed at all.
+[[nodiscard]] bool ListFolder(const std::wstring& root, const std::wstring& relativeDir,
+                              const ScanLimits& limits, const ScanFindings& findings, ListedFolder& folder,
+                              std::wstring& problem)
+{
+    const std::wstring dir = relativeDir.empty() ? root : JoinText({root, L"\\", relativeDir});
+    WIN32_FIND_DATAW entry = {};
+    UniqueFindHandle find(FindFirstFileExW((dir + L"\\*").c_str(), FindExInfoBasic, &entry,
+                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find)
+    {
+        problem = JoinText({dir, L": the folder cannot be listed: ", SystemErrorText(GetLastError())});
+        return false;
+    }
+    do
+    {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const std::wstring relative = relativeDir.empty() ? name : JoinText({relativeDir, L"\\", name});
+        if (AnyExcludes(limits.Excludes, relative))
+            continue;
+        const bool known =
+            findings.KnownPE != nullptr &&
+            findings.KnownPE->count(NormalizeTrustLookupKey(JoinText({root, L"\\", relative}))) != 0;
+        folder.Entries.push_back({relative, entry.dwFileAttributes, known});
+    } while (FindNextFileW(find.get(), &entry));
+    folder.End = GetLastError();
+    return true;
+}
+
+// LookAt of each file among entries that is not known, all at once, in the entries' order.
+std::vector<LookedAt> LookAtFiles(const std::wstring& root, const std::vector<ListedEntry>& entries,
+                                  const ScanFindings& findings)
+{
+    std::vector<size_t> files;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if ((entries[i].Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !entries[i].KnownPE)
+            files.push_back(i);
+    }
+    std::vector<LookedAt> looked(files.size());
+    ForEachInParallel(files.size(), [&](size_t i) noexcept {
+        looked[i] = LookAt(JoinText({root, L"\\", entries[files[i]].Relative}), findings);
+    });
+    return looked;
+}
+} // namespace
+
 bool FindPEFiles(const std::wstring& root, const ScanLimits& limits, std::vector<std::wstring>& recordPaths,
-                 std::wstring& problem)
+                 std::wstring& problem, const ScanFindings& findings)
 {
     std::vector<std::wstring> found;
     std::vector<std::wstring> pending = {std::wstring()}; // relative folders still to list; "" is root
@@ -75,44 +170,49 @@ bool FindPEFiles(const std::wstring& root, const ScanLimits& limits, std::vector
     {
         const std::wstring relativeDir = pending.back();
         pending.pop_back();
-        const std::wstring dir = relativeDir.empty() ? root : JoinText({root, L"\\", relativeDir});
-        WIN32_FIND_DATAW entry = {};
-        UniqueFindHandle find(FindFirstFileExW((dir + L"\\*").c_str(), FindExInfoBasic, &entry,
-                                               FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
-        if (!find)
-        {
-            problem = JoinText({dir, L": the folder cannot be listed: ", SystemErrorText(GetLastError())});
+        ListedFolder folder;
+        if (!ListFolder(root, relativeDir, limits, findings, folder, problem))
             return false;
-        }
-        do
+        const std::vector<ListedEntry>& entries = folder.Entries;
+        // The folder's files are looked at all at once, then taken in the listing's order, so that the
+        // first one that cannot be read stops the scan as it did when each was looked at in turn.
+        std::vector<LookedAt> looked = LookAtFiles(root, entries, findings);
+        size_t file = 0;
+        for (const ListedEntry& listed : entries)
         {
-            const std::wstring name = entry.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            const std::wstring relative = relativeDir.empty() ? name : JoinText({relativeDir, L"\\", name});
-            if (AnyExcludes(limits.Excludes, relative))
-                continue;
-            const std::wstring path = JoinText({root, L"\\", relative});
-            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            const std::wstring path = JoinText({root, L"\\", listed.Relative});
+            if ((listed.Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
             {
-                if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+                if ((listed.Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
                     PrintError(JoinText({L"warning: ", path, L" is a link to a folder; not followed"}));
                 else if (!IsSkipped(path, limits))
-                    pending.push_back(relative);
+                    pending.push_back(listed.Relative);
                 continue;
             }
-            bool isPE = false;
-            if (!LooksLikePEFile(path, isPE, problem))
+            if (listed.KnownPE)
             {
-                problem = JoinText({path, L": ", problem});
+                found.push_back(listed.Relative);
+                continue;
+            }
+            LookedAt& it = looked[file++];
+            if (!it.Done)
+                it = LookAt(path, findings);
+            if (!it.Done)
+                throw std::bad_alloc(); // as the look itself would have
+            if (!it.Readable)
+            {
+                problem = JoinText({path, L": ", it.Problem});
                 return false;
             }
-            if (isPE)
-                found.push_back(relative);
-        } while (FindNextFileW(find.get(), &entry));
-        if (GetLastError() != ERROR_NO_MORE_FILES)
+            if (it.Measured)
+                findings.Measured->emplace(listed.Relative, it.Measurement);
+            if (it.IsPE)
+                found.push_back(listed.Relative);
+        }
+        if (folder.End != ERROR_NO_MORE_FILES)
         {
-            problem = dir + L": the folder cannot be listed to its end: " + SystemErrorText(GetLastError());
+            problem = JoinText({relativeDir.empty() ? root : JoinText({root, L"\\", relativeDir}),
+                                L": the folder cannot be listed to its end: ", SystemErrorText(folder.End)});
             return false;
         }
     }

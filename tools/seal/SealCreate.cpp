@@ -4,6 +4,7 @@
 #include "HallLayout.h"
 #include "HallScan.h"
 #include "JsonText.h"
+#include "ParallelWork.h"
 #include "SealChecks.h"
 #include "SealFiles.h"
 #include "SealJournal.h"
@@ -17,6 +18,7 @@
 #include "manifest/ManifestLoader.h" // ReadManifestFile
 #include "manifest/ManifestReader.h"
 #include "manifest/ManifestWriter.h"
+#include "util/NoThrow.h"
 #include "util/TextJoin.h"
 
 #include <algorithm>
@@ -36,6 +38,8 @@ struct ManifestPlan
     std::wstring Out;
     std::vector<std::wstring> RecordPaths;
     bool Explicit = false; // paths given by hand: one that no record can protect is an error
+    std::map<std::wstring, FileMeasurement> Measured; // record paths measured ahead (by the scan that
+                                                      // found them, or all at once before the records)
 };
 
 // What measuring one planned file gave.
@@ -52,7 +56,9 @@ enum class Measured
 {
     const std::wstring file = JoinText({plan.Root, L"\\", path});
     FileMeasurement measured;
-    if (!MeasureFileTrust(file.c_str(), measured))
+    if (const auto ahead = plan.Measured.find(path); ahead != plan.Measured.end())
+        measured = ahead->second;
+    else if (!MeasureFileTrust(file.c_str(), measured))
     {
         PrintError(JoinText({L"cannot analyse ", file, L": ", FileProblem(file), L"; nothing was written"}));
         return Measured::Failed;
@@ -82,11 +88,42 @@ enum class Measured
     return Measured::Record;
 }
 
+// Measures, all at once, the files of plan that no scan measured, into its measurements; one that
+// cannot be measured is left out, to be measured again with its record, which then says why.
+void MeasureAhead(ManifestPlan& plan)
+{
+    std::vector<const std::wstring*> paths;
+    for (const std::wstring& path : plan.RecordPaths)
+    {
+        if (plan.Measured.count(path) == 0)
+            paths.push_back(&path);
+    }
+    std::vector<FileMeasurement> measurements(paths.size());
+    std::vector<uint8_t> measured(paths.size(), 0);
+    ForEachInParallel(paths.size(), [&](size_t i) noexcept {
+        measured[i] =
+            NoThrow(
+                false,
+                [&] {
+                    return MeasureFileTrust(JoinText({plan.Root, L"\\", *paths[i]}).c_str(), measurements[i]);
+                })
+                ? 1
+                : 0;
+    });
+    for (size_t i = 0; i < paths.size(); ++i)
+    {
+        if (measured[i] != 0)
+            plan.Measured.emplace(*paths[i], measurements[i]);
+    }
+}
+
 // Measures every planned file. false when one cannot be analysed, or when a file given by hand has no
 // code section; a scanned one without is named and left out.
-[[nodiscard]] bool MeasurePlans(const std::vector<ManifestPlan>& plans,
+[[nodiscard]] bool MeasurePlans(std::vector<ManifestPlan>& plans,
                                 std::vector<std::vector<ManifestRecord>>& records)
 {
+    for (ManifestPlan& plan : plans)
+        MeasureAhead(plan);
     size_t total = 0;
     for (const ManifestPlan& plan : plans)
         total += plan.RecordPaths.size();
@@ -275,8 +312,7 @@ void ReportWritten(const std::vector<PendingManifest>& written, const SealArgume
 // policy) are written with them, all or none. With hostLibraries, none unless each is covered
 // (CoversHostLibraries). keptPolicy: the policy file a dry run names as left as it is, or empty.
 [[nodiscard]] int SealPlans(const SealArguments& arguments, const std::wstring& folder,
-                            const std::vector<ManifestPlan>& plans,
-                            std::vector<PendingManifest> alongside = {},
+                            std::vector<ManifestPlan> plans, std::vector<PendingManifest> alongside = {},
                             const std::vector<HostLibrary>* hostLibraries = nullptr,
                             const std::wstring& keptPolicy = {})
 {
@@ -331,11 +367,12 @@ void ReportWritten(const std::vector<PendingManifest>& written, const SealArgume
 [[nodiscard]] int PlanGivenPaths(const SealArguments& arguments, ManifestPlan& plan)
 {
     std::map<std::wstring, std::wstring> keys; // each key with the argument that gave it first
+    RecordPathResolver resolver(plan.Root);
     for (const std::wstring& argument : arguments.Paths)
     {
         std::wstring path;
         std::wstring problem;
-        if (!ResolveRecordPath(plan.Root, argument, path, problem))
+        if (!resolver.Resolve(argument, path, problem))
         {
             PrintError(JoinText({L"\"", argument, L"\" ", problem}));
             return SealExitUnusable;
@@ -365,7 +402,9 @@ void ReportWritten(const std::vector<PendingManifest>& written, const SealArgume
 [[nodiscard]] bool PlanScan(ManifestPlan& plan, const ScanLimits& limits)
 {
     std::wstring problem;
-    if (!FindPEFiles(plan.Root, limits, plan.RecordPaths, problem))
+    ScanFindings findings;
+    findings.Measured = &plan.Measured;
+    if (!FindPEFiles(plan.Root, limits, plan.RecordPaths, problem, findings))
     {
         PrintError(L"cannot scan " + problem +
                    L"; nothing was written (--exclude leaves a file or folder out)");
@@ -593,13 +632,13 @@ void SayAsNote(const std::wstring& text)
         arguments.DryRun && policyFile.empty() && !IsMissing(layout.Root + SealPolicyName)
             ? layout.Root + SealPolicyName
             : std::wstring();
-    return SealPlans(arguments, layout.Root, plans, std::move(policyFile), &layout.HostLibraries, keptPolicy);
+    return SealPlans(arguments, layout.Root, std::move(plans), std::move(policyFile), &layout.HostLibraries,
+                     keptPolicy);
 }
 } // namespace
 
 namespace
 {
-// Writes what repair did on the standard output.
 // Writes what repair did on the standard output, with JSON as a line of its own.
 void SayOnOutput(const std::wstring& text)
 {
@@ -691,7 +730,9 @@ int RunCreate(const SealArguments& arguments)
         if (const int locked = TakeWriterLock(arguments, layout.Root, files, lock); locked != SealExitSuccess)
             return locked;
     }
-    return SealPlans(arguments, layout.Root, {plan}, {}, hallManifest ? &hostLibraries : nullptr);
+    std::vector<ManifestPlan> plans;
+    plans.push_back(std::move(plan));
+    return SealPlans(arguments, layout.Root, std::move(plans), {}, hallManifest ? &hostLibraries : nullptr);
 }
 
 } // namespace RevuvIrez

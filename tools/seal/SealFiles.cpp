@@ -133,37 +133,38 @@ std::wstring NameOnDisk(const std::wstring& path)
 }
 } // namespace
 
-bool ResolveRecordPath(const std::wstring& root, const std::wstring& argument, std::wstring& path,
-                       std::wstring& problem)
+namespace
 {
-    path.clear();
-    std::wstring given = argument;
+// The refusal of an argument that is not relative or holds a character no file name holds; empty for
+// one that may name a file below the root. given gets the argument with "/" turned into "\\".
+std::wstring ArgumentProblem(const std::wstring& argument, std::wstring& given)
+{
+    given = argument;
     for (wchar_t& unit : given)
     {
         if (unit == L'/')
             unit = L'\\';
     }
     if (given.empty() || !IsRelativePath(given.c_str()))
-    {
-        problem = L"is not a path of a file below the --dir folder";
-        return false;
-    }
+        return L"is not a path of a file below the --dir folder";
     if (HoldsForbiddenCharacter(given))
-    {
-        problem = L"holds a character that no file name holds (a control character or one of * ? \" < > |)";
-        return false;
-    }
-    // Windows resolves "." and "..", doubled separators and a last part's trailing blanks and dots
-    // before it opens a file; the record must hold the path it opens.
-    const std::wstring base = FullLongPath(root);
-    const std::wstring full = FullLongPath(base + L"\\" + given);
-    if (!IsBelow(full, base) || full.size() <= base.size() + 1)
-    {
-        problem = L"is not a path of a file below the --dir folder (it resolves to " + full + L")";
-        return false;
-    }
+        return L"holds a character that no file name holds (a control character or one of * ? \" < > |)";
+    return std::wstring();
+}
+
+// Where the parts below base begin in a full path below it.
+size_t PartsStart(const std::wstring& base) noexcept
+{
+    return base.size() + (base.back() == L'\\' ? 0 : 1);
+}
+
+// The record path of full, a full path below base, part by part as the file system holds each name;
+// from the first part that does not exist on, the parts as full spells them.
+std::wstring NamesOnDisk(const std::wstring& base, const std::wstring& full)
+{
+    std::wstring path;
     std::wstring resolved = base;
-    size_t start = base.size() + (base.back() == L'\\' ? 0 : 1);
+    size_t start = PartsStart(base);
     for (;;)
     {
         const size_t end = full.find(L'\\', start);
@@ -173,16 +174,141 @@ bool ResolveRecordPath(const std::wstring& root, const std::wstring& argument, s
         if (onDisk.empty())
         {
             // Missing: kept as resolved so far, for the analysis to name the missing file.
-            path += full.substr(start);
-            return true;
+            return path + full.substr(start);
         }
         path += onDisk;
         resolved += L"\\" + onDisk;
         if (end == std::wstring::npos)
-            return true;
+            return path;
         path += L'\\';
         start = end + 1;
     }
+}
+} // namespace
+
+bool ResolveRecordPath(const std::wstring& root, const std::wstring& argument, std::wstring& path,
+                       std::wstring& problem)
+{
+    path.clear();
+    std::wstring given;
+    problem = ArgumentProblem(argument, given);
+    if (!problem.empty())
+        return false;
+    // Windows resolves "." and "..", doubled separators and a last part's trailing blanks and dots
+    // before it opens a file; the record must hold the path it opens.
+    const std::wstring base = FullLongPath(root);
+    const std::wstring full = FullLongPath(base + L"\\" + given);
+    if (!IsBelow(full, base) || full.size() <= base.size() + 1)
+    {
+        problem = L"is not a path of a file below the --dir folder (it resolves to " + full + L")";
+        return false;
+    }
+    path = NamesOnDisk(base, full);
+    return true;
+}
+
+RecordPathResolver::RecordPathResolver(const std::wstring& root) : Root(root), Base(FullLongPath(root)) {}
+
+bool RecordPathResolver::Resolve(const std::wstring& argument, std::wstring& path, std::wstring& problem)
+{
+    path.clear();
+    std::wstring given;
+    problem = ArgumentProblem(argument, given);
+    if (!problem.empty())
+        return false;
+    // As ResolveRecordPath, but the long form is not asked for: a full path that is below the root as
+    // text is below it in its long form as well (the root's is its long form already), and the names
+    // on disk come part by part all the same. Anything else (an 8.3 name that leads back into the root,
+    // a path out of it) takes the whole way.
+    std::wstring full = FullPathName(Base + L"\\" + given);
+    if (full.size() > 2 && full.back() == L'\\')
+        full.pop_back();
+    if (!IsBelow(full, Base) || full.size() <= Base.size() + 1)
+        return ResolveRecordPath(Root, argument, path, problem);
+    const size_t start = PartsStart(Base);
+    const size_t separator = full.rfind(L'\\');
+    const Folder folder = separator < start ? Folder() : FolderOf(full.substr(start, separator - start));
+    path = PartOf(folder, full.substr(separator + 1)).Path;
+    return true;
+}
+
+RecordPathResolver::Folder RecordPathResolver::PartOf(const Folder& folder, const std::wstring& name)
+{
+    Folder part;
+    part.Missing = folder.Missing;
+    if (!part.Missing)
+    {
+        const std::wstring dir = folder.Path.empty() ? Base : JoinText({Base, L"\\", folder.Path});
+        part.Path = ListingOf(dir).Find(name);
+        if (part.Path.empty())
+            part.Path = NameOnDisk(JoinText({dir, L"\\", name}));
+        part.Missing = part.Path.empty();
+    }
+    if (part.Missing)
+        part.Path = name;
+    if (!folder.Path.empty())
+        part.Path = JoinText({folder.Path, L"\\", part.Path});
+    return part;
+}
+
+const RecordPathResolver::Folder& RecordPathResolver::FolderOf(const std::wstring& relative)
+{
+    const auto known = Folders.find(relative);
+    if (known != Folders.end())
+        return known->second;
+    const size_t separator = relative.rfind(L'\\');
+    const Folder parent =
+        separator == std::wstring::npos ? Folder() : FolderOf(relative.substr(0, separator));
+    Folder folder =
+        PartOf(parent, separator == std::wstring::npos ? relative : relative.substr(separator + 1));
+    return Folders.emplace(relative, std::move(folder)).first->second;
+}
+
+const FolderListing& RecordPathResolver::ListingOf(const std::wstring& dir)
+{
+    auto listed = Listings.find(dir);
+    if (listed == Listings.end())
+        listed = Listings.emplace(dir, FolderListing(dir)).first;
+    return listed->second;
+}
+
+bool FolderListing::NoCaseLess::operator()(const std::wstring& left, const std::wstring& right) const noexcept
+{
+    return CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
+                                static_cast<int>(right.size()), /* bIgnoreCase */ TRUE) == CSTR_LESS_THAN;
+}
+
+FolderListing::FolderListing(const std::wstring& dir)
+{
+    WIN32_FIND_DATAW entry = {};
+    UniqueFindHandle find(FindFirstFileExW((dir + L"\\*").c_str(), FindExInfoStandard, &entry,
+                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find)
+        return;
+    do
+    {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        Add(name, name);
+        if (entry.cAlternateFileName[0] != L'\0')
+            Add(entry.cAlternateFileName, name);
+    } while (FindNextFileW(find.get(), &entry));
+    if (GetLastError() != ERROR_NO_MORE_FILES)
+        Names.clear(); // a part of the folder unseen: each name is asked for on its own
+}
+
+void FolderListing::Add(const std::wstring& key, const std::wstring& name)
+{
+    const auto added = Names.emplace(key, Entry{name, false});
+    if (!added.second && added.first->second.Name != name)
+        added.first->second.Ambiguous = true;
+}
+
+std::wstring FolderListing::Find(const std::wstring& name) const
+{
+    const auto found = Names.find(name);
+    return found == Names.end() || found->second.Ambiguous ? std::wstring() : found->second.Name;
 }
 
 std::wstring FileProblem(const std::wstring& path)

@@ -5,6 +5,7 @@
 #include "manifest/ManifestReader.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,66 @@ namespace RevuvIrez
 // to root itself or outside it.
 [[nodiscard]] bool ResolveRecordPath(const std::wstring& root, const std::wstring& argument,
                                      std::wstring& path, std::wstring& problem);
+
+// The names of one folder's files and folders as one listing gave them, for looking names up without
+// asking the file system for each.
+class FolderListing
+{
+public:
+    // Lists dir; a folder that cannot be listed to its end gives an empty listing.
+    explicit FolderListing(const std::wstring& dir);
+
+    // The name on disk of the one entry whose name, or 8.3 short name, is name as the file system
+    // compares names (without regard to case); empty when none is, or more than one (names that differ
+    // only in case, on a file system that tells them apart): the file system's own look-up then decides.
+    std::wstring Find(const std::wstring& name) const;
+
+private:
+    struct NoCaseLess
+    {
+        bool operator()(const std::wstring& left, const std::wstring& right) const noexcept;
+    };
+    struct Entry
+    {
+        std::wstring Name;
+        bool Ambiguous; // two entries have this key
+    };
+
+    void Add(const std::wstring& key, const std::wstring& name);
+
+    std::map<std::wstring, Entry, NoCaseLess> Names;
+};
+
+// ResolveRecordPath for many arguments below one root, with each folder resolved and listed once rather
+// than every part of every path asked for: the record paths are those ResolveRecordPath gives.
+class RecordPathResolver
+{
+public:
+    explicit RecordPathResolver(const std::wstring& root);
+
+    // ResolveRecordPath(root, argument, path, problem).
+    [[nodiscard]] bool Resolve(const std::wstring& argument, std::wstring& path, std::wstring& problem);
+
+private:
+    // Parts below the root as a record path begins with them.
+    struct Folder
+    {
+        std::wstring Path;    // the names on disk, and from the first missing part on the parts as given
+        bool Missing = false; // whether a part of it does not exist
+    };
+
+    // The folder of a full path's parts below the root, as the full path spells them.
+    const Folder& FolderOf(const std::wstring& relative);
+    // The part name of folder, with its name on disk where it exists.
+    Folder PartOf(const Folder& folder, const std::wstring& name);
+    // The listing of dir, a full path.
+    const FolderListing& ListingOf(const std::wstring& dir);
+
+    std::wstring Root;
+    std::wstring Base; // FullLongPath(Root)
+    std::map<std::wstring, Folder> Folders;
+    std::map<std::wstring, FolderListing> Listings;
+};
 
 // Why the file at path cannot be read the way the host's analyzer reads it: "no such file", held open
 // by another process, access denied; or, when it can be opened, that it is no PE file the analyzer reads.

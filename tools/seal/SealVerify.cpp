@@ -4,6 +4,7 @@
 #include "HallLayout.h"
 #include "HallScan.h"
 #include "HexText.h"
+#include "ParallelWork.h"
 #include "JsonText.h"
 #include "SealChecks.h"
 #include "SealFiles.h"
@@ -18,6 +19,7 @@
 #include "manifest/ManifestReader.h"
 #include "trust/TrustLookupKey.h"
 #include "util/IgnoreResult.h"
+#include "util/NoThrow.h"
 #include "util/PathHelpers.h" // PathCapacity
 #include "util/TextJoin.h"
 
@@ -369,14 +371,16 @@ private:
 
 // Why the host's lookup never reaches the file of a record of path whose key is file (root + "\" +
 // path, lower-cased, as the host keys it); empty when it does. Windows opens such a file all the same,
-// so that its record would match: as "..", an 8.3 short name or a doubled separator lead there.
-std::wstring UnreachableReason(const std::wstring& path, const std::wstring& file, LookupKeys& keys)
+// so that its record would match: as "..", an 8.3 short name or a doubled separator lead there. With
+// exists (the file was measured), whether it is missing is not asked again.
+std::wstring UnreachableReason(const std::wstring& path, const std::wstring& file, bool exists,
+                               LookupKeys& keys)
 {
     if (HasUnreachablePart(path))
         return L"the record's path is no long path below the manifest's folder, which is all the host looks "
                L"files up under: it protects nothing";
     // Any other path is its own long form, and costs no call.
-    if (!MayBeAnotherForm(file) || IsMissing(file))
+    if (!MayBeAnotherForm(file) || (!exists && IsMissing(file)))
         return std::wstring();
     const std::wstring key = keys.Of(file);
     if (key.empty() || key == file)
@@ -385,21 +389,35 @@ std::wstring UnreachableReason(const std::wstring& path, const std::wstring& fil
            L": the record protects nothing";
 }
 
+// A record's file as it was measured ahead of its check.
+struct Premeasured
+{
+    bool Done = false; // false: not measured ahead (a path no lookup reaches, or out of memory)
+    bool Measured = false;
+    FileMeasurement Measurement;
+};
+
 // The verdict on one record, checked as the host checks it: the file is read under its lower-cased key,
-// root + "\" + path, with root the folder as the host keys the manifest's records by it.
-VerifyStatus CheckRecord(const std::wstring& root, const ManifestRecord& record, LookupKeys& keys,
-                         std::wstring& detail)
+// root + "\" + path, with root the folder as the host keys the manifest's records by it. The file's
+// measurement is ahead's, where that is done.
+VerifyStatus CheckRecord(const std::wstring& root, const ManifestRecord& record, const Premeasured& ahead,
+                         LookupKeys& keys, std::wstring& detail)
 {
     const std::wstring file = MakeTrustKey(root, record.Path);
-    detail = UnreachableReason(record.Path, file, keys);
+    detail = UnreachableReason(record.Path, file, ahead.Done && ahead.Measured, keys);
     if (!detail.empty())
         return VerifyStatus::Unreachable;
-    if (IsMissing(file))
-        return VerifyStatus::Missing;
     FileTrustRecord expected;
     expected.ExpectedEntryPoint = record.EntryPoint;
     std::copy(record.Digest, record.Digest + 16, expected.ExpectedDigest);
-    switch (MatchFileTrust(file.c_str(), expected))
+    // A missing file cannot be analysed: only a file that cannot be is asked whether it is there.
+    const TrustMatch match = !ahead.Done       ? MatchFileTrust(file.c_str(), expected)
+                             : !ahead.Measured ? TrustMatch::AnalyzeFailed
+                             : MatchesRecord(ahead.Measurement, expected) ? TrustMatch::Matched
+                                                                          : TrustMatch::Mismatched;
+    if (match == TrustMatch::AnalyzeFailed && IsMissing(file))
+        return VerifyStatus::Missing;
+    switch (match)
     {
     case TrustMatch::Matched:
         if (!IsEmptyCodeDigest(record.Digest))
@@ -415,18 +433,42 @@ VerifyStatus CheckRecord(const std::wstring& root, const ManifestRecord& record,
     return VerifyStatus::AnalyzeFailed;
 }
 
-// Checks every record below root and adds each one's key to listed.
+// The lookup keys of the records checked, and of those whose file was read and analysed as a PE file.
+struct CheckedKeys
+{
+    std::set<std::wstring> Listed;
+    std::set<std::wstring> Analysed;
+};
+
+// Checks every record below root and adds each one's key to checked.
 void CheckRecords(const std::wstring& tag, const std::wstring& root,
                   const std::vector<ManifestRecord>& records, VerdictReport& report,
-                  ConsoleProgress& progress, std::set<std::wstring>& listed)
+                  ConsoleProgress& progress, CheckedKeys& checked)
 {
+    // The files are measured all at once, then checked in the records' order; a path that no lookup
+    // reaches is not read at all.
+    std::vector<Premeasured> ahead(records.size());
+    ForEachInParallel(records.size(), [&](size_t i) noexcept {
+        Premeasured& measured = ahead[i];
+        measured.Done = NoThrow(false, [&] {
+            if (HasUnreachablePart(records[i].Path))
+                return false;
+            measured.Measured =
+                MeasureFileTrust(MakeTrustKey(root, records[i].Path).c_str(), measured.Measurement);
+            return true;
+        });
+    });
     LookupKeys keys;
-    for (const ManifestRecord& record : records)
+    for (size_t i = 0; i < records.size(); ++i)
     {
+        const ManifestRecord& record = records[i];
         std::wstring detail;
-        const VerifyStatus status = CheckRecord(root, record, keys, detail);
+        const VerifyStatus status = CheckRecord(root, record, ahead[i], keys, detail);
         report.File(tag, status, record.Path, root + L"\\" + record.Path, detail);
-        listed.insert(MakeTrustKey(root, record.Path));
+        checked.Listed.insert(MakeTrustKey(root, record.Path));
+        if (status == VerifyStatus::Ok || status == VerifyStatus::Unprotected ||
+            status == VerifyStatus::Mismatch)
+            checked.Analysed.insert(MakeTrustKey(root, record.Path));
         progress.Step();
     }
 }
@@ -534,15 +576,15 @@ int VerifyOneManifest(const SealArguments& arguments)
         hallManifest ? HallManifestLibraries(ReadHallLayout(root)) : std::vector<HostLibrary>();
     VerdictReport report(arguments.Format, /* prefixTag */ false);
     report.MarkHostLibraries(hostLibraries, arguments.AllowUnsealedHostLibrary);
-    std::set<std::wstring> listed;
+    CheckedKeys checked;
     {
         ConsoleProgress progress(L"checking", manifest.List.Records.size());
-        CheckRecords(tag, root, manifest.List.Records, report, progress, listed);
+        CheckRecords(tag, root, manifest.List.Records, report, progress, checked);
     }
     if (manifest.Result != BodyRead::ReadToEnd)
         ReportFailedManifest(tag, path, manifest, std::wstring(), report);
     ReportIfEmpty(tag, path, manifest, report);
-    ReportUnlistedHostLibraries(tag, root, hostLibraries, listed, L"the manifest has no record of it",
+    ReportUnlistedHostLibraries(tag, root, hostLibraries, checked.Listed, L"the manifest has no record of it",
                                 report);
     return report.Finish(arguments.Strict);
 }
@@ -557,15 +599,18 @@ int VerifyOneManifest(const SealArguments& arguments)
                                        [&key](const HostLibrary& library) { return library.Key == key; });
 }
 
-// Reports every PE file below root (a full path) whose lookup key no manifest put in listed: UNLISTED,
+// Reports every PE file below root (a full path) whose lookup key no manifest put in checked: UNLISTED,
 // or UNPROTECTABLE when no record could protect it and it is none of hostLibraries.
 [[nodiscard]] bool ReportUnlisted(const std::wstring& tag, const std::wstring& root, const ScanLimits& limits,
-                                  const std::set<std::wstring>& listed,
-                                  const std::vector<HostLibrary>& hostLibraries, VerdictReport& report)
+                                  const CheckedKeys& checked, const std::vector<HostLibrary>& hostLibraries,
+                                  VerdictReport& report)
 {
     std::vector<std::wstring> found;
     std::wstring problem;
-    if (!FindPEFiles(root, limits, found, problem))
+    // The files the records' check analysed are PE files, and listed: they are not read again.
+    ScanFindings findings;
+    findings.KnownPE = &checked.Analysed;
+    if (!FindPEFiles(root, limits, found, problem, findings))
     {
         PrintError(L"cannot scan " + problem + L" (--exclude leaves a file or folder out)");
         return false;
@@ -574,7 +619,7 @@ int VerifyOneManifest(const SealArguments& arguments)
     {
         // The key the host would look the file up under when it loads it from here.
         const std::wstring file = JoinText({root, L"\\", path});
-        if (listed.count(NormalizeTrustLookupKey(file)) != 0)
+        if (checked.Listed.count(NormalizeTrustLookupKey(file)) != 0)
             continue;
         // create leaves out what no record could protect; verify names it with the reason.
         std::wstring reason;
@@ -613,7 +658,7 @@ std::vector<GameManifest> LoadGameManifests(const HallLayout& layout, const uint
 
 // Checks the records of one game's manifest, or reports why the host checks none of them.
 void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameManifest& manifest,
-               VerdictReport& report, ConsoleProgress& progress, std::set<std::wstring>& listed)
+               VerdictReport& report, ConsoleProgress& progress, CheckedKeys& checked)
 {
     const std::wstring file = game.Dir + GameManifestName;
     const LoadedManifest& loaded = manifest.Loaded;
@@ -627,21 +672,21 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
         ReportFailedManifest(game.Name, file, loaded, manifest.Problem, report);
     else
     {
-        CheckRecords(game.Name, game.Dir, loaded.List.Records, report, progress, listed);
+        CheckRecords(game.Name, game.Dir, loaded.List.Records, report, progress, checked);
         if (loaded.Result != BodyRead::ReadToEnd)
             ReportFailedManifest(game.Name, file, loaded, std::wstring(), report);
         ReportIfEmpty(game.Name, file, loaded, report);
     }
 }
 
-// Reports the PE files below the hall and below each game's folder that no manifest put in listed, each
+// Reports the PE files below the hall and below each game's folder that no manifest put in checked, each
 // under the tag of the manifest that would list it, then the patterns (of the policy file policyFile or
 // the command line) that left out nothing, and then every host library that no manifest lists and no
 // pattern let the scan name. false when a folder cannot be scanned (said on stderr); the games after it
 // are then not scanned, and no pattern is said to have left out nothing.
 [[nodiscard]] bool ReportUnlistedInHall(const HallLayout& layout, const std::wstring& policyFile,
                                         const std::vector<PolicyPattern>& patterns,
-                                        const std::set<std::wstring>& listed, VerdictReport& report)
+                                        const CheckedKeys& checked, VerdictReport& report)
 {
     const ScanPatterns scanPatterns = ToScanPatterns(patterns, policyFile);
     const std::vector<ExcludePattern>& excludes = scanPatterns.Excludes;
@@ -657,7 +702,7 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
         }
     }
     bool scanned =
-        ReportUnlisted(HallManifestTag, layout.Root, hallLimits, listed, layout.HostLibraries, report);
+        ReportUnlisted(HallManifestTag, layout.Root, hallLimits, checked, layout.HostLibraries, report);
     for (const CheckedGame* game : found)
     {
         ScanLimits gameLimits;
@@ -667,8 +712,8 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
             if (!SamePath(other->FullDir, game->FullDir) && IsBelow(other->FullDir, game->FullDir))
                 gameLimits.SkippedDirs.push_back(other->FullDir);
         }
-        scanned = scanned &&
-                  ReportUnlisted(game->Name, game->FullDir, gameLimits, listed, layout.HostLibraries, report);
+        scanned = scanned && ReportUnlisted(game->Name, game->FullDir, gameLimits, checked,
+                                            layout.HostLibraries, report);
     }
     if (scanned)
         report.CountWarnings(WarnOfUnusedPatterns(excludes, scanPatterns.Sources));
@@ -679,7 +724,7 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
         const CheckedGame* game = GameHolding(layout, library.File);
         ReportUnlistedHostLibraries(
             game != nullptr ? game->Name : std::wstring(HallManifestTag),
-            game != nullptr ? game->FullDir : layout.Root, {library}, listed,
+            game != nullptr ? game->FullDir : layout.Root, {library}, checked.Listed,
             L"no manifest lists it, and an exclusion pattern leaves it out of the check", report);
     }
     return scanned;
@@ -793,20 +838,21 @@ int VerifyHall(const SealArguments& arguments)
                            L"the host checks none of these files");
     IgnoreResult(ReportLeftovers(layout, report));
     NamePatterns(layout.Root + SealPolicyName, policy, patterns, arguments.Format, report);
-    std::set<std::wstring> listed;
+    CheckedKeys checked;
     {
         ConsoleProgress progress(L"checking", total);
-        CheckRecords(HallManifestTag, layout.Root, hall.List.Records, report, progress, listed);
+        CheckRecords(HallManifestTag, layout.Root, hall.List.Records, report, progress, checked);
         if (hall.Result != BodyRead::ReadToEnd)
             ReportFailedManifest(HallManifestTag, hallManifest, hall, std::wstring(), report);
         if (!enclosing.empty())
             ReportEnclosingHall(layout.Root, enclosing, report);
         ReportIfEmpty(HallManifestTag, hallManifest, hall, report);
         for (size_t i = 0; i < layout.Games.size(); ++i)
-            CheckGame(layout, layout.Games[i], games[i], report, progress, listed);
+            CheckGame(layout, layout.Games[i], games[i], report, progress, checked);
     }
 
-    const bool scanned = ReportUnlistedInHall(layout, layout.Root + SealPolicyName, patterns, listed, report);
+    const bool scanned =
+        ReportUnlistedInHall(layout, layout.Root + SealPolicyName, patterns, checked, report);
     return report.Finish(arguments.Strict, scanned);
 }
 } // namespace

@@ -1,0 +1,154 @@
+#include "ScanMeasure.h"
+
+#include "manifest/Md5.h"
+#include "manifest/PEImage.h"
+#include "util/NoThrow.h"
+#include "util/UniqueHandle.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace RevuvIrez
+{
+
+namespace
+{
+// One read of this much holds the headers of nearly every library and the whole of a small one, so
+// that most files are read once.
+constexpr DWORD FirstRead = 64 * 1024;
+// The code section beyond the first read is digested in pieces of this size, as the host's analyzer
+// reads it: large enough that the reads cost little beside the digest, small enough to stay in the
+// processor's cache between the read and the digest.
+constexpr uint32_t CodePieceSize = 256 * 1024;
+
+// Reads count bytes at offset into destination: false unless all of them came.
+[[nodiscard]] bool ReadWholeAt(HANDLE file, int64_t offset, uint8_t* destination, size_t count) noexcept
+{
+    while (count > 0)
+    {
+        const DWORD asked = static_cast<DWORD>(std::min<size_t>(count, CodePieceSize));
+        DWORD delivered = 0;
+        if (!ReadAt(file, offset, destination, asked, delivered) || delivered == 0)
+            return false;
+        destination += delivered;
+        offset += delivered;
+        count -= delivered;
+    }
+    return true;
+}
+
+// The code section's raw bytes: those the first read holds, then the rest read from the file piece by
+// piece.
+class CodeSectionSource final : public IMd5Source
+{
+public:
+    CodeSectionSource(HANDLE file, const std::vector<uint8_t>& held, uint32_t offset, uint32_t length)
+        : File(file), Held(held), Offset(offset), Left(length)
+    {
+    }
+
+    Md5Piece NextPiece(const uint8_t*& data, uint32_t& length) noexcept override
+    {
+        if (Left == 0)
+            return Md5Piece::End;
+        if (Offset < Held.size())
+        {
+            length = std::min<uint32_t>(Left, static_cast<uint32_t>(Held.size() - Offset));
+            data = Held.data() + Offset;
+        }
+        else
+        {
+            length = std::min(Left, CodePieceSize);
+            if (Buffer.empty() && !NoThrow(false, [&] {
+                    Buffer.resize(std::min(Left, CodePieceSize));
+                    return true;
+                }))
+                return Md5Piece::Failed;
+            if (!ReadWholeAt(File, Offset, Buffer.data(), length))
+                return Md5Piece::Failed;
+            data = Buffer.data();
+        }
+        Offset += length;
+        Left -= length;
+        return Md5Piece::Piece;
+    }
+
+private:
+    HANDLE File;
+    const std::vector<uint8_t>& Held;
+    uint32_t Offset;
+    uint32_t Left;
+    std::vector<uint8_t> Buffer;
+};
+
+// Whether the file whose first bytes are head is a PE file, as LooksLikePEFile tells it.
+[[nodiscard]] bool FindPE(HANDLE file, const std::vector<uint8_t>& head, bool& isPE) noexcept
+{
+    isPE = false;
+    uint32_t ntOffset = 0;
+    if (!ReadNtHeadersOffset(head.data(), std::min(head.size(), DosHeaderLength), ntOffset))
+        return true;
+    if (ntOffset + uint64_t{NtSignatureLength} <= head.size())
+    {
+        isPE = HasNtSignature(head.data() + ntOffset, NtSignatureLength);
+        return true;
+    }
+    uint8_t signature[NtSignatureLength] = {};
+    DWORD read = 0;
+    if (!ReadAt(file, ntOffset, signature, sizeof(signature), read))
+        return false;
+    isPE = HasNtSignature(signature, read);
+    return true;
+}
+} // namespace
+
+bool ReadAt(HANDLE file, int64_t offset, void* buffer, DWORD size, DWORD& read) noexcept
+{
+    LARGE_INTEGER position = {};
+    position.QuadPart = offset;
+    read = 0;
+    return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) &&
+           ReadFile(file, buffer, size, &read, nullptr);
+}
+
+bool ScanAndMeasure(const std::wstring& path, bool measure, ScannedFile& scanned) noexcept
+{
+    scanned = ScannedFile();
+    return NoThrow(false, [&] {
+        // As CPEAnalyze opens it: only other readers are let in while the file is open.
+        const UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                            /* lpSecurityAttributes */ nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, /* hTemplateFile */ nullptr));
+        LARGE_INTEGER size = {};
+        if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 || size.QuadPart > INT32_MAX)
+            return false;
+        const uint64_t fileSize = static_cast<uint64_t>(size.QuadPart);
+        std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(FirstRead, fileSize)));
+        if (!ReadWholeAt(file.get(), 0, head.data(), head.size()) || !FindPE(file.get(), head, scanned.IsPE))
+            return false;
+        if (!scanned.IsPE || !measure)
+            return true;
+        // The analysis of a head as long as PEHeadLength asks for equals that of the whole file.
+        for (uint64_t wanted = std::min(PEHeadLength(head.data(), head.size()), fileSize);
+             wanted > head.size(); wanted = std::min(PEHeadLength(head.data(), head.size()), fileSize))
+        {
+            const size_t held = head.size();
+            head.resize(static_cast<size_t>(wanted));
+            if (!ReadWholeAt(file.get(), static_cast<int64_t>(held), head.data() + held, head.size() - held))
+                return false;
+        }
+        const PEImageLayout layout = AnalyzePEHeaders(head.data(), head.size(), fileSize);
+        if (!layout.Valid)
+            return true;
+        CodeSectionSource code(file.get(), head, layout.CodeOffset,
+                               layout.HasCodeSection ? layout.CodeLength : 0);
+        if (ComputeMd5(scanned.Measurement.Digest, code) != Md5Result::Computed)
+            return true;
+        scanned.Measurement.EntryPoint = layout.EntryPoint;
+        scanned.Measured = true;
+        return true;
+    });
+}
+
+} // namespace RevuvIrez
