@@ -4,8 +4,9 @@
 # (scripts/tidy.sh: clang-tidy with the tree's .clang-tidy over the product and the tools), then the native fuzz
 # targets (scripts/fuzz.sh: replays their regression inputs and fuzzes each for a bounded time, set by
 # FUZZ_SECONDS), then two clean builds of the committed tree compared (scripts/reproduce.sh: about a
-# minute and a half), then the whole Windows tree with clang (build only, in build-clang/), then the
-# Windows build in build/ and its tests under Wine. Both Windows builds treat warnings as errors here.
+# minute and a half), then the whole Windows tree with clang 19, lld and Control Flow Guard in
+# build-clang/ and its tests under Wine, then the Windows build in build/ and its tests under Wine. Both
+# Windows builds treat warnings as errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,11 +16,9 @@ bash scripts/tidy.sh
 bash scripts/fuzz.sh
 bash scripts/reproduce.sh
 
-# GNU ld notes every type-name string that clang and the prebuilt libstdc++ lay out in sizes of their
-# own ("duplicate section ... has different size"); it keeps one copy, and nothing else is amiss, so
-# those lines alone are left out.
 cmake --preset clang
-cmake --build --preset clang 2>&1 | { grep -v "duplicate section .* has different size" || true; }
+cmake --build --preset clang
+ctest --preset clang
 
 cmake --preset default -DREVUVIREZ_WERROR=ON
 cmake --build --preset default
