@@ -65,19 +65,6 @@ PEFileView ReadImage(const std::wstring& relative)
     return PEFileView(ReadBytes(StagedHallDir() + L"\\" + relative));
 }
 
-std::string ToHex(uint32_t value)
-{
-    char text[9] = {};
-    (void)snprintf(text, sizeof text, "%X", static_cast<unsigned>(value));
-    return text;
-}
-
-std::string SectionName(const IMAGE_SECTION_HEADER& section)
-{
-    return std::string(reinterpret_cast<const char*>(section.Name),
-                       strnlen(reinterpret_cast<const char*>(section.Name), 8));
-}
-
 TEST(ImageHeaders, EveryBinaryDeclaresWindows7AndKeepsTheHardening)
 {
     for (const std::wstring& name : InstalledBinaries())
@@ -111,6 +98,20 @@ TEST(ImageHeaders, EveryBinaryDeclaresWindows7AndKeepsTheHardening)
     }
 }
 
+#if REVUVIREZ_CONTROL_FLOW_GUARD
+std::string ToHex(uint32_t value)
+{
+    char text[9] = {};
+    (void)snprintf(text, sizeof text, "%X", static_cast<unsigned>(value));
+    return text;
+}
+
+std::string SectionName(const IMAGE_SECTION_HEADER& section)
+{
+    return std::string(reinterpret_cast<const char*>(section.Name),
+                       strnlen(reinterpret_cast<const char*>(section.Name), 8));
+}
+
 // GuardFlags' bits, as the platform's headers (newer than these) name them.
 constexpr uint32_t GuardCfInstrumented = 0x100;
 constexpr uint32_t GuardCfFunctionTablePresent = 0x400;
@@ -121,7 +122,6 @@ bool Executable(const IMAGE_SECTION_HEADER& section)
     return (section.Characteristics & IMAGE_SCN_MEM_EXECUTE) != 0;
 }
 
-#if REVUVIREZ_CONTROL_FLOW_GUARD
 // The clang tree's images as a Windows that enforces Control Flow Guard reads them: GUARD_CF set, a load
 // configuration that names the table of valid call targets and the check pointer, the table sorted (the
 // platform searches it by halves) and each of its entries in code, and the check pointer in read-only
