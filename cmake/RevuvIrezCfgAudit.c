@@ -16,9 +16,6 @@
 #include <windows.h>
 
 #include <stdint.h>
-#include <stdio.h>
-#include <string.h>
-#include <wchar.h>
 
 #ifndef REVUVIREZ_CFG_AUDIT_DIR
 #error "REVUVIREZ_CFG_AUDIT_DIR names the build's folder for the audit's logs"
@@ -83,47 +80,97 @@ static int Allowed(const unsigned char* base, uintptr_t target)
     return 0;
 }
 
-/* Appends line to this process's log. */
-static void WriteLog(const char* line, DWORD length)
+/* A line of the log, built without the C library's formatting (so that the audit build's images import
+ * nothing the others do not). Text that does not fit is cut. */
+typedef struct
+{
+    char Text[2 * MAX_PATH + 96];
+    DWORD Length;
+} Line;
+
+static void Append(Line* line, const char* text)
+{
+    while (*text != '\0' && line->Length < sizeof line->Text)
+        line->Text[line->Length++] = *text++;
+}
+
+static void AppendNumber(Line* line, unsigned long value, unsigned radix)
+{
+    char digits[16];
+    int count = 0;
+    do
+    {
+        digits[count++] = "0123456789abcdef"[value % radix];
+        value /= radix;
+    } while (value != 0);
+    while (count > 0 && line->Length < sizeof line->Text)
+        line->Text[line->Length++] = digits[--count];
+}
+
+/* The file name of a module, its characters outside ASCII as '?'. */
+static void AppendModuleName(Line* line, HMODULE module)
 {
     wchar_t path[MAX_PATH];
-    DWORD folder = GetEnvironmentVariableW(L"REVUVIREZ_CFG_AUDIT_DIR", path, MAX_PATH - 16);
-    if (folder == 0 || folder >= MAX_PATH - 16)
+    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+    DWORD name = 0;
+    for (DWORD i = 0; i < length && i < MAX_PATH; ++i)
+        if (path[i] == L'\\' || path[i] == L'/')
+            name = i + 1;
+    for (DWORD i = name; i < length && i < MAX_PATH && line->Length < sizeof line->Text; ++i)
+        line->Text[line->Length++] = path[i] < 0x80 ? (char)path[i] : '?';
+}
+
+/* "NAME+0xOFFSET" for an address in an image, "0xADDRESS" outside every image. */
+static void AppendPlace(Line* line, uintptr_t address)
+{
+    const unsigned char* base = ImageOf(address);
+    if (base != NULL)
     {
-        const wchar_t built[] = L"" REVUVIREZ_CFG_AUDIT_DIR;
-        if (sizeof built / sizeof built[0] > MAX_PATH - 16)
-            return;
-        wcscpy(path, built);
-        folder = (DWORD)wcslen(path);
+        AppendModuleName(line, (HMODULE)base);
+        Append(line, "+");
+        address -= (uintptr_t)base;
     }
+    Append(line, "0x");
+    AppendNumber(line, (unsigned long)address, 16);
+}
+
+/* Appends the line to this process's log: "<pid>.log" in the folder the environment names, else in the
+ * build's. */
+static void WriteLog(Line* line)
+{
+    Append(line, "\r\n");
+    wchar_t path[MAX_PATH];
+    DWORD folder = GetEnvironmentVariableW(L"REVUVIREZ_CFG_AUDIT_DIR", path, MAX_PATH);
+    if (folder == 0 || folder >= MAX_PATH)
+    {
+        static const wchar_t built[] = L"" REVUVIREZ_CFG_AUDIT_DIR;
+        for (folder = 0; built[folder] != L'\0' && folder < MAX_PATH; ++folder)
+            path[folder] = built[folder];
+    }
+    if (folder + 16 > MAX_PATH)
+        return;
+    path[folder] = L'\0';
     (void)CreateDirectoryW(path, NULL);
-    (void)_snwprintf(path + folder, MAX_PATH - folder, L"\\%lu.log", GetCurrentProcessId());
-    path[MAX_PATH - 1] = L'\0';
+    /* "\<pid>.log", the process id's digits written backwards first. */
+    wchar_t digits[12];
+    int count = 0;
+    for (DWORD id = GetCurrentProcessId(); count == 0 || id != 0; id /= 10)
+        digits[count++] = (wchar_t)(L'0' + id % 10);
+    path[folder++] = L'\\';
+    while (count > 0)
+        path[folder++] = digits[--count];
+    path[folder++] = L'.';
+    path[folder++] = L'l';
+    path[folder++] = L'o';
+    path[folder++] = L'g';
+    path[folder] = L'\0';
     HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               NULL, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE)
         return;
     DWORD written = 0;
-    (void)WriteFile(file, line, length, &written, NULL);
+    (void)WriteFile(file, line->Text, line->Length, &written, NULL);
     (void)CloseHandle(file);
-}
-
-/* "NAME+0xOFFSET" for an address in an image, "0xADDRESS" outside every image. */
-static void Describe(uintptr_t address, char* text, size_t size)
-{
-    const unsigned char* base = ImageOf(address);
-    char path[MAX_PATH] = "";
-    if (base == NULL || GetModuleFileNameA((HMODULE)base, path, sizeof path) == 0)
-    {
-        (void)_snprintf(text, size, "0x%08lx", (unsigned long)address);
-    }
-    else
-    {
-        const char* name = strrchr(path, '\\');
-        (void)_snprintf(text, size, "%s+0x%lx", name != NULL ? name + 1 : path,
-                        (unsigned long)(address - (uintptr_t)base));
-    }
-    text[size - 1] = '\0';
 }
 
 /* Called by the stub below with the call's target and the address the check returns to. */
@@ -136,12 +183,12 @@ __attribute__((used)) static void __fastcall RecordCall(uintptr_t target, uintpt
     if (base == NULL || Allowed(base, target))
         return;
     (void)InterlockedIncrement(&Refused);
-    char from[MAX_PATH + 16], to[MAX_PATH + 16], line[2 * MAX_PATH + 64];
-    Describe(site, from, sizeof from);
-    Describe(target, to, sizeof to);
-    const int length = _snprintf(line, sizeof line, "refused: the call that follows %s, to %s\r\n", from, to);
-    if (length > 0 && (size_t)length < sizeof line)
-        WriteLog(line, (DWORD)length);
+    Line line = {.Length = 0};
+    Append(&line, "refused: the call that follows ");
+    AppendPlace(&line, site);
+    Append(&line, ", to ");
+    AppendPlace(&line, target);
+    WriteLog(&line);
 }
 
 /* The check routine itself: the target in ECX, and every register but EAX and EDX kept, as clang's
@@ -163,12 +210,12 @@ __attribute__((naked)) void __fastcall RevuvIrezCfgAuditCheck(uintptr_t target)
  * writes no such line). */
 __attribute__((destructor)) static void WriteSummary(void)
 {
-    char path[MAX_PATH] = "";
-    char line[MAX_PATH + 64];
-    (void)GetModuleFileNameA((HMODULE)ImageOf((uintptr_t)&WriteSummary), path, sizeof path);
-    const char* name = strrchr(path, '\\');
-    const int length = _snprintf(line, sizeof line, "checked %ld refused %ld in %s\r\n", (long)Checked,
-                                 (long)Refused, name != NULL ? name + 1 : path);
-    if (length > 0 && (size_t)length < sizeof line)
-        WriteLog(line, (DWORD)length);
+    Line line = {.Length = 0};
+    Append(&line, "checked ");
+    AppendNumber(&line, (unsigned long)Checked, 10);
+    Append(&line, " refused ");
+    AppendNumber(&line, (unsigned long)Refused, 10);
+    Append(&line, " in ");
+    AppendModuleName(&line, (HMODULE)ImageOf((uintptr_t)&WriteSummary));
+    WriteLog(&line);
 }
