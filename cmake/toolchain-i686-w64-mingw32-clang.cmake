@@ -14,6 +14,7 @@ set(CMAKE_CXX_COMPILER clang++-19)
 set(CMAKE_C_COMPILER_TARGET ${REVUVIREZ_MINGW_TRIPLE})
 set(CMAKE_CXX_COMPILER_TARGET ${REVUVIREZ_MINGW_TRIPLE})
 set(REVUVIREZ_CONTROL_FLOW_GUARD ON)
+set(REVUVIREZ_LINKER_LLD ON)
 
 # clang finds the mingw-w64 headers by itself, but takes the win32-thread build of GCC's C++ library;
 # this takes the posix build of it, as the GCC toolchain does, headers and libraries (its folder searched
@@ -31,10 +32,11 @@ set(CMAKE_CXX_FLAGS_INIT "-mguard=cf -isystem ${REVUVIREZ_MINGW_GCC_DIR}/include
 # writes its file name only; -pdbaltpath keeps the name alone, so that no build folder is written into
 # the binaries and two builds in two folders stay identical. With the name, Wine's dbghelp reads the
 # record as it reads GNU ld's (a record without one makes it fault while the crash reporter writes).
+# The PDB's own paths are kept out of the GUID too (cmake/RevuvIrezRelease.cmake, -pdbsourcepath).
 # A PDB turns lld's COFF symbol table off, which GNU ld writes and the debug files keep for nm and
 # lldb: -debug:symtab writes it again.
 # The C links take the C++ run time's options too (-static-libstdc++), which clang notes as unused.
-set(revuvirez_link_flags "-fuse-ld=lld -mguard=cf -Wl,--no-guard-longjmp -Wl,--Xlink=-pdbaltpath:%_PDB% -Wl,--Xlink=-debug:symtab \
+set(revuvirez_link_flags "-fuse-ld=lld -mguard=cf -Wl,--no-guard-longjmp -Wl,--Xlink=-pdbaltpath:%_PDB% -Wl,--Xlink=-debug:symtab -Wl,--Xlink=-pdbsourcepath:/build \
 -L${REVUVIREZ_MINGW_GCC_DIR} -lpthread -Wno-unused-command-line-argument")
 foreach(kind EXE SHARED MODULE)
     set(CMAKE_${kind}_LINKER_FLAGS_INIT "${revuvirez_link_flags}")

@@ -15,7 +15,7 @@ objdump=i686-w64-mingw32-objdump
 
 # A vtable is the project's when its class is not the run time's or GoogleTest's, or when it is a run-time
 # template made for one of the project's classes (std::shared_ptr's control block of a project class).
-# REVUVIREZ_CFG_ALL_VTABLES=1 takes every vtable, the run time's too, for a look at all of them.
+# REVUVIREZ_CFG_ALL_VTABLES=1 takes every vtable as the project's, the run time's too, for a look at all of them.
 project='(9RevuvIrez|5Morix|7StandIn)'
 [ "${REVUVIREZ_CFG_ALL_VTABLES:-0}" = 1 ] && project='.'
 
