@@ -3,8 +3,8 @@
 # (scripts/format.sh --check: clang-format with the tree's .clang-format) and the house's static checks
 # (scripts/tidy.sh: clang-tidy with the tree's .clang-tidy over the product and the tools), then the native fuzz
 # targets (scripts/fuzz.sh: replays their regression inputs and fuzzes each for a bounded time, set by
-# FUZZ_SECONDS), then two clean builds of the committed tree compared (scripts/reproduce.sh: about a
-# minute and a half), then the whole Windows tree with clang 19, lld and Control Flow Guard in
+# FUZZ_SECONDS), then two clean builds of the committed tree compared, with GCC and with clang
+# (scripts/reproduce.sh: about a minute and a half each), then the whole Windows tree with clang 19, lld and Control Flow Guard in
 # build-clang/ and its tests under Wine, then its audit build in build-clang-audit/ and the tests again
 # (scripts/cfg-audit.sh: no call that the guard would refuse), then the Windows build in build/ and its
 # tests under Wine. Every Windows build treats warnings as errors here.
@@ -16,6 +16,7 @@ bash scripts/format.sh --check
 bash scripts/tidy.sh
 bash scripts/fuzz.sh
 bash scripts/reproduce.sh
+bash scripts/reproduce.sh --preset clang
 
 cmake --preset clang
 cmake --build --preset clang
