@@ -20,8 +20,15 @@ set(REVUVIREZ_LINKER_LLD ON)
 # this takes the posix build of it, as the GCC toolchain does, headers and libraries (its folder searched
 # before the one clang adds). The posix libstdc++ needs winpthreads, which the GCC driver links by itself.
 set(REVUVIREZ_MINGW_GCC_DIR /usr/lib/gcc/${REVUVIREZ_MINGW_TRIPLE}/12-posix)
-set(CMAKE_C_FLAGS_INIT "-mguard=cf")
-set(CMAKE_CXX_FLAGS_INIT "-mguard=cf -isystem ${REVUVIREZ_MINGW_GCC_DIR}/include/c++ \
+# scripts/tidy.sh configures a tree that it never builds, for the compile commands of Debian's
+# clang-tidy (14), which does not know -mguard: the guard's flag is left out of them.
+if(REVUVIREZ_TIDY_COMMANDS)
+    set(revuvirez_guard_flag "")
+else()
+    set(revuvirez_guard_flag "-mguard=cf")
+endif()
+set(CMAKE_C_FLAGS_INIT "${revuvirez_guard_flag}")
+set(CMAKE_CXX_FLAGS_INIT "${revuvirez_guard_flag} -isystem ${REVUVIREZ_MINGW_GCC_DIR}/include/c++ \
 -isystem ${REVUVIREZ_MINGW_GCC_DIR}/include/c++/${REVUVIREZ_MINGW_TRIPLE}")
 # --no-guard-longjmp: lld would otherwise claim a longjmp target table, and an empty one, since no object
 # marks its setjmp sites (winpthreads calls _setjmp3 and longjmp, built by GCC).
