@@ -174,22 +174,11 @@ public:
         return functions;
     }
 
-    // The section that holds an address relative to the image; false for none.
+    // The section that holds an address relative to the image, in the file or in memory only; false for
+    // none.
     bool SectionOf(uint32_t rva, IMAGE_SECTION_HEADER& found) const
     {
-        for (uint16_t i = 0; i < File().NumberOfSections; ++i)
-        {
-            IMAGE_SECTION_HEADER section = {};
-            if (!Read(SectionTable + uint64_t{i} * sizeof(section), section))
-                return false;
-            const uint32_t size = std::max(section.Misc.VirtualSize, section.SizeOfRawData);
-            if (rva >= section.VirtualAddress && rva - section.VirtualAddress < size)
-            {
-                found = section;
-                return true;
-            }
-        }
-        return false;
+        return SectionHolding(rva, false, found);
     }
 
     // A 32-bit value of the file at an address relative to the image.
@@ -204,21 +193,34 @@ private:
         return true;
     }
 
-    // The file offset of an address relative to the image, through the section that holds it.
-    bool FileOffset(uint32_t rva, uint64_t& offset) const
+    // The section that holds an address relative to the image: within the bytes it has in the file
+    // (inFile), or within the larger of those and its size in memory.
+    bool SectionHolding(uint32_t rva, bool inFile, IMAGE_SECTION_HEADER& found) const
     {
         for (uint16_t i = 0; i < File().NumberOfSections; ++i)
         {
             IMAGE_SECTION_HEADER section = {};
             if (!Read(SectionTable + uint64_t{i} * sizeof(section), section))
                 return false;
-            if (rva >= section.VirtualAddress && rva - section.VirtualAddress < section.SizeOfRawData)
+            const uint32_t size =
+                inFile ? section.SizeOfRawData : std::max(section.Misc.VirtualSize, section.SizeOfRawData);
+            if (rva >= section.VirtualAddress && rva - section.VirtualAddress < size)
             {
-                offset = uint64_t{section.PointerToRawData} + (rva - section.VirtualAddress);
+                found = section;
                 return true;
             }
         }
         return false;
+    }
+
+    // The file offset of an address relative to the image, through the section that holds it.
+    bool FileOffset(uint32_t rva, uint64_t& offset) const
+    {
+        IMAGE_SECTION_HEADER section = {};
+        if (!SectionHolding(rva, true, section))
+            return false;
+        offset = uint64_t{section.PointerToRawData} + (rva - section.VirtualAddress);
+        return true;
     }
 
     template <typename Value> bool ReadRva(uint32_t rva, Value& value) const
