@@ -28,10 +28,10 @@ const AuditCase Cases[] = {
     {L"private", false},
 };
 
-size_t Count(const std::string& text, const std::string& part)
+size_t Count(const std::string& text, const std::string& piece)
 {
     size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
         ++count;
     return count;
 }
