@@ -98,9 +98,18 @@ add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=
 # The record names a PDB file as well, which ld writes into the build's "pdb" folder (the record keeps only
 # the file name); nothing installs it. Without a name the record's is empty, and the platform's dbghelp
 # under Wine, looking for a PDB of no name while the writer walks a crash's stack, faults on what it opens.
+#
+# lld (the clang toolchain) derives the GUID from the PDB it writes, which holds the PDB's path as given
+# and the object files' paths: there the path is relative to the build folder, where Ninja links, and
+# the toolchain gives lld a fixed folder for the objects' (-pdbsourcepath), so that two builds in two
+# folders stay identical.
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/pdb)
-add_link_options(-Wl,--build-id
-    "LINKER:--pdb=${PROJECT_BINARY_DIR}/pdb/$<TARGET_FILE_BASE_NAME:$<TARGET_PROPERTY:NAME>>.pdb")
+if(REVUVIREZ_LINKER_LLD)
+    set(pdb_dir pdb)
+else()
+    set(pdb_dir ${PROJECT_BINARY_DIR}/pdb)
+endif()
+add_link_options(-Wl,--build-id "LINKER:--pdb=${pdb_dir}/$<TARGET_FILE_BASE_NAME:$<TARGET_PROPERTY:NAME>>.pdb")
 
 if(REVUVIREZ_SOURCE_DATE_EPOCH STREQUAL "")
     add_link_options(-Wl,--no-insert-timestamp)

@@ -15,6 +15,10 @@ command -v x86_64-w64-mingw32-gcc-posix >/dev/null 2>&1 || need+=(gcc-mingw-w64-
 command -v wine >/dev/null 2>&1 || need+=(wine wine64)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
 command -v clang++ >/dev/null 2>&1 || need+=(clang)
+# The clang preset: clang 19, linked by lld 19 (Control Flow Guard); llvm-readobj-19 reads the guard's tables.
+command -v clang++-19 >/dev/null 2>&1 || need+=(clang-19)
+command -v ld.lld-19 >/dev/null 2>&1 || need+=(lld-19)
+command -v llvm-readobj-19 >/dev/null 2>&1 || need+=(llvm-19)
 command -v clang-format >/dev/null 2>&1 || need+=(clang-format)
 command -v clang-tidy >/dev/null 2>&1 || need+=(clang-tidy)
 command -v cmake >/dev/null 2>&1 || need+=(cmake)

@@ -82,8 +82,11 @@ while IFS= read -r line || [ -n "$line" ]; do
             if [[ ! $line =~ \#0[[:space:]] ]]; then
                 address=$(printf '0x%x' $((address - 1)))
             fi
-            # The innermost function only; PE symbols lose their leading underscore, which c++filt needs.
-            where=$("$addr2line" -f -p -e "$found" "$address" | head -n 1 | sed 's/^Z/_Z/' | "$cxxfilt")
+            # The innermost function only, its name demangled. GCC's PE symbols lose the leading
+            # underscore that c++filt needs; clang's stdcall ones keep the PE underscore before it and
+            # gain the size of the arguments ("__ZN...Ev@4"), which c++filt does not read either.
+            where=$("$addr2line" -f -p -e "$found" "$address" | head -n 1 |
+                sed -E 's/^_*(Z[NLS0-9][^ @]*)(@[0-9]+)? /_\1 /' | "$cxxfilt")
             printf '%s  %s\n' "$line" "$where"
             continue
         fi

@@ -3,9 +3,11 @@
 # (scripts/format.sh --check: clang-format with the tree's .clang-format) and the house's static checks
 # (scripts/tidy.sh: clang-tidy with the tree's .clang-tidy over the product and the tools), then the native fuzz
 # targets (scripts/fuzz.sh: replays their regression inputs and fuzzes each for a bounded time, set by
-# FUZZ_SECONDS), then two clean builds of the committed tree compared (scripts/reproduce.sh: about a
-# minute and a half), then the whole Windows tree with clang (build only, in build-clang/), then the
-# Windows build in build/ and its tests under Wine. Both Windows builds treat warnings as errors here.
+# FUZZ_SECONDS), then two clean builds of the committed tree compared, with GCC and with clang
+# (scripts/reproduce.sh: about a minute and a half each), then the whole Windows tree with clang 19, lld and Control Flow Guard in
+# build-clang/ and its tests under Wine, then its audit build in build-clang-audit/ and the tests again
+# (scripts/cfg-audit.sh: no call that the guard would refuse), then the Windows build in build/ and its
+# tests under Wine. Every Windows build treats warnings as errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,12 +16,19 @@ bash scripts/format.sh --check
 bash scripts/tidy.sh
 bash scripts/fuzz.sh
 bash scripts/reproduce.sh
+bash scripts/reproduce.sh --preset clang
 
-# GNU ld notes every type-name string that clang and the prebuilt libstdc++ lay out in sizes of their
-# own ("duplicate section ... has different size"); it keeps one copy, and nothing else is amiss, so
-# those lines alone are left out.
 cmake --preset clang
-cmake --build --preset clang 2>&1 | { grep -v "duplicate section .* has different size" || true; }
+cmake --build --preset clang
+ctest --preset clang
+
+# The same tests against the audit build, whose check routine logs every call that a Windows enforcing
+# Control Flow Guard would refuse: any such call fails the run.
+cmake --preset clang-audit
+cmake --build --preset clang-audit
+rm -rf build-clang-audit/cfg-audit
+ctest --preset clang-audit
+bash scripts/cfg-audit.sh build-clang-audit/cfg-audit
 
 cmake --preset default -DREVUVIREZ_WERROR=ON
 cmake --build --preset default

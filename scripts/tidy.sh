@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 
 folders=(abi app crash framework trust manifest logging util components tools)
 cmake -S . -B build-tidy -G Ninja --toolchain cmake/toolchain-i686-w64-mingw32-clang.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DREVUVIREZ_BUILD_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DREVUVIREZ_BUILD_TESTS=OFF -DREVUVIREZ_TIDY_COMMANDS=ON \
     -DREVUVIREZ_BUILD_INSTALLER=OFF >build-tidy.log 2>&1 || { cat build-tidy.log >&2; exit 1; }
 rm -f build-tidy.log
 

@@ -2,6 +2,7 @@
 // each declares Windows 7 (6.1) as its OS and subsystem version, keeps the platform's hardening
 // (relocatable, no-execute data, no frame-based exception handlers, terminal-server aware programs),
 // and imports nothing that is not on the list of known imports or that needs more than Windows 7 SP1.
+// The clang tree's images carry Control Flow Guard as well, and the GCC tree's none.
 #include "KnownImports.h"
 #include "TestHarness.h"
 
@@ -9,6 +10,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -94,6 +97,96 @@ TEST(ImageHeaders, EveryBinaryDeclaresWindows7AndKeepsTheHardening)
         EXPECT_NE(0u, optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_BASERELOC].VirtualAddress);
     }
 }
+
+#if REVUVIREZ_CONTROL_FLOW_GUARD
+std::string ToHex(uint32_t value)
+{
+    char text[9] = {};
+    (void)snprintf(text, sizeof text, "%X", static_cast<unsigned>(value));
+    return text;
+}
+
+std::string SectionName(const IMAGE_SECTION_HEADER& section)
+{
+    return std::string(reinterpret_cast<const char*>(section.Name),
+                       strnlen(reinterpret_cast<const char*>(section.Name), 8));
+}
+
+// GuardFlags' bits, as the platform's headers (newer than these) name them.
+constexpr uint32_t GuardCfInstrumented = 0x100;
+constexpr uint32_t GuardCfFunctionTablePresent = 0x400;
+constexpr uint32_t GuardCfLongJumpTablePresent = 0x10000;
+
+bool Executable(const IMAGE_SECTION_HEADER& section)
+{
+    return (section.Characteristics & IMAGE_SCN_MEM_EXECUTE) != 0;
+}
+
+// The clang tree's images as a Windows that enforces Control Flow Guard reads them: GUARD_CF set, a load
+// configuration that names the table of valid call targets and the check pointer, the table sorted (the
+// platform searches it by halves) and each of its entries in code, and the check pointer in read-only
+// data, where only the loader writes it, holding the address of code. No longjmp table is claimed: none
+// of the run time's setjmp sites is marked.
+TEST(ImageHeaders, EveryBinaryCarriesTheControlFlowGuardTables)
+{
+    for (const std::wstring& name : InstalledBinaries())
+    {
+        SCOPED_TRACE(Narrow(name));
+        const PEFileView image = ReadImage(name);
+        ASSERT_TRUE(image.IsValid()) << "not a 32-bit PE file";
+        const uint32_t imageBase = image.Optional().ImageBase;
+        EXPECT_NE(0, image.Optional().DllCharacteristics & IMAGE_DLLCHARACTERISTICS_GUARD_CF)
+            << "not GUARD_CF";
+
+        const PEFileView::GuardConfig guard = image.Guard();
+        ASSERT_TRUE(guard.Present) << "no load configuration with the guard's fields";
+        EXPECT_EQ(GuardCfInstrumented | GuardCfFunctionTablePresent,
+                  guard.Flags &
+                      (GuardCfInstrumented | GuardCfFunctionTablePresent | GuardCfLongJumpTablePresent))
+            << std::hex << "GuardFlags 0x" << guard.Flags;
+        EXPECT_EQ(0u, guard.LongJumpCount);
+
+        const std::vector<uint32_t> functions = image.GuardFunctions(guard);
+        EXPECT_LT(0u, functions.size()) << "an empty table of call targets";
+        EXPECT_TRUE(std::is_sorted(functions.begin(), functions.end()))
+            << "the table is not in address order";
+        std::string outsideCode;
+        for (uint32_t rva : functions)
+        {
+            IMAGE_SECTION_HEADER section = {};
+            if (!image.SectionOf(rva, section) || !Executable(section))
+                outsideCode += " 0x" + ToHex(rva);
+        }
+        EXPECT_EQ("", outsideCode) << "entries of the table outside the code";
+
+        IMAGE_SECTION_HEADER pointerSection = {}, routineSection = {};
+        const uint32_t pointer = guard.CheckFunctionPointer - imageBase;
+        ASSERT_TRUE(guard.CheckFunctionPointer != 0 && image.SectionOf(pointer, pointerSection))
+            << "the check pointer lies in no section";
+        EXPECT_EQ(0u, pointerSection.Characteristics & (IMAGE_SCN_MEM_WRITE | IMAGE_SCN_MEM_EXECUTE))
+            << "the check pointer is in " << SectionName(pointerSection) << ", which is not read-only data";
+        uint32_t routine = 0;
+        ASSERT_TRUE(image.ReadValue(pointer, routine));
+        EXPECT_TRUE(image.SectionOf(routine - imageBase, routineSection) && Executable(routineSection))
+            << "the check pointer holds 0x" << ToHex(routine) << ", which is not code of the image";
+    }
+}
+#else
+// GNU ld writes neither the guard's tables nor its flag: the GCC tree's images have no Control Flow
+// Guard (docs/security.md), and none may claim it.
+TEST(ImageHeaders, TheGccTreeHasNoControlFlowGuard)
+{
+    for (const std::wstring& name : InstalledBinaries())
+    {
+        SCOPED_TRACE(Narrow(name));
+        const PEFileView image = ReadImage(name);
+        ASSERT_TRUE(image.IsValid()) << "not a 32-bit PE file";
+        EXPECT_EQ(0, image.Optional().DllCharacteristics & IMAGE_DLLCHARACTERISTICS_GUARD_CF);
+        const PEFileView::GuardConfig guard = image.Guard();
+        EXPECT_TRUE(!guard.Present || (guard.Flags == 0 && guard.FunctionCount == 0));
+    }
+}
+#endif
 
 TEST(KnownImports, EveryImportIsListedAndNeedsNoMoreThanWindows7)
 {

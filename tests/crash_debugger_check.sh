@@ -8,6 +8,7 @@
 #   tests/crash_debugger_check.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 lldb=$(command -v lldb-19) || { echo "crash_debugger_check: no lldb-19 (scripts/setup.sh installs it)" >&2; exit 1; }
+cxxfilt=$(command -v c++filt || command -v i686-w64-mingw32-c++filt)
 # shellcheck source=tests/crash_hall.sh
 source "$(dirname "$0")/crash_hall.sh"
 crash_hall_setup "$1" "$2" crash-debugger
@@ -46,7 +47,11 @@ for entry in Kickoff,read,StartComponent::Run,Kickoff.cpp Scribo,read,CreateLogO
     check_image_list "$dump" "$component"
     commands=$work/$component.lldb
     bash "$source_dir/scripts/lldb-symbols.sh" "$dump" "$work/symbols" >"$commands" || fail "$component: lldb-symbols.sh failed"
-    stack=$("$lldb" --batch -c "$dump" -s "$commands" -o bt 2>&1)
+    # lldb names a stdcall function of clang's by the decorated symbol of its debug information
+    # ("__ZN...Run...@8"), which it does not demangle; the names are demangled here as
+    # scripts/symbolize.sh demangles them.
+    stack=$("$lldb" --batch -c "$dump" -s "$commands" -o bt 2>&1 |
+        sed -E 's/`_*(Z[NLS0-9][^ @(`]*)@[0-9]+/`_\1/' | "$cxxfilt")
     frame="^ *\*\? *frame #[0-9]*: 0x[0-9a-f]* $component\.dll\`"
     grep -q "^  \* frame #0: 0x[0-9a-f]* $component\.dll\`StandIn::FaultRead() at StandInFault\.h:[0-9]" <<<"$stack" &&
         grep -q "$frame.*$caller\b.* at $caller_file:[0-9]" <<<"$stack" &&

@@ -4,7 +4,7 @@
 # and checks that the stack names the stand-in's function that faulted and, on the next line, its caller,
 # and that each module line of the hall's own binaries gives the debug id that objdump reads from the file.
 # Then stores that hold another build's Kickoff.dll as well, or in place of this build's.
-#   tests/crash_symbolize_check.sh BUILD_DIR SOURCE_DIR
+#   tests/crash_symbolize_check.sh BUILD_DIR SOURCE_DIR COMPILER_ID
 set -uo pipefail
 # shellcheck source=tests/crash_hall.sh
 source "$(dirname "$0")/crash_hall.sh"
@@ -38,11 +38,18 @@ check_debug_ids() {
 # between a throw and abort(), keeps no frame pointer: the walk goes on from the call of the throw, so the
 # thrower and its caller are walked too. A recursion's stack names FaultRecurse, then the line that counts
 # the frames left out, then the outermost frames: FaultIfAsked and the component's exported call.
+#
+# With clang the thrower is no longer on the stack when terminate runs: its code catches whatever leaves a
+# noexcept function in a handler of that function (__clang_call_terminate), after the unwinding has taken
+# the frames above it away, where GCC's run time calls terminate before it unwinds anything. The stack then
+# names the noexcept function the exception left, and its caller.
+thrown=FaultThrow:FaultThrowOut
+[ "$3" = Clang ] && thrown=FaultThrowOut:FaultIfAsked
 for entry in \
     Kickoff:read:FaultRead:FaultIfAsked Kickoff:write:FaultWrite:FaultIfAsked Kickoff:thread:FaultWrite:FaultThread \
-    Kickoff:abort:FaultAbort:FaultIfAsked Kickoff:throw:FaultThrow:FaultThrowOut Kickoff:stack:FaultIfAsked:Run \
+    Kickoff:abort:FaultAbort:FaultIfAsked Kickoff:throw:$thrown Kickoff:stack:FaultIfAsked:Run \
     Scribo:read:FaultRead:FaultIfAsked Scribo:write:FaultWrite:FaultIfAsked \
-    Scribo:thread:FaultWrite:FaultThread Scribo:abort:FaultAbort:FaultIfAsked Scribo:throw:FaultThrow:FaultThrowOut \
+    Scribo:thread:FaultWrite:FaultThread Scribo:abort:FaultAbort:FaultIfAsked Scribo:throw:$thrown \
     Scribo:stack:FaultIfAsked:CreateLogObjects; do
     IFS=: read -r component fault function caller <<<"$entry"
     if ! crash_hall_fault "$component" "$fault"; then

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -121,6 +122,68 @@ public:
         }
     }
 
+    // The guard fields of the load configuration (32-bit layout), as the loader reads them. Addresses are
+    // virtual addresses at the image's preferred base, as the file holds them.
+    struct GuardConfig
+    {
+        bool Present = false; // a load configuration long enough to hold GuardFlags
+        uint32_t Size = 0;
+        uint32_t CheckFunctionPointer = 0;
+        uint32_t FunctionTable = 0;
+        uint32_t FunctionCount = 0;
+        uint32_t Flags = 0;
+        uint32_t LongJumpCount = 0;
+    };
+
+    GuardConfig Guard() const
+    {
+        GuardConfig guard;
+        const IMAGE_DATA_DIRECTORY& directory = Optional().DataDirectory[IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG];
+        if (Optional().NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG ||
+            directory.VirtualAddress == 0)
+            return guard;
+        // Offsets of the fields in the 32-bit layout.
+        const uint32_t base = directory.VirtualAddress;
+        if (!ReadRva(base, guard.Size) || guard.Size < 0x5C)
+            return guard;
+        guard.Present = ReadRva(base + 0x48, guard.CheckFunctionPointer) &&
+                        ReadRva(base + 0x50, guard.FunctionTable) &&
+                        ReadRva(base + 0x54, guard.FunctionCount) && ReadRva(base + 0x58, guard.Flags);
+        if (guard.Size >= 0x78)
+            guard.Present = guard.Present && ReadRva(base + 0x74, guard.LongJumpCount);
+        return guard;
+    }
+
+    // The addresses (relative to the image) of GuardCFFunctionTable, each entry as wide as GuardFlags'
+    // stride says; a table outside the file is reported and gives none.
+    std::vector<uint32_t> GuardFunctions(const GuardConfig& guard) const
+    {
+        std::vector<uint32_t> functions;
+        const uint32_t stride = sizeof(uint32_t) + (guard.Flags >> 28);
+        const uint32_t table = guard.FunctionTable - Optional().ImageBase;
+        for (uint32_t i = 0; i < guard.FunctionCount; ++i)
+        {
+            uint32_t rva = 0;
+            if (!ReadRva(table + i * stride, rva))
+            {
+                ADD_FAILURE() << "the guard's function table runs past the end of the file";
+                return {};
+            }
+            functions.push_back(rva);
+        }
+        return functions;
+    }
+
+    // The section that holds an address relative to the image, in the file or in memory only; false for
+    // none.
+    bool SectionOf(uint32_t rva, IMAGE_SECTION_HEADER& found) const
+    {
+        return SectionHolding(rva, false, found);
+    }
+
+    // A 32-bit value of the file at an address relative to the image.
+    bool ReadValue(uint32_t rva, uint32_t& value) const { return ReadRva(rva, value); }
+
 private:
     template <typename Value> bool Read(uint64_t offset, Value& value) const
     {
@@ -130,21 +193,34 @@ private:
         return true;
     }
 
-    // The file offset of an address relative to the image, through the section that holds it.
-    bool FileOffset(uint32_t rva, uint64_t& offset) const
+    // The section that holds an address relative to the image: within the bytes it has in the file
+    // (inFile), or within the larger of those and its size in memory.
+    bool SectionHolding(uint32_t rva, bool inFile, IMAGE_SECTION_HEADER& found) const
     {
         for (uint16_t i = 0; i < File().NumberOfSections; ++i)
         {
             IMAGE_SECTION_HEADER section = {};
             if (!Read(SectionTable + uint64_t{i} * sizeof(section), section))
                 return false;
-            if (rva >= section.VirtualAddress && rva - section.VirtualAddress < section.SizeOfRawData)
+            const uint32_t size =
+                inFile ? section.SizeOfRawData : std::max(section.Misc.VirtualSize, section.SizeOfRawData);
+            if (rva >= section.VirtualAddress && rva - section.VirtualAddress < size)
             {
-                offset = uint64_t{section.PointerToRawData} + (rva - section.VirtualAddress);
+                found = section;
                 return true;
             }
         }
         return false;
+    }
+
+    // The file offset of an address relative to the image, through the section that holds it.
+    bool FileOffset(uint32_t rva, uint64_t& offset) const
+    {
+        IMAGE_SECTION_HEADER section = {};
+        if (!SectionHolding(rva, true, section))
+            return false;
+        offset = uint64_t{section.PointerToRawData} + (rva - section.VirtualAddress);
+        return true;
     }
 
     template <typename Value> bool ReadRva(uint32_t rva, Value& value) const
