@@ -792,6 +792,22 @@ bool ReportLeftovers(const HallLayout& layout, VerdictReport& report)
     return left.Journal || !left.Files.empty();
 }
 
+// The verdict of verify --hall on a hall whose manifest cannot be loaded (problem says why): what an
+// interrupted create left first, as it may be the reason, then the manifest's failure, or the hall above
+// (enclosing) whose records the host takes instead, and then it shows no prompt.
+[[nodiscard]] int ReportUnloadedHall(const SealArguments& arguments, const HallLayout& layout,
+                                     const std::wstring& enclosing, const LoadedManifest& hall,
+                                     const std::wstring& problem)
+{
+    VerdictReport report(arguments.Format, /* prefixTag */ true);
+    IgnoreResult(ReportLeftovers(layout, report));
+    if (enclosing.empty())
+        ReportFailedManifest(HallManifestTag, layout.Root + HallManifestName, hall, problem, report);
+    else
+        ReportEnclosingHall(layout.Root, enclosing, report);
+    return report.Finish(arguments.Strict);
+}
+
 int VerifyHall(const SealArguments& arguments)
 {
     const HallLayout layout = ReadHallLayout(*arguments.Hall);
@@ -802,17 +818,7 @@ int VerifyHall(const SealArguments& arguments)
     const std::wstring enclosing = EnclosingHallManifest(layout.Root, arguments.Key);
     LoadedManifest hall;
     if (std::wstring problem; !LoadForVerify(hallManifest, arguments.Key, HallManifestTag, hall, problem))
-    {
-        VerdictReport report(arguments.Format, /* prefixTag */ true);
-        // What an interrupted create left is named first: it may be why the manifest is missing.
-        IgnoreResult(ReportLeftovers(layout, report));
-        // With a hall above, the host does not prompt: it runs under another hall's records.
-        if (enclosing.empty())
-            ReportFailedManifest(HallManifestTag, hallManifest, hall, problem, report);
-        else
-            ReportEnclosingHall(layout.Root, enclosing, report);
-        return report.Finish(arguments.Strict);
-    }
+        return ReportUnloadedHall(arguments, layout, enclosing, hall, problem);
     // What create --hall left out on purpose is left out here too: the policy file's patterns and those
     // given, as create unites them.
     SealPolicy policy;
