@@ -58,8 +58,7 @@ def repair_object(obj):
         sections.append((number, raw, full, characteristics, size, relocations))
     by_name = {full: number for number, _, full, characteristics, _, _ in sections if characteristics & COMDAT}
 
-    added = b""
-    count = 0
+    added = b""  # each new symbol is two records: the symbol and its section definition
     for number, raw, full, characteristics, size, relocations in sections:
         if not characteristics & COMDAT or number in named or not full.startswith(b".eh_frame$"):
             continue
@@ -72,12 +71,15 @@ def repair_object(obj):
             name = raw
         added += name + struct.pack("<IhHBB", 0, number, 0, STATIC, 1)
         added += struct.pack("<IHHIHB3x", size, relocations, 0, 0, function, SELECT_ASSOCIATIVE)
-        count += 2
-    if not count:
+    if not added:
         return obj, 0
+    if strings_at + 4 > len(obj) or strings_at + struct.unpack_from("<I", obj, strings_at)[0] != len(obj):
+        # The new records go between the symbol table and the string table, which must end the member.
+        raise ValueError("the symbol and string tables do not end the member")
+    records = len(added) // SYMBOL_SIZE
     header = bytearray(obj[:20])
-    struct.pack_into("<I", header, 12, symbol_count + count)
-    return bytes(header) + obj[20:strings_at] + added + obj[strings_at:], count // 2
+    struct.pack_into("<I", header, 12, symbol_count + records)
+    return bytes(header) + obj[20:strings_at] + added + obj[strings_at:], records // 2
 
 
 def repair_archive(archive):
