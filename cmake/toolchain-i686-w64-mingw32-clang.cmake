@@ -47,10 +47,16 @@ set(CMAKE_CXX_FLAGS_INIT "${revuvirez_guard_flag} -isystem ${REVUVIREZ_MINGW_GCC
 # lld drops the frame descriptions of libstdc++'s COMDAT functions (std::wstring's among them), whose
 # sections carry no symbol in Debian's archive: an exception thrown through them would end in
 # std::terminate. The links take a copy of the archive with those symbols added
-# (cmake/RevuvIrezEhFrameSymbols.py says what and why), from a folder searched before GCC's. A
-# try_compile takes the copy of the tree that runs it.
-if(NOT REVUVIREZ_LLD_RUNTIME_DIR)
+# (cmake/RevuvIrezEhFrameSymbols.py says what and why), from a folder searched before GCC's. The tree
+# names the folder relative to itself, where Ninja links: lld writes its command line into the PDB,
+# whose contents make the debug id, and a build folder's path would make two builds differ. A
+# try_compile takes the copy of the tree that runs it, by its whole path.
+get_property(revuvirez_in_try_compile GLOBAL PROPERTY IN_TRY_COMPILE)
+if(revuvirez_in_try_compile AND REVUVIREZ_LLD_RUNTIME_DIR)
+    set(revuvirez_lld_runtime_search ${REVUVIREZ_LLD_RUNTIME_DIR})
+else()
     set(REVUVIREZ_LLD_RUNTIME_DIR ${CMAKE_BINARY_DIR}/lld-runtime)
+    set(revuvirez_lld_runtime_search lld-runtime)
 endif()
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES REVUVIREZ_LLD_RUNTIME_DIR)
 set(revuvirez_eh_frame_tool ${CMAKE_CURRENT_LIST_DIR}/RevuvIrezEhFrameSymbols.py)
@@ -70,7 +76,7 @@ if(NOT EXISTS ${revuvirez_libstdcxx_copy}
     file(RENAME ${revuvirez_libstdcxx_copy}.new ${revuvirez_libstdcxx_copy})
 endif()
 set(revuvirez_link_flags "-fuse-ld=lld -mguard=cf -Wl,--no-guard-longjmp -Wl,--Xlink=-pdbaltpath:%_PDB% -Wl,--Xlink=-debug:symtab -Wl,--Xlink=-pdbsourcepath:/build \
--L${REVUVIREZ_LLD_RUNTIME_DIR} -L${REVUVIREZ_MINGW_GCC_DIR} -lpthread -Wno-unused-command-line-argument")
+-L${revuvirez_lld_runtime_search} -L${REVUVIREZ_MINGW_GCC_DIR} -lpthread -Wno-unused-command-line-argument")
 foreach(kind EXE SHARED MODULE)
     set(CMAKE_${kind}_LINKER_FLAGS_INIT "${revuvirez_link_flags}")
 endforeach()
