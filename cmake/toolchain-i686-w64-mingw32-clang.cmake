@@ -47,26 +47,19 @@ set(CMAKE_CXX_FLAGS_INIT "${revuvirez_guard_flag} -isystem ${REVUVIREZ_MINGW_GCC
 # lld drops the frame descriptions of libstdc++'s COMDAT functions (std::wstring's among them), whose
 # sections carry no symbol in Debian's archive: an exception thrown through them would end in
 # std::terminate. The links take a copy of the archive with those symbols added
-# (cmake/RevuvIrezEhFrameSymbols.py says what and why), from a folder searched before GCC's. The tree
-# names the folder relative to itself, where Ninja links: lld writes its command line into the PDB,
-# whose contents make the debug id, and a build folder's path would make two builds differ. A
-# try_compile takes the copy of the tree that runs it, by its whole path.
-get_property(revuvirez_in_try_compile GLOBAL PROPERTY IN_TRY_COMPILE)
-if(revuvirez_in_try_compile AND REVUVIREZ_LLD_RUNTIME_DIR)
-    set(revuvirez_lld_runtime_search ${REVUVIREZ_LLD_RUNTIME_DIR})
-else()
-    set(REVUVIREZ_LLD_RUNTIME_DIR ${CMAKE_BINARY_DIR}/lld-runtime)
-    set(revuvirez_lld_runtime_search lld-runtime)
-endif()
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES REVUVIREZ_LLD_RUNTIME_DIR)
+# (cmake/RevuvIrezEhFrameSymbols.py says what and why), written at configure time into lld-runtime/ of
+# each tree, try_compile's too (a quarter of a second), and searched before GCC's folder. The folder is
+# named relative to the tree, where Ninja links: lld writes its command line into the PDB, whose
+# contents make the debug id, and a build folder's whole path would make two builds differ.
+set(revuvirez_lld_runtime_dir ${CMAKE_BINARY_DIR}/lld-runtime)
 set(revuvirez_eh_frame_tool ${CMAKE_CURRENT_LIST_DIR}/RevuvIrezEhFrameSymbols.py)
 set(revuvirez_libstdcxx ${REVUVIREZ_MINGW_GCC_DIR}/libstdc++.a)
-set(revuvirez_libstdcxx_copy ${REVUVIREZ_LLD_RUNTIME_DIR}/libstdc++.a)
+set(revuvirez_libstdcxx_copy ${revuvirez_lld_runtime_dir}/libstdc++.a)
 if(NOT EXISTS ${revuvirez_libstdcxx_copy}
    OR ${revuvirez_libstdcxx} IS_NEWER_THAN ${revuvirez_libstdcxx_copy}
    OR ${revuvirez_eh_frame_tool} IS_NEWER_THAN ${revuvirez_libstdcxx_copy})
     find_program(REVUVIREZ_PYTHON3 python3 REQUIRED)
-    file(MAKE_DIRECTORY ${REVUVIREZ_LLD_RUNTIME_DIR})
+    file(MAKE_DIRECTORY ${revuvirez_lld_runtime_dir})
     execute_process(
         COMMAND ${REVUVIREZ_PYTHON3} ${revuvirez_eh_frame_tool} ${revuvirez_libstdcxx} ${revuvirez_libstdcxx_copy}.new
         RESULT_VARIABLE revuvirez_eh_frame_result)
@@ -76,7 +69,7 @@ if(NOT EXISTS ${revuvirez_libstdcxx_copy}
     file(RENAME ${revuvirez_libstdcxx_copy}.new ${revuvirez_libstdcxx_copy})
 endif()
 set(revuvirez_link_flags "-fuse-ld=lld -mguard=cf -Wl,--no-guard-longjmp -Wl,--Xlink=-pdbaltpath:%_PDB% -Wl,--Xlink=-debug:symtab -Wl,--Xlink=-pdbsourcepath:/build \
--L${revuvirez_lld_runtime_search} -L${REVUVIREZ_MINGW_GCC_DIR} -lpthread -Wno-unused-command-line-argument")
+-Llld-runtime -L${REVUVIREZ_MINGW_GCC_DIR} -lpthread -Wno-unused-command-line-argument")
 foreach(kind EXE SHARED MODULE)
     set(CMAKE_${kind}_LINKER_FLAGS_INIT "${revuvirez_link_flags}")
 endforeach()
