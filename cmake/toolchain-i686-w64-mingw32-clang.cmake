@@ -43,8 +43,33 @@ set(CMAKE_CXX_FLAGS_INIT "${revuvirez_guard_flag} -isystem ${REVUVIREZ_MINGW_GCC
 # A PDB turns lld's COFF symbol table off, which GNU ld writes and the debug files keep for nm and
 # lldb: -debug:symtab writes it again.
 # The C links take the C++ run time's options too (-static-libstdc++), which clang notes as unused.
+#
+# lld drops the frame descriptions of libstdc++'s COMDAT functions (std::wstring's among them), whose
+# sections carry no symbol in Debian's archive: an exception thrown through them would end in
+# std::terminate. The links take a copy of the archive with those symbols added
+# (cmake/RevuvIrezEhFrameSymbols.py says what and why), written at configure time into lld-runtime/ of
+# each tree, try_compile's too (a quarter of a second), and searched before GCC's folder. The folder is
+# named relative to the tree, where Ninja links: lld writes its command line into the PDB, whose
+# contents make the debug id, and a build folder's whole path would make two builds differ.
+set(revuvirez_lld_runtime_dir ${CMAKE_BINARY_DIR}/lld-runtime)
+set(revuvirez_eh_frame_tool ${CMAKE_CURRENT_LIST_DIR}/RevuvIrezEhFrameSymbols.py)
+set(revuvirez_libstdcxx ${REVUVIREZ_MINGW_GCC_DIR}/libstdc++.a)
+set(revuvirez_libstdcxx_copy ${revuvirez_lld_runtime_dir}/libstdc++.a)
+if(NOT EXISTS ${revuvirez_libstdcxx_copy}
+   OR ${revuvirez_libstdcxx} IS_NEWER_THAN ${revuvirez_libstdcxx_copy}
+   OR ${revuvirez_eh_frame_tool} IS_NEWER_THAN ${revuvirez_libstdcxx_copy})
+    find_program(REVUVIREZ_PYTHON3 python3 REQUIRED)
+    file(MAKE_DIRECTORY ${revuvirez_lld_runtime_dir})
+    execute_process(
+        COMMAND ${REVUVIREZ_PYTHON3} ${revuvirez_eh_frame_tool} ${revuvirez_libstdcxx} ${revuvirez_libstdcxx_copy}.new
+        RESULT_VARIABLE revuvirez_eh_frame_result)
+    if(NOT revuvirez_eh_frame_result EQUAL 0)
+        message(FATAL_ERROR "could not write ${revuvirez_libstdcxx_copy}")
+    endif()
+    file(RENAME ${revuvirez_libstdcxx_copy}.new ${revuvirez_libstdcxx_copy})
+endif()
 set(revuvirez_link_flags "-fuse-ld=lld -mguard=cf -Wl,--no-guard-longjmp -Wl,--Xlink=-pdbaltpath:%_PDB% -Wl,--Xlink=-debug:symtab -Wl,--Xlink=-pdbsourcepath:/build \
--L${REVUVIREZ_MINGW_GCC_DIR} -lpthread -Wno-unused-command-line-argument")
+-Llld-runtime -L${REVUVIREZ_MINGW_GCC_DIR} -lpthread -Wno-unused-command-line-argument")
 foreach(kind EXE SHARED MODULE)
     set(CMAKE_${kind}_LINKER_FLAGS_INIT "${revuvirez_link_flags}")
 endforeach()

@@ -19,6 +19,8 @@ command -v clang++ >/dev/null 2>&1 || need+=(clang)
 command -v clang++-19 >/dev/null 2>&1 || need+=(clang-19)
 command -v ld.lld-19 >/dev/null 2>&1 || need+=(lld-19)
 command -v llvm-readobj-19 >/dev/null 2>&1 || need+=(llvm-19)
+# The clang preset's configure writes its copy of libstdc++.a with python3 (cmake/RevuvIrezEhFrameSymbols.py).
+command -v python3 >/dev/null 2>&1 || need+=(python3)
 command -v clang-format >/dev/null 2>&1 || need+=(clang-format)
 command -v clang-tidy >/dev/null 2>&1 || need+=(clang-tidy)
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
