@@ -27,9 +27,24 @@ nap() { read -rt 0.002 -u "$nap_fd" || :; }
 
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 # A run of the tool, its lines without the CR that Wine's console writes.
+# A run of the tool. One that Wine itself could not start ("wine client error": the new process found
+# the server going away after a killed run, which happens now and then) is started again; the tool
+# never ran then, and each command here is safe to run twice.
 seal() {
-    bash "$run" "$tool" "$@" | tr -d '\r'
-    return "${PIPESTATUS[0]}"
+    local err status try
+    for try in 1 2 3; do
+        err=$(mktemp "$work/seal.XXXXXX")
+        bash "$run" "$tool" "$@" 2>"$err" | tr -d '\r'
+        status=${PIPESTATUS[0]}
+        if [ "$try" -lt 3 ] && grep -q '^wine client error' "$err"; then
+            rm -f "$err"
+            sleep 1
+            continue
+        fi
+        cat "$err" >&2
+        rm -f "$err"
+        return "$status"
+    done
 }
 
 # A hall with Common\Scribo.dll and games g1...g300, each with its library and extra.dll.
