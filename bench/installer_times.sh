@@ -12,13 +12,8 @@ set -euo pipefail
 rounds=$1
 shift
 here=$(cd "$(dirname "$0")/.." && pwd)
-export REVUVIREZ_WINEPREFIX=${REVUVIREZ_WINEPREFIX:-$here/build/wineprefix-bench}
-run=$here/cmake/wine-run.sh
-"$run" cmd /c exit 0 >/dev/null 2>&1
-export WINEPREFIX=$REVUVIREZ_WINEPREFIX WINEDEBUG=-all
-wineserver -p &
-work=$(mktemp -d)
-trap 'rm -rf "$work"; wineserver -k' EXIT
+build=$here/build
+. "$here/bench/bench_prefix.sh"
 hall_unix=$work/hall
 hall=$("$run" winepath -w "$hall_unix" | tr -d '\r')
 

@@ -17,13 +17,7 @@ other=${2:-}
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${SEAL_TIMES_BUILD:-$here/build}
 files=${SEAL_TIMES_FILES:-100000}
-export REVUVIREZ_WINEPREFIX=${REVUVIREZ_WINEPREFIX:-$build/wineprefix-bench}
-run=$here/cmake/wine-run.sh
-"$run" cmd /c exit 0 >/dev/null 2>&1
-export WINEPREFIX=$REVUVIREZ_WINEPREFIX WINEDEBUG=-all
-wineserver -p &
-work=$(mktemp -d)
-trap 'rm -rf "$work"; wineserver -k' EXIT
+. "$here/bench/bench_prefix.sh"
 windows() { "$run" winepath -w "$1" | tr -d '\r'; }
 
 tools=("$build/bin/RevuvIrezSeal.exe")
