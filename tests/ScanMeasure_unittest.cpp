@@ -180,4 +180,70 @@ TEST(ScanMeasure, KnownFilesAreFoundWithoutBeingRead)
     EXPECT_EQ(std::vector<std::wstring>{L"Known.bin"}, found);
 }
 
+// Scans made as one set, their folders listed before the known files are: each scan is taken as if it
+// had been made alone, with the files known by the time of the look left unread, and a scan that stops
+// stops only itself.
+TEST(ScanMeasure, ScansOfOneSetAreTakenAsEachAlone)
+{
+    const Bytes library = ReadBytes(ExeDir() + L"\\PESample.dll");
+    TempDir first;
+    TempDir second;
+    TempDir third;
+    for (const std::wstring& path :
+         {first / L"a.dll", first / L"Sub\\b.dll", second / L"c.dll", third / L"d.dll", third / L"e.dll"})
+    {
+        CreateDirectoryW(path.substr(0, path.rfind(L'\\')).c_str(), nullptr);
+        WriteBytes(path, library);
+    }
+    WriteBytes(first / L"notes.txt", Text("no library"));
+    WriteBytes(third / L"Known.bin", Text("no library, but known as one"));
+    // d.dll lets no reader in: the third scan stops at it, as it does alone.
+    const UniqueHandle held(CreateFileW((third / L"d.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
+
+    std::set<std::wstring> known; // filled after the listing, as verify fills it from the records' check
+    std::map<std::wstring, FileMeasurement> measured[3];
+    ScanSet scans;
+    const std::wstring roots[] = {first.Path(), second.Path(), third.Path()};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        ScanFindings findings;
+        findings.KnownPE = &known;
+        findings.Measured = &measured[i];
+        EXPECT_EQ(i, scans.Add(roots[i], ScanLimits(), findings));
+    }
+    scans.List();
+    known = {NormalizeTrustLookupKey(first.Path() + L"\\a.dll"),
+             NormalizeTrustLookupKey(third.Path() + L"\\Known.bin")};
+    scans.Look();
+
+    std::vector<std::wstring> found[3];
+    std::wstring problem[3];
+    const bool taken[] = {scans.Take(0, found[0], problem[0]), scans.Take(1, found[1], problem[1]),
+                          scans.Take(2, found[2], problem[2])};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        std::vector<std::wstring> alone;
+        std::wstring aloneProblem;
+        std::map<std::wstring, FileMeasurement> aloneMeasured;
+        ScanFindings findings;
+        findings.KnownPE = &known;
+        findings.Measured = &aloneMeasured;
+        EXPECT_EQ(FindPEFiles(roots[i], ScanLimits(), alone, aloneProblem, findings), taken[i]);
+        EXPECT_EQ(alone, found[i]);
+        EXPECT_EQ(aloneProblem, problem[i]);
+        EXPECT_EQ(aloneMeasured.size(), measured[i].size());
+    }
+    EXPECT_TRUE(taken[0]);
+    EXPECT_EQ((std::vector<std::wstring>{L"Sub\\b.dll", L"a.dll"}), found[0]);
+    EXPECT_EQ(0u, measured[0].count(L"a.dll")); // known by the look: not read
+    EXPECT_EQ(1u, measured[0].count(L"Sub\\b.dll"));
+    EXPECT_TRUE(taken[1]);
+    EXPECT_EQ(std::vector<std::wstring>{L"c.dll"}, found[1]);
+    EXPECT_FALSE(taken[2]);
+    EXPECT_NE(std::wstring::npos, problem[2].find(L"d.dll")) << Narrow(problem[2]);
+}
+
 } // namespace

@@ -31,6 +31,30 @@ size_t Warnings = 0;
 
 constexpr wchar_t WarningPrefix[] = L"warning: ";
 
+// Whether handle is a console. The system is asked once for each standard handle and the answer kept:
+// under Wine each asking is a call to its server, and a run that prints a line for each of a thousand
+// files would ask a thousand times. Only the main thread prints.
+bool IsConsole(HANDLE handle) noexcept
+{
+    struct Known
+    {
+        HANDLE Handle = nullptr;
+        bool Console = false;
+    };
+    static Known known[2];
+    for (Known& entry : known)
+    {
+        if (entry.Handle == handle)
+            return entry.Console;
+    }
+    DWORD mode = 0;
+    const bool console = GetConsoleMode(handle, &mode) != FALSE;
+    // The older answer makes room: a handle the tool set anew is asked again.
+    known[1] = known[0];
+    known[0] = {handle, console};
+    return console;
+}
+
 // wprintf would convert through the C locale and lose every non-ASCII character of a path, so text
 // goes to a console through WriteConsoleW and anywhere else as UTF-8.
 void WriteLine(DWORD stream, const wchar_t* prefix, const std::wstring& text) noexcept
@@ -40,9 +64,8 @@ void WriteLine(DWORD stream, const wchar_t* prefix, const std::wstring& text) no
         HANDLE handle = GetStdHandle(stream);
         if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
             return;
-        DWORD mode = 0;
         DWORD written = 0;
-        if (GetConsoleMode(handle, &mode))
+        if (IsConsole(handle))
         {
             if (ActiveProgress != nullptr)
                 ActiveProgress->Clear();
@@ -160,8 +183,7 @@ void PrintJsonError(int exitCode) noexcept
 ConsoleProgress::ConsoleProgress(const wchar_t* what, size_t total) noexcept : What(what), Total(total)
 {
     HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
-    DWORD mode = 0;
-    if (handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode))
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE && IsConsole(handle))
     {
         Console = handle;
         ActiveProgress = this;

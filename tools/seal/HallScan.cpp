@@ -15,6 +15,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 #include <new>
 
 namespace RevuvIrez
@@ -101,7 +103,7 @@ struct ListedEntry
 {
     std::wstring Relative; // below the scan's root
     DWORD Attributes;
-    bool KnownPE = false; // one of findings' known PE files: not opened
+    bool KnownPE = false; // one of findings' known PE files: not opened (marked once they are known)
 };
 
 // The entries of one folder that the excludes leave in, in the listing's order.
@@ -114,8 +116,7 @@ struct ListedFolder
 // Lists the folder relativeDir below root into folder. false, with why in problem, when it cannot be
 // listed at all.
 [[nodiscard]] bool ListFolder(const std::wstring& root, const std::wstring& relativeDir,
-                              const ScanLimits& limits, const ScanFindings& findings, ListedFolder& folder,
-                              std::wstring& problem)
+                              const ScanLimits& limits, ListedFolder& folder, std::wstring& problem)
 {
     const std::wstring dir = relativeDir.empty() ? root : JoinText({root, L"\\", relativeDir});
     WIN32_FIND_DATAW entry = {};
@@ -134,59 +135,88 @@ struct ListedFolder
         const std::wstring relative = relativeDir.empty() ? name : JoinText({relativeDir, L"\\", name});
         if (AnyExcludes(limits.Excludes, relative))
             continue;
-        const bool known =
-            findings.KnownPE != nullptr &&
-            findings.KnownPE->count(NormalizeTrustLookupKey(JoinText({root, L"\\", relative}))) != 0;
-        folder.Entries.push_back({relative, entry.dwFileAttributes, known});
+        folder.Entries.push_back({relative, entry.dwFileAttributes});
     } while (FindNextFileW(find.get(), &entry));
     folder.End = GetLastError();
     return true;
 }
 
-// LookAt of each file among entries that is not known, all at once, in the entries' order.
-std::vector<LookedAt> LookAtFiles(const std::wstring& root, const std::vector<ListedEntry>& entries,
-                                  const ScanFindings& findings)
+// The folders of a scan in the order the scan takes them, each with its listing; the last one may be
+// where the scan stops.
+struct ScanOrder
 {
-    std::vector<size_t> files;
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        if ((entries[i].Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !entries[i].KnownPE)
-            files.push_back(i);
-    }
-    std::vector<LookedAt> looked(files.size());
-    ForEachInParallel(files.size(), [&](size_t i) noexcept {
-        looked[i] = LookAt(JoinText({root, L"\\", entries[files[i]].Relative}), findings);
-    });
-    return looked;
-}
-} // namespace
+    std::vector<ListedFolder> Folders;
+    std::vector<std::wstring> RelativeDirs; // each folder's path below the root; "" is the root
+    std::wstring Problem;                   // why the folder after the last could not be listed, or empty
+};
 
-bool FindPEFiles(const std::wstring& root, const ScanLimits& limits, std::vector<std::wstring>& recordPaths,
-                 std::wstring& problem, const ScanFindings& findings)
+// Lists every folder below root that the scan enters, in the order it takes them: the last listed
+// first (as a stack), each folder's subfolders in its listing's order. Stops at a folder that cannot be
+// listed (its reason in order.Problem) and after one that cannot be listed to its end.
+void ListFolders(const std::wstring& root, const ScanLimits& limits, ScanOrder& order)
 {
-    std::vector<std::wstring> found;
-    std::vector<std::wstring> pending = {std::wstring()}; // relative folders still to list; "" is root
+    std::vector<std::wstring> pending = {std::wstring()};
     while (!pending.empty())
     {
-        const std::wstring relativeDir = pending.back();
+        std::wstring relativeDir = std::move(pending.back());
         pending.pop_back();
         ListedFolder folder;
-        if (!ListFolder(root, relativeDir, limits, findings, folder, problem))
-            return false;
-        const std::vector<ListedEntry>& entries = folder.Entries;
-        // The folder's files are looked at all at once, then taken in the listing's order, so that the
-        // first one that cannot be read stops the scan as it did when each was looked at in turn.
-        std::vector<LookedAt> looked = LookAtFiles(root, entries, findings);
-        size_t file = 0;
-        for (const ListedEntry& listed : entries)
+        if (!ListFolder(root, relativeDir, limits, folder, order.Problem))
+            return;
+        for (const ListedEntry& listed : folder.Entries)
+        {
+            if ((listed.Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                (listed.Attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+                !IsSkipped(JoinText({root, L"\\", listed.Relative}), limits))
+                pending.push_back(listed.Relative);
+        }
+        const bool ended = folder.End == ERROR_NO_MORE_FILES;
+        order.Folders.push_back(std::move(folder));
+        order.RelativeDirs.push_back(std::move(relativeDir));
+        if (!ended)
+            return;
+    }
+}
+
+// Marks the files of the folders below root that findings knows as PE files, and adds every other file
+// to those a look is taken of.
+void AddFilesToLook(const std::wstring& root, const ScanFindings& findings,
+                    std::vector<ListedFolder>& folders, std::vector<const ListedEntry*>& files)
+{
+    for (ListedFolder& folder : folders)
+    {
+        for (ListedEntry& entry : folder.Entries)
+        {
+            if ((entry.Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                continue;
+            entry.KnownPE = findings.KnownPE != nullptr && findings.KnownPE->count(NormalizeTrustLookupKey(
+                                                               JoinText({root, L"\\", entry.Relative}))) != 0;
+            if (!entry.KnownPE)
+                files.push_back(&entry);
+        }
+    }
+}
+
+// The PE files of one scan, from its folders and the looks at their files (taken in the same order as
+// AddFilesToLook gives them), as FindPEFiles tells them.
+[[nodiscard]] bool TakeFindings(const std::wstring& root, const ScanOrder& order,
+                                std::vector<LookedAt>& looked, const ScanFindings& findings,
+                                std::vector<std::wstring>& recordPaths, std::wstring& problem)
+{
+    // The files are taken folder by folder in the listings' order, so that the first one that cannot be
+    // read stops the scan as it did when each was looked at in turn.
+    std::vector<std::wstring> found;
+    size_t file = 0;
+    for (size_t f = 0; f < order.Folders.size(); ++f)
+    {
+        const ListedFolder& folder = order.Folders[f];
+        for (const ListedEntry& listed : folder.Entries)
         {
             const std::wstring path = JoinText({root, L"\\", listed.Relative});
             if ((listed.Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
             {
                 if ((listed.Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
                     PrintError(JoinText({L"warning: ", path, L" is a link to a folder; not followed"}));
-                else if (!IsSkipped(path, limits))
-                    pending.push_back(listed.Relative);
                 continue;
             }
             if (listed.KnownPE)
@@ -211,14 +241,102 @@ bool FindPEFiles(const std::wstring& root, const ScanLimits& limits, std::vector
         }
         if (folder.End != ERROR_NO_MORE_FILES)
         {
+            const std::wstring& relativeDir = order.RelativeDirs[f];
             problem = JoinText({relativeDir.empty() ? root : JoinText({root, L"\\", relativeDir}),
                                 L": the folder cannot be listed to its end: ", SystemErrorText(folder.End)});
             return false;
         }
     }
+    if (!order.Problem.empty())
+    {
+        problem = order.Problem;
+        return false;
+    }
     std::sort(found.begin(), found.end());
     recordPaths.insert(recordPaths.end(), found.begin(), found.end());
     return true;
+}
+} // namespace
+
+// One scan of a set: its folders, and the looks at their files once they are taken.
+struct ScanSet::Scan
+{
+    std::wstring Root;
+    ScanLimits Limits;
+    ScanFindings Findings;
+    ScanOrder Order;
+    std::vector<LookedAt> Looked;
+};
+
+ScanSet::ScanSet() = default;
+ScanSet::~ScanSet() = default;
+
+size_t ScanSet::Add(const std::wstring& root, const ScanLimits& limits, const ScanFindings& findings)
+{
+    Scans.push_back(std::make_unique<Scan>());
+    Scan& scan = *Scans.back();
+    scan.Root = root;
+    scan.Limits = limits;
+    scan.Findings = findings;
+    return Scans.size() - 1;
+}
+
+void ScanSet::List()
+{
+    // A listing that ran out of memory part of the way is started again.
+    for (const std::unique_ptr<Scan>& scan : Scans)
+    {
+        scan->Order = ScanOrder();
+        ListFolders(scan->Root, scan->Limits, scan->Order);
+    }
+    Listed = true;
+}
+
+void ScanSet::Look()
+{
+    // Every folder of every scan is listed first, then the files of them all looked at at once: the
+    // threads start once, and no folder's last file keeps the others waiting.
+    if (!Listed)
+        List();
+    std::vector<const ListedEntry*> files;
+    std::vector<size_t> firsts; // where each scan's files start among files
+    for (const std::unique_ptr<Scan>& scan : Scans)
+    {
+        firsts.push_back(files.size());
+        AddFilesToLook(scan->Root, scan->Findings, scan->Order.Folders, files);
+    }
+    std::vector<const Scan*> owners(files.size());
+    for (size_t s = 0; s < Scans.size(); ++s)
+    {
+        const size_t end = s + 1 < Scans.size() ? firsts[s + 1] : files.size();
+        std::fill(owners.begin() + static_cast<ptrdiff_t>(firsts[s]),
+                  owners.begin() + static_cast<ptrdiff_t>(end), Scans[s].get());
+    }
+    std::vector<LookedAt> looked(files.size());
+    ForEachInParallel(files.size(), [&](size_t i) noexcept {
+        looked[i] = LookAt(JoinText({owners[i]->Root, L"\\", files[i]->Relative}), owners[i]->Findings);
+    });
+    for (size_t s = 0; s < Scans.size(); ++s)
+    {
+        const size_t end = s + 1 < Scans.size() ? firsts[s + 1] : files.size();
+        Scans[s]->Looked.assign(std::make_move_iterator(looked.begin() + static_cast<ptrdiff_t>(firsts[s])),
+                                std::make_move_iterator(looked.begin() + static_cast<ptrdiff_t>(end)));
+    }
+}
+
+bool ScanSet::Take(size_t scan, std::vector<std::wstring>& recordPaths, std::wstring& problem)
+{
+    Scan& taken = *Scans.at(scan);
+    return TakeFindings(taken.Root, taken.Order, taken.Looked, taken.Findings, recordPaths, problem);
+}
+
+bool FindPEFiles(const std::wstring& root, const ScanLimits& limits, std::vector<std::wstring>& recordPaths,
+                 std::wstring& problem, const ScanFindings& findings)
+{
+    ScanSet scans;
+    const size_t scan = scans.Add(root, limits, findings);
+    scans.Look();
+    return scans.Take(scan, recordPaths, problem);
 }
 
 } // namespace RevuvIrez

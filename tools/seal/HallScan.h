@@ -6,6 +6,7 @@
 #include "manifest/FileTrustMatch.h" // FileMeasurement
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,10 +42,38 @@ struct ScanFindings
 // standard error. false, with the file or folder and the reason in problem, when anything below root
 // cannot be listed or read: a scan that could miss a library stops.
 // Each file is opened once, as the host's analyzer opens it, or where that is refused or cannot read
-// it whole, again the way LooksLikePEFile opens it; the files of a folder are looked at on several
-// threads at once, and taken in the listing's order.
+// it whole, again the way LooksLikePEFile opens it; every folder is listed first, then all their
+// files are looked at on several threads at once, and taken in the listings' order.
 [[nodiscard]] bool FindPEFiles(const std::wstring& root, const ScanLimits& limits,
                                std::vector<std::wstring>& recordPaths, std::wstring& problem,
                                const ScanFindings& findings = ScanFindings());
+
+// Several scans of FindPEFiles made as one: Add each, Look once (the files of them all are looked at
+// together), then Take each in the order its findings are wanted. A Take gives what FindPEFiles would
+// have for that scan, and names its links to folders then. The folders may be listed ahead (List), even
+// on another thread while the files that findings' KnownPE will hold are read: only Look asks it.
+class ScanSet
+{
+public:
+    ScanSet();
+    ~ScanSet();
+    ScanSet(const ScanSet&) = delete;
+    ScanSet& operator=(const ScanSet&) = delete;
+
+    // A scan of root; its number for Take. findings' sets and maps must outlive the set.
+    size_t Add(const std::wstring& root, const ScanLimits& limits,
+               const ScanFindings& findings = ScanFindings());
+    // Lists every scan's folders, once.
+    void List();
+    // Lists every scan's folders unless List did, and looks at their files.
+    void Look();
+    // As FindPEFiles for the scan numbered scan.
+    [[nodiscard]] bool Take(size_t scan, std::vector<std::wstring>& recordPaths, std::wstring& problem);
+
+private:
+    struct Scan;
+    std::vector<std::unique_ptr<Scan>> Scans;
+    bool Listed = false;
+};
 
 } // namespace RevuvIrez

@@ -1,10 +1,12 @@
 #include "ParallelWork.h"
 
+#include "util/IgnoreResult.h"
 #include "util/NoThrow.h"
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace RevuvIrez
@@ -12,9 +14,11 @@ namespace RevuvIrez
 
 namespace
 {
-// More threads than this gain nothing: the file system's calls take turns in the system, and eight
-// digests at once already leave the reads in front.
-constexpr unsigned MaxThreads = 8;
+// More threads than this lose time: every open and close of a file takes its turn in the one server
+// of the system's objects, and a few threads keep it busy while their digests run. Measured under Wine
+// on 15 cores, the medians of nine runs of verify --hall on a thousand libraries: 4 threads 217 ms,
+// 6 threads 204 ms, 8 threads 233 ms.
+constexpr unsigned MaxThreads = 6;
 constexpr size_t ItemsPerThread = 4;
 } // namespace
 
@@ -38,6 +42,22 @@ void ForEachInParallel(size_t count, const std::function<void(size_t)>& work) no
     drain();
     for (std::thread& thread : threads)
         thread.join();
+}
+
+Meanwhile::Meanwhile(std::function<void()> work) noexcept : Work(std::move(work))
+{
+    IgnoreResult(NoThrow([this] { Thread = std::thread([this] { Work(); }); }));
+}
+
+Meanwhile::~Meanwhile()
+{
+    Wait();
+}
+
+void Meanwhile::Wait() noexcept
+{
+    if (Thread.joinable())
+        Thread.join();
 }
 
 } // namespace RevuvIrez

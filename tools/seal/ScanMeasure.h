@@ -30,6 +30,7 @@ struct ScannedFile
 // so (someone writes it, or it is missing or denied) or cannot be read whole: the caller then takes the
 // slower way that says why. A PE file whose analysis or digest fails is not Measured, and its
 // measurement with its record says why.
+// The reads go to buffers that each thread keeps for its next file.
 [[nodiscard]] bool ScanAndMeasure(const std::wstring& path, bool measure, ScannedFile& scanned) noexcept;
 
 } // namespace RevuvIrez

@@ -397,14 +397,13 @@ void ReportWritten(const std::vector<PendingManifest>& written, const SealArgume
     return SealExitSuccess;
 }
 
-// Finds the files of a scanned plan. false when the scan cannot be completed, or when two files differ
-// only in case (a case-sensitive file system): the host's key for both is one, and it checks one only.
-[[nodiscard]] bool PlanScan(ManifestPlan& plan, const ScanLimits& limits)
+// Takes the files that scan number scan of scans found into plan. false when the scan could not be
+// completed, or when two files differ only in case (a case-sensitive file system): the host's key for
+// both is one, and it checks one only.
+[[nodiscard]] bool TakeScan(ScanSet& scans, size_t scan, ManifestPlan& plan)
 {
     std::wstring problem;
-    ScanFindings findings;
-    findings.Measured = &plan.Measured;
-    if (!FindPEFiles(plan.Root, limits, plan.RecordPaths, problem, findings))
+    if (!scans.Take(scan, plan.RecordPaths, problem))
     {
         PrintError(L"cannot scan " + problem +
                    L"; nothing was written (--exclude leaves a file or folder out)");
@@ -420,6 +419,28 @@ void ReportWritten(const std::vector<PendingManifest>& written, const SealArgume
                        L" differ only in case, and the host checks only one of them; nothing was written");
             return false;
         }
+    }
+    return true;
+}
+
+// Finds the files of each scanned plan, with the limits of the same place, the files of them all
+// looked at at once; the plans are taken in their order. false when a scan cannot be completed, or when
+// two files of a plan differ only in case (a case-sensitive file system): the host's key for both is
+// one, and it checks one only.
+[[nodiscard]] bool PlanScans(std::vector<ManifestPlan>& plans, const std::vector<ScanLimits>& limits)
+{
+    ScanSet scans;
+    for (size_t i = 0; i < plans.size(); ++i)
+    {
+        ScanFindings findings;
+        findings.Measured = &plans[i].Measured;
+        scans.Add(plans[i].Root, limits[i], findings); // numbered as the plans are
+    }
+    scans.Look();
+    for (size_t i = 0; i < plans.size(); ++i)
+    {
+        if (!TakeScan(scans, i, plans[i]))
+            return false;
     }
     return true;
 }
@@ -622,11 +643,8 @@ void SayAsNote(const std::wstring& text)
         return SealExitUnusable;
     WarnOfUncheckedGameDirs(layout);
 
-    for (size_t i = 0; i < plans.size(); ++i)
-    {
-        if (!PlanScan(plans[i], limits[i]))
-            return SealExitUnusable;
-    }
+    if (!PlanScans(plans, limits))
+        return SealExitUnusable;
     WarnOfUnusedPatterns(hallLimits.Excludes, scanPatterns.Sources);
     const std::wstring keptPolicy =
         arguments.DryRun && policyFile.empty() && !IsMissing(layout.Root + SealPolicyName)
@@ -706,8 +724,11 @@ int RunCreate(const SealArguments& arguments)
         limits.SkippedDirs = layout.GameDirs;
         for (const std::wstring& pattern : arguments.Excludes)
             limits.Excludes.emplace_back(pattern);
-        if (!PlanScan(plan, limits))
+        std::vector<ManifestPlan> scanned(1);
+        scanned[0] = std::move(plan);
+        if (!PlanScans(scanned, {limits}))
             return SealExitUnusable;
+        plan = std::move(scanned[0]);
         WarnOfUnusedPatterns(limits.Excludes, {});
     }
     else

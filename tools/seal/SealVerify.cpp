@@ -4,6 +4,7 @@
 #include "HallLayout.h"
 #include "HallScan.h"
 #include "HexText.h"
+#include "ScanMeasure.h"
 #include "ParallelWork.h"
 #include "JsonText.h"
 #include "SealChecks.h"
@@ -21,6 +22,7 @@
 #include "util/IgnoreResult.h"
 #include "util/NoThrow.h"
 #include "util/PathHelpers.h" // PathCapacity
+#include "util/TextPass.h"    // LowerAsciiLetters
 #include "util/TextJoin.h"
 
 #include <algorithm>
@@ -365,6 +367,19 @@ public:
         return known->second.empty() || key.size() >= PathCapacity ? HostLookupKey(file) : key;
     }
 
+    // The folder whose key Of(file) would take, where it is not known yet; empty for none.
+    [[nodiscard]] std::wstring FolderToLookUp(const std::wstring& file) const
+    {
+        const size_t separator = file.rfind(L'\\');
+        if (!MayBeAnotherForm(file) || separator == std::wstring::npos ||
+            MayBeAnotherForm(file.substr(separator + 1)) || Folders.count(file.substr(0, separator)) != 0)
+            return std::wstring();
+        return file.substr(0, separator);
+    }
+
+    // Takes key as the key of folder, as HostLookupKey gives it.
+    void Learn(const std::wstring& folder, const std::wstring& key) { Folders.emplace(folder, key); }
+
 private:
     std::map<std::wstring, std::wstring> Folders; // a folder as the records spell it, and its key
 };
@@ -440,25 +455,89 @@ struct CheckedKeys
     std::set<std::wstring> Analysed;
 };
 
-// Checks every record below root and adds each one's key to checked.
-void CheckRecords(const std::wstring& tag, const std::wstring& root,
-                  const std::vector<ManifestRecord>& records, VerdictReport& report,
-                  ConsoleProgress& progress, CheckedKeys& checked)
+// The records of one manifest, below root, to be measured ahead of their check.
+struct RecordsToMeasure
 {
-    // The files are measured all at once, then checked in the records' order; a path that no lookup
-    // reaches is not read at all.
-    std::vector<Premeasured> ahead(records.size());
-    ForEachInParallel(records.size(), [&](size_t i) noexcept {
-        Premeasured& measured = ahead[i];
+    const std::wstring* Root;
+    const std::vector<ManifestRecord>* Records;
+};
+
+// What the checks of the records of several manifests take from the file system, all taken at once:
+// for each manifest, its records' measurements in their order, and the keys of the folders its records'
+// files lie in.
+struct MeasuredAhead
+{
+    std::vector<std::vector<Premeasured>> Files;
+    std::vector<LookupKeys> Keys;
+};
+
+// Measures ahead the files of every record of every one of sets, and looks up the keys of their folders,
+// all at once. A path that no lookup reaches is not read at all. Each file is read in one open where it
+// can be, as the scan reads it, and otherwise as the host's analyzer reads it.
+MeasuredAhead MeasureAhead(const std::vector<RecordsToMeasure>& sets)
+{
+    MeasuredAhead ahead;
+    ahead.Files.resize(sets.size());
+    ahead.Keys.resize(sets.size());
+    // The folders first, as each one's key takes a read of every folder on its way.
+    std::vector<std::pair<size_t, std::wstring>> folders; // the set and the folder
+    std::vector<std::pair<size_t, size_t>> files;         // the set and the record of each file
+    for (size_t s = 0; s < sets.size(); ++s)
+    {
+        ahead.Files[s].resize(sets[s].Records->size());
+        std::set<std::wstring> asked;
+        for (size_t r = 0; r < sets[s].Records->size(); ++r)
+        {
+            files.emplace_back(s, r);
+            const ManifestRecord& record = (*sets[s].Records)[r];
+            if (HasUnreachablePart(record.Path))
+                continue;
+            std::wstring folder = ahead.Keys[s].FolderToLookUp(MakeTrustKey(*sets[s].Root, record.Path));
+            if (!folder.empty() && asked.insert(folder).second)
+                folders.emplace_back(s, std::move(folder));
+        }
+    }
+    std::vector<std::wstring> folderKeys(folders.size());
+    ForEachInParallel(folders.size() + files.size(), [&](size_t i) noexcept {
+        if (i < folders.size())
+        {
+            // Out of memory leaves the key to be looked up with the check.
+            IgnoreResult(NoThrow([&] { folderKeys[i] = HostLookupKey(folders[i].second); }));
+            return;
+        }
+        const std::pair<size_t, size_t>& at = files[i - folders.size()];
+        const RecordsToMeasure& set = sets[at.first];
+        const ManifestRecord& record = (*set.Records)[at.second];
+        Premeasured& measured = ahead.Files[at.first][at.second];
         measured.Done = NoThrow(false, [&] {
-            if (HasUnreachablePart(records[i].Path))
+            if (HasUnreachablePart(record.Path))
                 return false;
-            measured.Measured =
-                MeasureFileTrust(MakeTrustKey(root, records[i].Path).c_str(), measured.Measurement);
+            const std::wstring file = MakeTrustKey(*set.Root, record.Path);
+            ScannedFile scanned;
+            if (ScanAndMeasure(file, /* measure */ true, scanned))
+            {
+                measured.Measured = scanned.Measured;
+                measured.Measurement = scanned.Measurement;
+            }
+            else
+                measured.Measured = MeasureFileTrust(file.c_str(), measured.Measurement);
             return true;
         });
     });
-    LookupKeys keys;
+    for (size_t i = 0; i < folders.size(); ++i)
+    {
+        if (!folderKeys[i].empty())
+            ahead.Keys[folders[i].first].Learn(folders[i].second, folderKeys[i]);
+    }
+    return ahead;
+}
+
+// Checks every record below root, with their files' measurements and their folders' keys made ahead
+// (MeasureAhead), and adds each one's key to checked.
+void CheckRecords(const std::wstring& tag, const std::wstring& root,
+                  const std::vector<ManifestRecord>& records, const std::vector<Premeasured>& ahead,
+                  LookupKeys& keys, VerdictReport& report, ConsoleProgress& progress, CheckedKeys& checked)
+{
     for (size_t i = 0; i < records.size(); ++i)
     {
         const ManifestRecord& record = records[i];
@@ -579,7 +658,9 @@ int VerifyOneManifest(const SealArguments& arguments)
     CheckedKeys checked;
     {
         ConsoleProgress progress(L"checking", manifest.List.Records.size());
-        CheckRecords(tag, root, manifest.List.Records, report, progress, checked);
+        MeasuredAhead ahead = MeasureAhead({{&root, &manifest.List.Records}});
+        CheckRecords(tag, root, manifest.List.Records, ahead.Files[0], ahead.Keys[0], report, progress,
+                     checked);
     }
     if (manifest.Result != BodyRead::ReadToEnd)
         ReportFailedManifest(tag, path, manifest, std::wstring(), report);
@@ -594,23 +675,34 @@ int VerifyOneManifest(const SealArguments& arguments)
 // never UNPROTECTABLE: the host checks it, finds no record, and says nothing of a damaged copy.
 [[nodiscard]] bool IsHostLibrary(const std::vector<HostLibrary>& hostLibraries, const std::wstring& file)
 {
+    // The long form of a name of ASCII without a "~" is the name itself, in the case the folder holds it:
+    // a file of another name is no host library, and its key (a read of every folder on its way) is not
+    // asked for.
+    const std::wstring name = file.substr(file.rfind(L'\\') + 1);
+    if (!MayBeAnotherForm(name) &&
+        std::none_of(hostLibraries.begin(), hostLibraries.end(), [&name](const HostLibrary& library) {
+            const size_t separator = library.Key.rfind(L'\\');
+            return separator != std::wstring::npos &&
+                   library.Key.compare(separator + 1, std::wstring::npos, LowerAsciiLetters(name)) == 0;
+        }))
+        return false;
     const std::wstring key = HostLookupKey(file);
     return !key.empty() && std::any_of(hostLibraries.begin(), hostLibraries.end(),
                                        [&key](const HostLibrary& library) { return library.Key == key; });
 }
 
-// Reports every PE file below root (a full path) whose lookup key no manifest put in checked: UNLISTED,
-// or UNPROTECTABLE when no record could protect it and it is none of hostLibraries.
-[[nodiscard]] bool ReportUnlisted(const std::wstring& tag, const std::wstring& root, const ScanLimits& limits,
+// Reports every PE file below root (a full path) whose lookup key no manifest put in checked, of the
+// scan number scan of scans, which measured each file it read into measured: UNLISTED, or UNPROTECTABLE
+// when no record could protect it and it is none of hostLibraries. false when the scan could not be
+// completed (said on the standard error).
+[[nodiscard]] bool ReportUnlisted(const std::wstring& tag, const std::wstring& root, ScanSet& scans,
+                                  size_t scan, const std::map<std::wstring, FileMeasurement>& measured,
                                   const CheckedKeys& checked, const std::vector<HostLibrary>& hostLibraries,
                                   VerdictReport& report)
 {
     std::vector<std::wstring> found;
     std::wstring problem;
-    // The files the records' check analysed are PE files, and listed: they are not read again.
-    ScanFindings findings;
-    findings.KnownPE = &checked.Analysed;
-    if (!FindPEFiles(root, limits, found, problem, findings))
+    if (!scans.Take(scan, found, problem))
     {
         PrintError(L"cannot scan " + problem + L" (--exclude leaves a file or folder out)");
         return false;
@@ -623,7 +715,8 @@ int VerifyOneManifest(const SealArguments& arguments)
             continue;
         // create leaves out what no record could protect; verify names it with the reason.
         std::wstring reason;
-        if (!IsUnprotectable(file, reason))
+        const auto measurement = measured.find(path);
+        if (!IsUnprotectable(file, measurement != measured.end() ? &measurement->second : nullptr, reason))
             report.File(tag, VerifyStatus::Unlisted, path, file);
         else if (IsHostLibrary(hostLibraries, file))
             report.File(tag, VerifyStatus::Unlisted, path, file, reason);
@@ -656,9 +749,18 @@ std::vector<GameManifest> LoadGameManifests(const HallLayout& layout, const uint
     return manifests;
 }
 
-// Checks the records of one game's manifest, or reports why the host checks none of them.
+// Whether the host checks the files of game against its manifest: its folder is found, and the manifest
+// loaded.
+[[nodiscard]] bool ChecksGame(const CheckedGame& game, const GameManifest& manifest)
+{
+    return !game.Dir.empty() && game.Exists && manifest.Usable;
+}
+
+// Checks the records of one game's manifest, with their files' measurements made ahead, or reports why
+// the host checks none of them.
 void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameManifest& manifest,
-               VerdictReport& report, ConsoleProgress& progress, CheckedKeys& checked)
+               const std::vector<Premeasured>& ahead, LookupKeys& keys, VerdictReport& report,
+               ConsoleProgress& progress, CheckedKeys& checked)
 {
     const std::wstring file = game.Dir + GameManifestName;
     const LoadedManifest& loaded = manifest.Loaded;
@@ -672,51 +774,82 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
         ReportFailedManifest(game.Name, file, loaded, manifest.Problem, report);
     else
     {
-        CheckRecords(game.Name, game.Dir, loaded.List.Records, report, progress, checked);
+        CheckRecords(game.Name, game.Dir, loaded.List.Records, ahead, keys, report, progress, checked);
         if (loaded.Result != BodyRead::ReadToEnd)
             ReportFailedManifest(game.Name, file, loaded, std::wstring(), report);
         ReportIfEmpty(game.Name, file, loaded, report);
     }
 }
 
-// Reports the PE files below the hall and below each game's folder that no manifest put in checked, each
-// under the tag of the manifest that would list it, then the patterns (of the policy file policyFile or
-// the command line) that left out nothing, and then every host library that no manifest lists and no
-// pattern let the scan name. false when a folder cannot be scanned (said on stderr); the games after it
-// are then not scanned, and no pattern is said to have left out nothing.
-[[nodiscard]] bool ReportUnlistedInHall(const HallLayout& layout, const std::wstring& policyFile,
-                                        const std::vector<PolicyPattern>& patterns,
-                                        const CheckedKeys& checked, VerdictReport& report)
+// The scans of verify --hall for the PE files that no manifest lists: the hall's folder and that of each
+// game that exists, each with the patterns of the policy file and the command line.
+struct UnlistedScans
 {
-    const ScanPatterns scanPatterns = ToScanPatterns(patterns, policyFile);
-    const std::vector<ExcludePattern>& excludes = scanPatterns.Excludes;
+    ScanPatterns Patterns;
+    std::vector<const CheckedGame*> Games;                         // in the layout's order
+    std::vector<std::map<std::wstring, FileMeasurement>> Measured; // the hall's files, then each game's
+    ScanSet Scans;                                                 // the hall's, then each game's
+};
+
+// Plans the scans for the files that no manifest puts in checked, as checked will be once the records
+// are checked: the files it then holds as analysed are PE files, and listed, and they are not read
+// again. Every other file is measured as it is read, so that one no record could protect is known
+// without another read. scans.Scans may list its folders before the records are checked.
+void PlanUnlistedScans(const HallLayout& layout, const std::wstring& policyFile,
+                       const std::vector<PolicyPattern>& patterns, const CheckedKeys& checked,
+                       UnlistedScans& scans)
+{
+    scans.Patterns = ToScanPatterns(patterns, policyFile);
+    const std::vector<ExcludePattern>& excludes = scans.Patterns.Excludes;
     ScanLimits hallLimits;
     hallLimits.Excludes = excludes;
-    std::vector<const CheckedGame*> found;
     for (const CheckedGame& game : layout.Games)
     {
         if (game.Exists)
         {
             hallLimits.SkippedDirs.push_back(game.FullDir);
-            found.push_back(&game);
+            scans.Games.push_back(&game);
         }
     }
-    bool scanned =
-        ReportUnlisted(HallManifestTag, layout.Root, hallLimits, checked, layout.HostLibraries, report);
-    for (const CheckedGame* game : found)
+    scans.Measured.resize(scans.Games.size() + 1);
+    ScanFindings hallFindings;
+    hallFindings.KnownPE = &checked.Analysed;
+    hallFindings.Measured = &scans.Measured[0];
+    scans.Scans.Add(layout.Root, hallLimits, hallFindings);
+    for (size_t i = 0; i < scans.Games.size(); ++i)
     {
+        const CheckedGame* game = scans.Games[i];
         ScanLimits gameLimits;
         gameLimits.Excludes = excludes;
-        for (const CheckedGame* other : found)
+        for (const CheckedGame* other : scans.Games)
         {
             if (!SamePath(other->FullDir, game->FullDir) && IsBelow(other->FullDir, game->FullDir))
                 gameLimits.SkippedDirs.push_back(other->FullDir);
         }
-        scanned = scanned && ReportUnlisted(game->Name, game->FullDir, gameLimits, checked,
-                                            layout.HostLibraries, report);
+        ScanFindings gameFindings;
+        gameFindings.KnownPE = &checked.Analysed;
+        gameFindings.Measured = &scans.Measured[i + 1];
+        scans.Scans.Add(game->FullDir, gameLimits, gameFindings);
     }
+}
+
+// Reports the PE files below the hall and below each game's folder that no manifest put in checked, each
+// under the tag of the manifest that would list it, then the patterns (of the policy file or the
+// command line) that left out nothing, and then every host library that no manifest lists and no
+// pattern let the scan name. false when a folder cannot be scanned (said on stderr); the games after it
+// are then not reported, and no pattern is said to have left out nothing.
+[[nodiscard]] bool ReportUnlistedInHall(const HallLayout& layout, UnlistedScans& scans,
+                                        const CheckedKeys& checked, VerdictReport& report)
+{
+    // The hall and every game's folder are scanned at once, then reported in turn.
+    scans.Scans.Look();
+    bool scanned = ReportUnlisted(HallManifestTag, layout.Root, scans.Scans, 0, scans.Measured[0], checked,
+                                  layout.HostLibraries, report);
+    for (size_t i = 0; i < scans.Games.size() && scanned; ++i)
+        scanned = ReportUnlisted(scans.Games[i]->Name, scans.Games[i]->FullDir, scans.Scans, i + 1,
+                                 scans.Measured[i + 1], checked, layout.HostLibraries, report);
     if (scanned)
-        report.CountWarnings(WarnOfUnusedPatterns(excludes, scanPatterns.Sources));
+        report.CountWarnings(WarnOfUnusedPatterns(scans.Patterns.Excludes, scans.Patterns.Sources));
     // What the scan did not name: a host library that a pattern leaves out or that lies outside every
     // folder scanned, each under the tag of the manifest that would list it.
     for (const HostLibrary& library : layout.HostLibraries)
@@ -845,20 +978,43 @@ int VerifyHall(const SealArguments& arguments)
     IgnoreResult(ReportLeftovers(layout, report));
     NamePatterns(layout.Root + SealPolicyName, policy, patterns, arguments.Format, report);
     CheckedKeys checked;
+    UnlistedScans unlisted;
+    PlanUnlistedScans(layout, layout.Root + SealPolicyName, patterns, checked, unlisted);
     {
         ConsoleProgress progress(L"checking", total);
-        CheckRecords(HallManifestTag, layout.Root, hall.List.Records, report, progress, checked);
+        // The files of every manifest are measured at once, then checked manifest by manifest.
+        std::vector<RecordsToMeasure> sets = {{&layout.Root, &hall.List.Records}};
+        for (size_t i = 0; i < layout.Games.size(); ++i)
+        {
+            if (ChecksGame(layout.Games[i], games[i]))
+                sets.push_back({&layout.Games[i].Dir, &games[i].Loaded.List.Records});
+        }
+        // Meanwhile another thread lists the folders of the scan for unlisted files. Where it cannot be
+        // started, or runs out of memory, the scan lists them itself.
+        Meanwhile listing(
+            [&unlisted]() noexcept { IgnoreResult(NoThrow([&unlisted] { unlisted.Scans.List(); })); });
+        MeasuredAhead ahead = MeasureAhead(sets);
+        listing.Wait();
+        CheckRecords(HallManifestTag, layout.Root, hall.List.Records, ahead.Files[0], ahead.Keys[0], report,
+                     progress, checked);
         if (hall.Result != BodyRead::ReadToEnd)
             ReportFailedManifest(HallManifestTag, hallManifest, hall, std::wstring(), report);
         if (!enclosing.empty())
             ReportEnclosingHall(layout.Root, enclosing, report);
         ReportIfEmpty(HallManifestTag, hallManifest, hall, report);
+        size_t measured = 1;
+        const std::vector<Premeasured> none;
+        LookupKeys noKeys;
         for (size_t i = 0; i < layout.Games.size(); ++i)
-            CheckGame(layout, layout.Games[i], games[i], report, progress, checked);
+        {
+            const bool checks = ChecksGame(layout.Games[i], games[i]);
+            CheckGame(layout, layout.Games[i], games[i], checks ? ahead.Files[measured] : none,
+                      checks ? ahead.Keys[measured] : noKeys, report, progress, checked);
+            measured += checks ? 1 : 0;
+        }
     }
 
-    const bool scanned =
-        ReportUnlistedInHall(layout, layout.Root + SealPolicyName, patterns, checked, report);
+    const bool scanned = ReportUnlistedInHall(layout, unlisted, checked, report);
     return report.Finish(arguments.Strict, scanned);
 }
 } // namespace

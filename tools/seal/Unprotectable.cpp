@@ -41,11 +41,16 @@ constexpr uint32_t OptionalHeaderOffset = NtSignatureLength + 20;
 }
 } // namespace
 
-bool IsUnprotectable(const std::wstring& path, std::wstring& reason)
+bool IsUnprotectable(const std::wstring& path, const FileMeasurement* measured, std::wstring& reason)
 {
-    FileMeasurement measured;
-    if (!MeasureFileTrust(path.c_str(), measured) || IsZeroDigest(measured.Digest) ||
-        !IsEmptyCodeDigest(measured.Digest))
+    FileMeasurement measuredHere;
+    if (measured == nullptr)
+    {
+        if (!MeasureFileTrust(path.c_str(), measuredHere))
+            return false;
+        measured = &measuredHere;
+    }
+    if (IsZeroDigest(measured->Digest) || !IsEmptyCodeDigest(measured->Digest))
         return false;
     reason = IsPe32Plus(path)
                  ? L"a 64-bit PE32+ file: the host's analyzer looks for its section table at the "
