@@ -20,7 +20,7 @@ files=${SEAL_TIMES_FILES:-100000}
 . "$here/bench/bench_prefix.sh"
 windows() { "$run" winepath -w "$1" | tr -d '\r'; }
 
-tools=("$build/bin/RevuvIrezSeal.exe")
+tools=("$build/release/RevuvIrezSeal.exe")
 names=(this)
 if [ -n "$other" ]; then
     tools+=("$(realpath "$other")")

@@ -3,6 +3,7 @@
 // libraries of the test build and on synthetic images whose headers or code section lie beyond the
 // scan's first read; and the old way that a file someone writes is still found by.
 #include "tools/seal/HallScan.h"
+#include "tools/seal/KeyFolder.h"
 #include "tools/seal/ScanMeasure.h"
 
 #include "manifest/FileTrustMatch.h"
@@ -244,6 +245,71 @@ TEST(ScanMeasure, ScansOfOneSetAreTakenAsEachAlone)
     EXPECT_EQ(std::vector<std::wstring>{L"c.dll"}, found[1]);
     EXPECT_FALSE(taken[2]);
     EXPECT_NE(std::wstring::npos, problem[2].find(L"d.dll")) << Narrow(problem[2]);
+}
+
+// A file opened under its lower-cased key relative to its folder's handle is the one CreateFileW opens
+// under the whole key, with the same sharing; every key that open cannot stand in for is left to the
+// caller.
+TEST(ScanMeasure, AKeyOpenedBelowItsFolderIsTheFileCreateFileWOpens)
+{
+    const Bytes library = ReadBytes(ExeDir() + L"\\PESample.dll");
+    TempDir root;
+    CreateDirectoryW((root / L"Sub").c_str(), nullptr);
+    WriteBytes(root / L"Sub\\Lib.dll", library);
+    const std::wstring folder = NormalizeTrustLookupKey(root.Path() + L"\\Sub");
+    const KeyFolder opened(folder);
+    const std::wstring key = folder + L"\\lib.dll";
+
+    {
+        const UniqueHandle relative = opened.OpenFile(key);
+        ASSERT_TRUE(relative);
+        ScannedFile measured;
+        ASSERT_TRUE(MeasureOpenedFile(relative.get(), /* measure */ true, measured));
+        ScannedFile expected;
+        ASSERT_TRUE(ScanAndMeasure(key, /* measure */ true, expected));
+        ASSERT_TRUE(measured.Measured);
+        EXPECT_EQ(expected.Measurement.EntryPoint, measured.Measurement.EntryPoint);
+        EXPECT_EQ(0, std::memcmp(expected.Measurement.Digest, measured.Measurement.Digest, 16));
+        // Readers only are let in while it is open, as with the analyzer's own open.
+        EXPECT_FALSE(UniqueHandle(CreateFileW(key.c_str(), GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+        EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+        EXPECT_TRUE(UniqueHandle(CreateFileW(key.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    }
+
+    // Files that are there, but not under a key the folder's open stands in for.
+    WriteBytes(root / L"Lib.dll", library);
+    CreateDirectoryW((root / L"Sub\\x").c_str(), nullptr);
+    WriteBytes(root / L"Sub\\x\\Lib.dll", library);
+    const std::wstring longName = std::wstring(240, L'a') + L".dll";
+    WriteBytes(L"\\\\?\\" + root.Path() + L"\\Sub\\" + longName, library);
+    const struct
+    {
+        const char* Name;
+        std::wstring Key;
+    } left[] = {
+        {"a missing file", folder + L"\\none.dll"},
+        {"below another folder", NormalizeTrustLookupKey(root.Path()) + L"\\lib.dll"},
+        {"a name CreateFileW parts further", folder + L"\\x/lib.dll"},
+        {"longer than CreateFileW takes", folder + L"\\" + longName},
+        {"the folder itself", folder},
+    };
+    for (const auto& row : left)
+    {
+        SCOPED_TRACE(row.Name);
+        EXPECT_FALSE(opened.OpenFile(row.Key));
+    }
+    EXPECT_FALSE(KeyFolder(folder + L"\\missing").OpenFile(folder + L"\\missing\\lib.dll"));
+    // A file that someone writes is refused, as CreateFileW refuses it.
+    const UniqueHandle writer(CreateFileW((root / L"Sub\\Lib.dll").c_str(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(writer);
+    EXPECT_FALSE(UniqueHandle(CreateFileW(key.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr)));
+    EXPECT_FALSE(opened.OpenFile(key));
 }
 
 } // namespace

@@ -286,6 +286,56 @@ TEST_F(SealJournalTest, LeftoversBesideAHallWithoutItsManifestAreDamageNotAnUnus
     EXPECT_EQ(1u, LinesOfType(settled, L"manifest").size());
 }
 
+// create --dir takes the lock of its folder and keeps its journal there, as create --hall does: verify
+// --dir names what an interrupted one left, beside the manifest it checks or beside another of the hall's
+// files, in text and JSON, also when the manifest itself is the one cut short.
+TEST_F(SealJournalTest, VerifyDirNamesWhatAnInterruptedCreateOfItsFolderLeft)
+{
+    LayOutChessHall();
+    ASSERT_EQ(0u, Tool.Run(L"create --hall " + Hall()).ExitCode);
+    const std::wstring verify = L"verify --dir " + Hall() + L" --strict";
+    ASSERT_EQ(0u, Tool.Run(verify).ExitCode);
+    const std::wstring game = HallDir / L"Chess\\GameSeal.dat";
+    const std::wstring games =
+        L"verify --dir " + Quoted(HallDir / L"Chess") + L" --tag Chess --file " + Quoted(game) + L" --strict";
+    ASSERT_EQ(0u, Tool.Run(games).ExitCode);
+    struct Row
+    {
+        const char* Name;
+        std::wstring Left;
+        std::wstring Run;
+    } rows[] = {
+        {"beside the manifest checked", Manifest() + L".previous", verify},
+        {"beside another file of the hall", game + L".partial", verify},
+        {"beside a game's manifest checked by --file", game + L".partial", games},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.Name);
+        WriteText(row.Left, "left by a killed run");
+        const SealRun text = Tool.Run(row.Run);
+        EXPECT_EQ(1u, text.ExitCode) << text.Err;
+        EXPECT_TRUE(std::find(text.Out.begin(), text.Out.end(), "LEFTOVER " + Narrow(row.Left)) !=
+                    text.Out.end())
+            << text.Err;
+        const SealRun json = Tool.Run(row.Run + L" --format json");
+        EXPECT_EQ(1u, json.ExitCode) << json.Err;
+        const std::vector<Fields> leftovers = LinesOfType(json, L"leftover");
+        ASSERT_EQ(1u, leftovers.size());
+        EXPECT_EQ(row.Left, leftovers[0].at("file"));
+        ASSERT_TRUE(DeleteFileW(row.Left.c_str()));
+    }
+    // A journal of a run killed before its commit point, with the manifest cut short: both are named.
+    const std::vector<uint8_t> sealed = ReadBytes(Manifest());
+    WriteBytes(Manifest(), std::vector<uint8_t>(sealed.begin(), sealed.begin() + 40));
+    WriteText(HallDir / L"RevuvIrezSeal.journal", "RevuvIrezSeal journal 1\nprepared\n");
+    const SealRun cut = Tool.Run(verify + L" --format json");
+    EXPECT_EQ(1u, cut.ExitCode) << cut.Err;
+    ASSERT_EQ(1u, LinesOfType(cut, L"leftover").size());
+    EXPECT_EQ(L"UNFINISHED", LinesOfType(cut, L"leftover")[0].at("status"));
+    EXPECT_EQ(1u, LinesOfType(cut, L"manifest").size());
+}
+
 TEST_F(SealJournalTest, EveryRunThatWritesTheHallIsRefusedWhileAnotherHoldsItsLock)
 {
     LayOutChessHall();

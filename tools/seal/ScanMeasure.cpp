@@ -2,11 +2,14 @@
 
 #include "manifest/Md5.h"
 #include "manifest/PEImage.h"
+#include "util/IgnoreResult.h"
 #include "util/NoThrow.h"
 #include "util/UniqueHandle.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace RevuvIrez
@@ -38,20 +41,68 @@ constexpr uint32_t CodePieceSize = 256 * 1024;
     return true;
 }
 
-// The buffers of one thread's reads, kept from one file to the next: under Wine a fresh allocation for
-// each file cost more than the file's reads did (measured: 1,000 libraries read on four threads in
-// 143 ms with new buffers for each, 107 ms with these).
+// The buffers of one file's reads, kept for the next file: under Wine a fresh allocation for each file
+// cost more than the file's reads did (measured: 1,000 libraries read on four threads in 143 ms with new
+// buffers for each, 107 ms with kept ones).
 struct ReadBuffers
 {
     std::vector<uint8_t> Head; // the file's first bytes
     std::vector<uint8_t> Code; // one piece of its code section beyond them
 };
 
-ReadBuffers& ThreadReadBuffers()
+// The buffers not in use, for the process's life; a thread takes a set for one file and gives it back.
+// (No thread_local: the run time's destructors of such objects at a thread's end are not to be relied
+// on with this tool chain.)
+class ReadBufferPool
 {
-    thread_local ReadBuffers buffers;
-    return buffers;
+public:
+    std::unique_ptr<ReadBuffers> Take()
+    {
+        {
+            const std::lock_guard<std::mutex> held(Lock);
+            if (!Free.empty())
+            {
+                std::unique_ptr<ReadBuffers> buffers = std::move(Free.back());
+                Free.pop_back();
+                return buffers;
+            }
+        }
+        return std::make_unique<ReadBuffers>();
+    }
+
+    void GiveBack(std::unique_ptr<ReadBuffers> buffers) noexcept
+    {
+        // Out of memory for the list only loses the set.
+        IgnoreResult(NoThrow([&] {
+            const std::lock_guard<std::mutex> held(Lock);
+            Free.push_back(std::move(buffers));
+        }));
+    }
+
+private:
+    std::mutex Lock;
+    std::vector<std::unique_ptr<ReadBuffers>> Free;
+};
+
+ReadBufferPool& Pool()
+{
+    static ReadBufferPool pool;
+    return pool;
 }
+
+// A set of buffers taken from the pool for one file, given back when the file is done.
+class PooledBuffers
+{
+public:
+    PooledBuffers() : Held(Pool().Take()) {}
+    ~PooledBuffers() { Pool().GiveBack(std::move(Held)); }
+    PooledBuffers(const PooledBuffers&) = delete;
+    PooledBuffers& operator=(const PooledBuffers&) = delete;
+    ReadBuffers& operator*() const noexcept { return *Held; }
+
+private:
+    std::unique_ptr<ReadBuffers> Held;
+};
 
 // The code section's raw bytes: those the first read holds, then the rest read from the file piece by
 // piece into buffer.
@@ -128,22 +179,19 @@ bool ReadAt(HANDLE file, int64_t offset, void* buffer, DWORD size, DWORD& read) 
            ReadFile(file, buffer, size, &read, nullptr);
 }
 
-bool ScanAndMeasure(const std::wstring& path, bool measure, ScannedFile& scanned) noexcept
+bool MeasureOpenedFile(HANDLE file, bool measure, ScannedFile& scanned) noexcept
 {
     scanned = ScannedFile();
     return NoThrow(false, [&] {
-        // As CPEAnalyze opens it: only other readers are let in while the file is open.
-        const UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                            /* lpSecurityAttributes */ nullptr, OPEN_EXISTING,
-                                            FILE_ATTRIBUTE_NORMAL, /* hTemplateFile */ nullptr));
         LARGE_INTEGER size = {};
-        if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 || size.QuadPart > INT32_MAX)
+        if (!GetFileSizeEx(file, &size) || size.QuadPart < 0 || size.QuadPart > INT32_MAX)
             return false;
         const uint64_t fileSize = static_cast<uint64_t>(size.QuadPart);
-        ReadBuffers& buffers = ThreadReadBuffers();
+        const PooledBuffers pooled;
+        ReadBuffers& buffers = *pooled;
         std::vector<uint8_t>& head = buffers.Head;
         head.resize(static_cast<size_t>(std::min<uint64_t>(FirstRead, fileSize)));
-        if (!ReadWholeAt(file.get(), 0, head.data(), head.size()) || !FindPE(file.get(), head, scanned.IsPE))
+        if (!ReadWholeAt(file, 0, head.data(), head.size()) || !FindPE(file, head, scanned.IsPE))
             return false;
         if (!scanned.IsPE || !measure)
             return true;
@@ -153,19 +201,31 @@ bool ScanAndMeasure(const std::wstring& path, bool measure, ScannedFile& scanned
         {
             const size_t held = head.size();
             head.resize(static_cast<size_t>(wanted));
-            if (!ReadWholeAt(file.get(), static_cast<int64_t>(held), head.data() + held, head.size() - held))
+            if (!ReadWholeAt(file, static_cast<int64_t>(held), head.data() + held, head.size() - held))
                 return false;
         }
         const PEImageLayout layout = AnalyzePEHeaders(head.data(), head.size(), fileSize);
         if (!layout.Valid)
             return true;
-        CodeSectionSource code(file.get(), head, buffers.Code, layout.CodeOffset,
+        CodeSectionSource code(file, head, buffers.Code, layout.CodeOffset,
                                layout.HasCodeSection ? layout.CodeLength : 0);
         if (ComputeMd5(scanned.Measurement.Digest, code) != Md5Result::Computed)
             return true;
         scanned.Measurement.EntryPoint = layout.EntryPoint;
         scanned.Measured = true;
         return true;
+    });
+}
+
+bool ScanAndMeasure(const std::wstring& path, bool measure, ScannedFile& scanned) noexcept
+{
+    scanned = ScannedFile();
+    return NoThrow(false, [&] {
+        // As CPEAnalyze opens it: only other readers are let in while the file is open.
+        const UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                            /* lpSecurityAttributes */ nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, /* hTemplateFile */ nullptr));
+        return file && MeasureOpenedFile(file.get(), measure, scanned);
     });
 }
 

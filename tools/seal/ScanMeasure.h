@@ -30,7 +30,10 @@ struct ScannedFile
 // so (someone writes it, or it is missing or denied) or cannot be read whole: the caller then takes the
 // slower way that says why. A PE file whose analysis or digest fails is not Measured, and its
 // measurement with its record says why.
-// The reads go to buffers that each thread keeps for its next file.
+// The reads go to buffers kept for the next file.
 [[nodiscard]] bool ScanAndMeasure(const std::wstring& path, bool measure, ScannedFile& scanned) noexcept;
+
+// As ScanAndMeasure, of a file already opened as the host's analyzer opens it (which stays open).
+[[nodiscard]] bool MeasureOpenedFile(HANDLE file, bool measure, ScannedFile& scanned) noexcept;
 
 } // namespace RevuvIrez

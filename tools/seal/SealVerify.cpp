@@ -4,6 +4,7 @@
 #include "HallLayout.h"
 #include "HallScan.h"
 #include "HexText.h"
+#include "KeyFolder.h"
 #include "ScanMeasure.h"
 #include "ParallelWork.h"
 #include "JsonText.h"
@@ -472,62 +473,77 @@ struct MeasuredAhead
 };
 
 // Measures ahead the files of every record of every one of sets, and looks up the keys of their folders,
-// all at once. A path that no lookup reaches is not read at all. Each file is read in one open where it
-// can be, as the scan reads it, and otherwise as the host's analyzer reads it.
+// all at once. A path that no lookup reaches is not read at all. Each file is opened under its key as the
+// host's analyzer opens it, relative to its folder where that stands in for the whole key, and read in
+// that one open as the scan reads it; where that open is refused, as the host's analyzer reads it.
 MeasuredAhead MeasureAhead(const std::vector<RecordsToMeasure>& sets)
 {
     MeasuredAhead ahead;
     ahead.Files.resize(sets.size());
     ahead.Keys.resize(sets.size());
-    // The folders first, as each one's key takes a read of every folder on its way.
-    std::vector<std::pair<size_t, std::wstring>> folders; // the set and the folder
-    std::vector<std::pair<size_t, size_t>> files;         // the set and the record of each file
+    std::vector<std::pair<size_t, std::wstring>> longForms; // the set and a folder whose key a check asks
+    std::vector<std::wstring> keyFolders;                   // the folder parts of the files' keys
+    std::map<std::wstring, size_t> keyFolderNumbers;
+    struct File
+    {
+        size_t Set;
+        size_t Record;
+        std::wstring Key;
+        size_t Folder;
+    };
+    std::vector<File> files;
     for (size_t s = 0; s < sets.size(); ++s)
     {
         ahead.Files[s].resize(sets[s].Records->size());
         std::set<std::wstring> asked;
         for (size_t r = 0; r < sets[s].Records->size(); ++r)
         {
-            files.emplace_back(s, r);
             const ManifestRecord& record = (*sets[s].Records)[r];
             if (HasUnreachablePart(record.Path))
                 continue;
-            std::wstring folder = ahead.Keys[s].FolderToLookUp(MakeTrustKey(*sets[s].Root, record.Path));
+            std::wstring key = MakeTrustKey(*sets[s].Root, record.Path);
+            std::wstring folder = ahead.Keys[s].FolderToLookUp(key);
             if (!folder.empty() && asked.insert(folder).second)
-                folders.emplace_back(s, std::move(folder));
+                longForms.emplace_back(s, std::move(folder));
+            const std::wstring keyFolder = key.substr(0, key.rfind(L'\\'));
+            const auto numbered = keyFolderNumbers.emplace(keyFolder, keyFolders.size());
+            if (numbered.second)
+                keyFolders.push_back(keyFolder);
+            files.push_back({s, r, std::move(key), numbered.first->second});
         }
     }
-    std::vector<std::wstring> folderKeys(folders.size());
-    ForEachInParallel(folders.size() + files.size(), [&](size_t i) noexcept {
-        if (i < folders.size())
-        {
+    // The folders first, each in one call for all its files: the long forms take a read of every folder
+    // on their way, the handles the resolving of the folder's part of every key.
+    std::vector<std::wstring> longKeys(longForms.size());
+    std::vector<KeyFolder> opened(keyFolders.size());
+    ForEachInParallel(longForms.size() + keyFolders.size(), [&](size_t i) noexcept {
+        if (i < longForms.size())
             // Out of memory leaves the key to be looked up with the check.
-            IgnoreResult(NoThrow([&] { folderKeys[i] = HostLookupKey(folders[i].second); }));
-            return;
-        }
-        const std::pair<size_t, size_t>& at = files[i - folders.size()];
-        const RecordsToMeasure& set = sets[at.first];
-        const ManifestRecord& record = (*set.Records)[at.second];
-        Premeasured& measured = ahead.Files[at.first][at.second];
+            IgnoreResult(NoThrow([&] { longKeys[i] = HostLookupKey(longForms[i].second); }));
+        else
+            opened[i - longForms.size()] = KeyFolder(keyFolders[i - longForms.size()]);
+    });
+    ForEachInParallel(files.size(), [&](size_t i) noexcept {
+        const File& file = files[i];
+        Premeasured& measured = ahead.Files[file.Set][file.Record];
         measured.Done = NoThrow(false, [&] {
-            if (HasUnreachablePart(record.Path))
-                return false;
-            const std::wstring file = MakeTrustKey(*set.Root, record.Path);
             ScannedFile scanned;
-            if (ScanAndMeasure(file, /* measure */ true, scanned))
+            const UniqueHandle relative = opened[file.Folder].OpenFile(file.Key);
+            if (relative ? MeasureOpenedFile(relative.get(), /* measure */ true, scanned)
+                         : ScanAndMeasure(file.Key, /* measure */ true, scanned))
             {
                 measured.Measured = scanned.Measured;
                 measured.Measurement = scanned.Measurement;
             }
             else
-                measured.Measured = MeasureFileTrust(file.c_str(), measured.Measurement);
+                measured.Measured = MeasureFileTrust(file.Key.c_str(), measured.Measurement);
             return true;
         });
     });
-    for (size_t i = 0; i < folders.size(); ++i)
+    for (size_t i = 0; i < longForms.size(); ++i)
     {
-        if (!folderKeys[i].empty())
-            ahead.Keys[folders[i].first].Learn(folders[i].second, folderKeys[i]);
+        if (!longKeys[i].empty())
+            ahead.Keys[longForms[i].first].Learn(longForms[i].second, longKeys[i]);
     }
     return ahead;
 }
@@ -633,6 +649,33 @@ void ReportUnlistedHostLibraries(const std::wstring& tag, const std::wstring& ro
     }
 }
 
+// Reports the journal and every beside-file that an interrupted create left in the hall, or beside one
+// of also (a manifest that a create of the hall's folder writes); whether any.
+bool ReportLeftovers(const HallLayout& layout, VerdictReport& report,
+                     const std::vector<std::wstring>& also = std::vector<std::wstring>())
+{
+    std::vector<std::wstring> files = HallFiles(layout);
+    files.insert(files.end(), also.begin(), also.end());
+    const Leftovers left = FindLeftovers(layout.Root, files);
+    // A run that holds the lock is not done yet, and no one should settle what it is writing.
+    std::wstring holder;
+    const std::wstring recovery =
+        LockIsHeld(layout.Root, holder)
+            ? L"a create is running (" + holder + L" holds the hall's lock): verify again when it has ended"
+            : RecoveryText(layout.Root);
+    if (left.Journal)
+        report.Leftover(VerifyStatus::Unfinished, layout.Root + SealJournalName,
+                        !left.JournalReadable ? L"the journal of an interrupted create cannot be read"
+                        : left.Phase == JournalPhase::Committed
+                            ? L"a create ended after its commit point, before it was done: " + recovery
+                            : L"a create ended before its commit point, and the manifests may be some old, "
+                              L"some new: " +
+                                  recovery);
+    for (const std::wstring& file : left.Files)
+        report.Leftover(VerifyStatus::Leftover, file, L"left by an interrupted create: " + recovery);
+    return left.Journal || !left.Files.empty();
+}
+
 int VerifyOneManifest(const SealArguments& arguments)
 {
     // The host keys the hall manifest's records by the long form of its folder.
@@ -641,10 +684,13 @@ int VerifyOneManifest(const SealArguments& arguments)
     const std::wstring tag = arguments.Tag ? *arguments.Tag : HallManifestTag;
     if (!RootExists(root))
         return SealExitUnusable;
+    // What an interrupted create of ROOT left is named first, as it may be why the manifest fails.
+    const HallLayout layout = ReadHallLayout(root);
     LoadedManifest manifest;
     if (std::wstring problem; !LoadForVerify(path, arguments.Key, tag, manifest, problem))
     {
         VerdictReport report(arguments.Format, /* prefixTag */ false);
+        IgnoreResult(ReportLeftovers(layout, report, {path}));
         ReportFailedManifest(tag, path, manifest, problem, report);
         return report.Finish(arguments.Strict);
     }
@@ -652,9 +698,10 @@ int VerifyOneManifest(const SealArguments& arguments)
     // libraries against it.
     const bool hallManifest = TagsEqual(tag.c_str(), HallManifestTag);
     const std::vector<HostLibrary> hostLibraries =
-        hallManifest ? HallManifestLibraries(ReadHallLayout(root)) : std::vector<HostLibrary>();
+        hallManifest ? HallManifestLibraries(layout) : std::vector<HostLibrary>();
     VerdictReport report(arguments.Format, /* prefixTag */ false);
     report.MarkHostLibraries(hostLibraries, arguments.AllowUnsealedHostLibrary);
+    IgnoreResult(ReportLeftovers(layout, report, {path}));
     CheckedKeys checked;
     {
         ConsoleProgress progress(L"checking", manifest.List.Records.size());
@@ -900,29 +947,6 @@ void NamePatterns(const std::wstring& policyFile, const SealPolicy& policy,
         }
         PrintError(policyFile + L" leaves out: " + named);
     }
-}
-
-// Reports the journal and every beside-file that an interrupted create left in the hall; whether any.
-bool ReportLeftovers(const HallLayout& layout, VerdictReport& report)
-{
-    const Leftovers left = FindLeftovers(layout.Root, HallFiles(layout));
-    // A run that holds the lock is not done yet, and no one should settle what it is writing.
-    std::wstring holder;
-    const std::wstring recovery =
-        LockIsHeld(layout.Root, holder)
-            ? L"a create is running (" + holder + L" holds the hall's lock): verify again when it has ended"
-            : RecoveryText(layout.Root);
-    if (left.Journal)
-        report.Leftover(VerifyStatus::Unfinished, layout.Root + SealJournalName,
-                        !left.JournalReadable ? L"the journal of an interrupted create cannot be read"
-                        : left.Phase == JournalPhase::Committed
-                            ? L"a create ended after its commit point, before it was done: " + recovery
-                            : L"a create ended before its commit point, and the manifests may be some old, "
-                              L"some new: " +
-                                  recovery);
-    for (const std::wstring& file : left.Files)
-        report.Leftover(VerifyStatus::Leftover, file, L"left by an interrupted create: " + recovery);
-    return left.Journal || !left.Files.empty();
 }
 
 // The verdict of verify --hall on a hall whose manifest cannot be loaded (problem says why): what an
