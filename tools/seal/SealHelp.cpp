@@ -132,7 +132,8 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
       OK, MISMATCH, MISSING, ANALYZE-FAILED, UNPROTECTED or UNREACHABLE. A manifest of another version
       than 1, or with no record, is EMPTY. With the hall's tag, the lines of the host's two libraries
       (found from ROOT, see create --hall) end in " <host library>", and one that exists and has no
-      record is UNLISTED, a failure (a warning under --allow-unsealed-host-library).
+      record is UNLISTED, a failure (a warning under --allow-unsealed-host-library). What an
+      interrupted create of ROOT left is UNFINISHED or LEFTOVER, as with verify --hall.
 
   RevuvIrezSeal verify --hall ROOT [--exclude PATTERN]... [--key HEX32 | --key-file FILE]
                        [--format text|json] [--strict] [--allow-unsealed-host-library]
@@ -234,7 +235,7 @@ const wchar_t SealHelpText[] = LR"(RevuvIrezSeal: makes, prints and checks the h
                        "counts" (fine, warning or failure), "file", "detail" when there is more to
                        say; a file line also "path" (as the manifest stores it, also when empty) and
                        "host":true for a library the host checks; dump's MANIFEST-FAILED line too
-                     "leftover"  verify --hall: what an interrupted create left, a verdict as above
+                     "leftover"  verify: what an interrupted create left, a verdict as above
                        with "status" UNFINISHED or LEFTOVER
                      "exclude"  verify --hall: a pattern that leaves files out ("pattern", "source")
                      "pattern"  a pattern that left out nothing ("status":"UNUSED", "counts",
