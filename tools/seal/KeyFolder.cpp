@@ -26,8 +26,8 @@ const NtFunctions& Nt() noexcept
         NtFunctions bound;
         if (HMODULE ntdll = GetModuleHandleW(L"ntdll.dll"))
         {
-            bound.CreateFile =
-                reinterpret_cast<NtCreateFileFunction>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile")));
+            bound.CreateFile = reinterpret_cast<NtCreateFileFunction>(
+                reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile")));
             bound.IsDosDeviceName = reinterpret_cast<IsDosDeviceNameFunction>(
                 reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlIsDosDeviceName_U")));
         }
@@ -42,7 +42,8 @@ KeyFolder::KeyFolder(const std::wstring& folder) noexcept
     if (Nt().CreateFile == nullptr || Nt().IsDosDeviceName == nullptr)
         return;
     // Any sharing, and no right but to go through it: the folder is only the start of its files' names.
-    Handle.reset(CreateFileW(folder.c_str(), FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    Handle.reset(CreateFileW(folder.c_str(), FILE_TRAVERSE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              /* lpSecurityAttributes */ nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                              /* hTemplateFile */ nullptr));
     // Out of memory leaves the folder closed, and each file to be opened under its key.
