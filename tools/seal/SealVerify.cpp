@@ -472,26 +472,30 @@ struct MeasuredAhead
     std::vector<LookupKeys> Keys;
 };
 
-// Measures ahead the files of every record of every one of sets, and looks up the keys of their folders,
-// all at once. A path that no lookup reaches is not read at all. Each file is opened under its key as the
-// host's analyzer opens it, relative to its folder where that stands in for the whole key, and read in
-// that one open as the scan reads it; where that open is refused, as the host's analyzer reads it.
-MeasuredAhead MeasureAhead(const std::vector<RecordsToMeasure>& sets)
+// What MeasureAhead reads: the folders whose long forms the checks ask for, the folder parts of the
+// files' keys, and the files.
+struct MeasurePlan
 {
-    MeasuredAhead ahead;
-    ahead.Files.resize(sets.size());
-    ahead.Keys.resize(sets.size());
-    std::vector<std::pair<size_t, std::wstring>> longForms; // the set and a folder whose key a check asks
-    std::vector<std::wstring> keyFolders;                   // the folder parts of the files' keys
-    std::map<std::wstring, size_t> keyFolderNumbers;
     struct File
     {
         size_t Set;
         size_t Record;
         std::wstring Key;
-        size_t Folder;
+        size_t Folder; // its key's folder part, among KeyFolders
     };
-    std::vector<File> files;
+    std::vector<std::pair<size_t, std::wstring>> LongForms; // the set, and a folder of its files
+    std::vector<std::wstring> KeyFolders;
+    std::vector<File> Files;
+};
+
+// The files of every record of every one of sets that a lookup reaches, and their folders; ahead gets
+// a measurement for each record and the keys of each set.
+MeasurePlan PlanMeasurement(const std::vector<RecordsToMeasure>& sets, MeasuredAhead& ahead)
+{
+    MeasurePlan plan;
+    ahead.Files.resize(sets.size());
+    ahead.Keys.resize(sets.size());
+    std::map<std::wstring, size_t> keyFolderNumbers;
     for (size_t s = 0; s < sets.size(); ++s)
     {
         ahead.Files[s].resize(sets[s].Records->size());
@@ -504,14 +508,28 @@ MeasuredAhead MeasureAhead(const std::vector<RecordsToMeasure>& sets)
             std::wstring key = MakeTrustKey(*sets[s].Root, record.Path);
             std::wstring folder = ahead.Keys[s].FolderToLookUp(key);
             if (!folder.empty() && asked.insert(folder).second)
-                longForms.emplace_back(s, std::move(folder));
+                plan.LongForms.emplace_back(s, std::move(folder));
             const std::wstring keyFolder = key.substr(0, key.rfind(L'\\'));
-            const auto numbered = keyFolderNumbers.emplace(keyFolder, keyFolders.size());
+            const auto numbered = keyFolderNumbers.emplace(keyFolder, plan.KeyFolders.size());
             if (numbered.second)
-                keyFolders.push_back(keyFolder);
-            files.push_back({s, r, std::move(key), numbered.first->second});
+                plan.KeyFolders.push_back(keyFolder);
+            plan.Files.push_back({s, r, std::move(key), numbered.first->second});
         }
     }
+    return plan;
+}
+
+// Measures ahead the files of every record of every one of sets, and looks up the keys of their folders,
+// all at once. A path that no lookup reaches is not read at all. Each file is opened under its key as the
+// host's analyzer opens it, relative to its folder where that stands in for the whole key, and read in
+// that one open as the scan reads it; where that open is refused, as the host's analyzer reads it.
+MeasuredAhead MeasureAhead(const std::vector<RecordsToMeasure>& sets)
+{
+    MeasuredAhead ahead;
+    const MeasurePlan plan = PlanMeasurement(sets, ahead);
+    const auto& longForms = plan.LongForms;
+    const auto& keyFolders = plan.KeyFolders;
+    const auto& files = plan.Files;
     // The folders first, each in one call for all its files: the long forms take a read of every folder
     // on their way, the handles the resolving of the folder's part of every key.
     std::vector<std::wstring> longKeys(longForms.size());
@@ -524,7 +542,7 @@ MeasuredAhead MeasureAhead(const std::vector<RecordsToMeasure>& sets)
             opened[i - longForms.size()] = KeyFolder(keyFolders[i - longForms.size()]);
     });
     ForEachInParallel(files.size(), [&](size_t i) noexcept {
-        const File& file = files[i];
+        const MeasurePlan::File& file = files[i];
         Premeasured& measured = ahead.Files[file.Set][file.Record];
         measured.Done = NoThrow(false, [&] {
             ScannedFile scanned;
@@ -548,12 +566,22 @@ MeasuredAhead MeasureAhead(const std::vector<RecordsToMeasure>& sets)
     return ahead;
 }
 
+// Where the checks of records go: their lines, the progress, and the keys checked.
+struct CheckOutput
+{
+    VerdictReport& Report;
+    ConsoleProgress& Progress;
+    CheckedKeys& Checked;
+};
+
 // Checks every record below root, with their files' measurements and their folders' keys made ahead
-// (MeasureAhead), and adds each one's key to checked.
+// (MeasureAhead), and adds each one's key to the keys checked.
 void CheckRecords(const std::wstring& tag, const std::wstring& root,
                   const std::vector<ManifestRecord>& records, const std::vector<Premeasured>& ahead,
-                  LookupKeys& keys, VerdictReport& report, ConsoleProgress& progress, CheckedKeys& checked)
+                  LookupKeys& keys, const CheckOutput& out)
 {
+    VerdictReport& report = out.Report;
+    CheckedKeys& checked = out.Checked;
     for (size_t i = 0; i < records.size(); ++i)
     {
         const ManifestRecord& record = records[i];
@@ -564,7 +592,7 @@ void CheckRecords(const std::wstring& tag, const std::wstring& root,
         if (status == VerifyStatus::Ok || status == VerifyStatus::Unprotected ||
             status == VerifyStatus::Mismatch)
             checked.Analysed.insert(MakeTrustKey(root, record.Path));
-        progress.Step();
+        out.Progress.Step();
     }
 }
 
@@ -706,8 +734,8 @@ int VerifyOneManifest(const SealArguments& arguments)
     {
         ConsoleProgress progress(L"checking", manifest.List.Records.size());
         MeasuredAhead ahead = MeasureAhead({{&root, &manifest.List.Records}});
-        CheckRecords(tag, root, manifest.List.Records, ahead.Files[0], ahead.Keys[0], report, progress,
-                     checked);
+        CheckRecords(tag, root, manifest.List.Records, ahead.Files[0], ahead.Keys[0],
+                     {report, progress, checked});
     }
     if (manifest.Result != BodyRead::ReadToEnd)
         ReportFailedManifest(tag, path, manifest, std::wstring(), report);
@@ -738,18 +766,30 @@ int VerifyOneManifest(const SealArguments& arguments)
                                        [&key](const HostLibrary& library) { return library.Key == key; });
 }
 
-// Reports every PE file below root (a full path) whose lookup key no manifest put in checked, of the
-// scan number scan of scans, which measured each file it read into measured: UNLISTED, or UNPROTECTABLE
-// when no record could protect it and it is none of hostLibraries. false when the scan could not be
-// completed (said on the standard error).
-[[nodiscard]] bool ReportUnlisted(const std::wstring& tag, const std::wstring& root, ScanSet& scans,
-                                  size_t scan, const std::map<std::wstring, FileMeasurement>& measured,
-                                  const CheckedKeys& checked, const std::vector<HostLibrary>& hostLibraries,
-                                  VerdictReport& report)
+// The scans of verify --hall for the PE files that no manifest lists: the hall's folder and that of each
+// game that exists, each with the patterns of the policy file and the command line.
+struct UnlistedScans
 {
+    ScanPatterns Patterns;
+    std::vector<const CheckedGame*> Games;                         // in the layout's order
+    std::vector<std::map<std::wstring, FileMeasurement>> Measured; // the hall's files, then each game's
+    ScanSet Scans;                                                 // the hall's, then each game's
+};
+
+// Reports every PE file that scan number scan of scans found (the hall's, then each game's folder) whose
+// lookup key no manifest put in checked, under the tag of the manifest that would list it: UNLISTED, or
+// UNPROTECTABLE when no record could protect it (the scan measured each file it read) and it is none of
+// the host's libraries. false when the scan could not be completed (said on the standard error).
+[[nodiscard]] bool ReportUnlisted(const HallLayout& layout, UnlistedScans& scans, size_t scan,
+                                  const CheckedKeys& checked, VerdictReport& report)
+{
+    const std::wstring& tag = scan == 0 ? std::wstring(HallManifestTag) : scans.Games[scan - 1]->Name;
+    const std::wstring& root = scan == 0 ? layout.Root : scans.Games[scan - 1]->FullDir;
+    const std::map<std::wstring, FileMeasurement>& measured = scans.Measured[scan];
+    const std::vector<HostLibrary>& hostLibraries = layout.HostLibraries;
     std::vector<std::wstring> found;
     std::wstring problem;
-    if (!scans.Take(scan, found, problem))
+    if (!scans.Scans.Take(scan, found, problem))
     {
         PrintError(L"cannot scan " + problem + L" (--exclude leaves a file or folder out)");
         return false;
@@ -806,9 +846,9 @@ std::vector<GameManifest> LoadGameManifests(const HallLayout& layout, const uint
 // Checks the records of one game's manifest, with their files' measurements made ahead, or reports why
 // the host checks none of them.
 void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameManifest& manifest,
-               const std::vector<Premeasured>& ahead, LookupKeys& keys, VerdictReport& report,
-               ConsoleProgress& progress, CheckedKeys& checked)
+               const std::vector<Premeasured>& ahead, LookupKeys& keys, const CheckOutput& out)
 {
+    VerdictReport& report = out.Report;
     const std::wstring file = game.Dir + GameManifestName;
     const LoadedManifest& loaded = manifest.Loaded;
     if (game.Dir.empty())
@@ -821,22 +861,12 @@ void CheckGame(const HallLayout& layout, const CheckedGame& game, const GameMani
         ReportFailedManifest(game.Name, file, loaded, manifest.Problem, report);
     else
     {
-        CheckRecords(game.Name, game.Dir, loaded.List.Records, ahead, keys, report, progress, checked);
+        CheckRecords(game.Name, game.Dir, loaded.List.Records, ahead, keys, out);
         if (loaded.Result != BodyRead::ReadToEnd)
             ReportFailedManifest(game.Name, file, loaded, std::wstring(), report);
         ReportIfEmpty(game.Name, file, loaded, report);
     }
 }
-
-// The scans of verify --hall for the PE files that no manifest lists: the hall's folder and that of each
-// game that exists, each with the patterns of the policy file and the command line.
-struct UnlistedScans
-{
-    ScanPatterns Patterns;
-    std::vector<const CheckedGame*> Games;                         // in the layout's order
-    std::vector<std::map<std::wstring, FileMeasurement>> Measured; // the hall's files, then each game's
-    ScanSet Scans;                                                 // the hall's, then each game's
-};
 
 // Plans the scans for the files that no manifest puts in checked, as checked will be once the records
 // are checked: the files it then holds as analysed are PE files, and listed, and they are not read
@@ -890,11 +920,9 @@ void PlanUnlistedScans(const HallLayout& layout, const std::wstring& policyFile,
 {
     // The hall and every game's folder are scanned at once, then reported in turn.
     scans.Scans.Look();
-    bool scanned = ReportUnlisted(HallManifestTag, layout.Root, scans.Scans, 0, scans.Measured[0], checked,
-                                  layout.HostLibraries, report);
-    for (size_t i = 0; i < scans.Games.size() && scanned; ++i)
-        scanned = ReportUnlisted(scans.Games[i]->Name, scans.Games[i]->FullDir, scans.Scans, i + 1,
-                                 scans.Measured[i + 1], checked, layout.HostLibraries, report);
+    bool scanned = true;
+    for (size_t scan = 0; scan <= scans.Games.size() && scanned; ++scan)
+        scanned = ReportUnlisted(layout, scans, scan, checked, report);
     if (scanned)
         report.CountWarnings(WarnOfUnusedPatterns(scans.Patterns.Excludes, scans.Patterns.Sources));
     // What the scan did not name: a host library that a pattern leaves out or that lies outside every
@@ -965,6 +993,57 @@ void NamePatterns(const std::wstring& policyFile, const SealPolicy& policy,
     return report.Finish(arguments.Strict);
 }
 
+// The manifests that verify --hall checks, loaded: the hall's, the hall manifest above the hall that
+// the host takes instead of it (or empty), and each game's.
+struct HallManifests
+{
+    const LoadedManifest& Hall;
+    const std::wstring& Enclosing;
+    const std::vector<GameManifest>& Games;
+};
+
+// Checks the records of every manifest of the hall, manifest by manifest, their files measured all at
+// once ahead, while another thread lists the folders of the scan for unlisted files (where it cannot be
+// started, or runs out of memory, the scan lists them itself).
+void CheckHallRecords(const HallLayout& layout, const HallManifests& manifests, UnlistedScans& unlisted,
+                      VerdictReport& report, CheckedKeys& checked)
+{
+    const LoadedManifest& hall = manifests.Hall;
+    const std::vector<GameManifest>& games = manifests.Games;
+    size_t total = hall.List.Records.size();
+    for (const GameManifest& game : games)
+        total += game.Loaded.List.Records.size();
+    ConsoleProgress progress(L"checking", total);
+    const CheckOutput out{report, progress, checked};
+    std::vector<RecordsToMeasure> sets = {{&layout.Root, &hall.List.Records}};
+    for (size_t i = 0; i < layout.Games.size(); ++i)
+    {
+        if (ChecksGame(layout.Games[i], games[i]))
+            sets.push_back({&layout.Games[i].Dir, &games[i].Loaded.List.Records});
+    }
+    Meanwhile listing(
+        [&unlisted]() noexcept { IgnoreResult(NoThrow([&unlisted] { unlisted.Scans.List(); })); });
+    MeasuredAhead ahead = MeasureAhead(sets);
+    listing.Wait();
+    const std::wstring hallManifest = layout.Root + HallManifestName;
+    CheckRecords(HallManifestTag, layout.Root, hall.List.Records, ahead.Files[0], ahead.Keys[0], out);
+    if (hall.Result != BodyRead::ReadToEnd)
+        ReportFailedManifest(HallManifestTag, hallManifest, hall, std::wstring(), report);
+    if (!manifests.Enclosing.empty())
+        ReportEnclosingHall(layout.Root, manifests.Enclosing, report);
+    ReportIfEmpty(HallManifestTag, hallManifest, hall, report);
+    size_t measured = 1;
+    const std::vector<Premeasured> none;
+    LookupKeys noKeys;
+    for (size_t i = 0; i < layout.Games.size(); ++i)
+    {
+        const bool checks = ChecksGame(layout.Games[i], games[i]);
+        CheckGame(layout, layout.Games[i], games[i], checks ? ahead.Files[measured] : none,
+                  checks ? ahead.Keys[measured] : noKeys, out);
+        measured += checks ? 1 : 0;
+    }
+}
+
 int VerifyHall(const SealArguments& arguments)
 {
     const HallLayout layout = ReadHallLayout(*arguments.Hall);
@@ -989,9 +1068,6 @@ int VerifyHall(const SealArguments& arguments)
 
     // Every manifest first, as the host loads them all before it checks a file.
     const std::vector<GameManifest> games = LoadGameManifests(layout, arguments.Key);
-    size_t total = hall.List.Records.size();
-    for (const GameManifest& game : games)
-        total += game.Loaded.List.Records.size();
 
     VerdictReport report(arguments.Format, /* prefixTag */ true);
     report.MarkHostLibraries(layout.HostLibraries, arguments.AllowUnsealedHostLibrary);
@@ -1004,39 +1080,7 @@ int VerifyHall(const SealArguments& arguments)
     CheckedKeys checked;
     UnlistedScans unlisted;
     PlanUnlistedScans(layout, layout.Root + SealPolicyName, patterns, checked, unlisted);
-    {
-        ConsoleProgress progress(L"checking", total);
-        // The files of every manifest are measured at once, then checked manifest by manifest.
-        std::vector<RecordsToMeasure> sets = {{&layout.Root, &hall.List.Records}};
-        for (size_t i = 0; i < layout.Games.size(); ++i)
-        {
-            if (ChecksGame(layout.Games[i], games[i]))
-                sets.push_back({&layout.Games[i].Dir, &games[i].Loaded.List.Records});
-        }
-        // Meanwhile another thread lists the folders of the scan for unlisted files. Where it cannot be
-        // started, or runs out of memory, the scan lists them itself.
-        Meanwhile listing(
-            [&unlisted]() noexcept { IgnoreResult(NoThrow([&unlisted] { unlisted.Scans.List(); })); });
-        MeasuredAhead ahead = MeasureAhead(sets);
-        listing.Wait();
-        CheckRecords(HallManifestTag, layout.Root, hall.List.Records, ahead.Files[0], ahead.Keys[0], report,
-                     progress, checked);
-        if (hall.Result != BodyRead::ReadToEnd)
-            ReportFailedManifest(HallManifestTag, hallManifest, hall, std::wstring(), report);
-        if (!enclosing.empty())
-            ReportEnclosingHall(layout.Root, enclosing, report);
-        ReportIfEmpty(HallManifestTag, hallManifest, hall, report);
-        size_t measured = 1;
-        const std::vector<Premeasured> none;
-        LookupKeys noKeys;
-        for (size_t i = 0; i < layout.Games.size(); ++i)
-        {
-            const bool checks = ChecksGame(layout.Games[i], games[i]);
-            CheckGame(layout, layout.Games[i], games[i], checks ? ahead.Files[measured] : none,
-                      checks ? ahead.Keys[measured] : noKeys, report, progress, checked);
-            measured += checks ? 1 : 0;
-        }
-    }
+    CheckHallRecords(layout, {hall, enclosing, games}, unlisted, report, checked);
 
     const bool scanned = ReportUnlistedInHall(layout, unlisted, checked, report);
     return report.Finish(arguments.Strict, scanned);
