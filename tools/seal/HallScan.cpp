@@ -15,7 +15,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <iterator>
 #include <memory>
 #include <new>
 
@@ -299,29 +298,20 @@ void ScanSet::Look()
     if (!Listed)
         List();
     std::vector<const ListedEntry*> files;
-    std::vector<size_t> firsts; // where each scan's files start among files
+    std::vector<Scan*> owners; // the scan of each file
     for (const std::unique_ptr<Scan>& scan : Scans)
     {
-        firsts.push_back(files.size());
+        scan->Looked.clear();
         AddFilesToLook(scan->Root, scan->Findings, scan->Order.Folders, files);
-    }
-    std::vector<const Scan*> owners(files.size());
-    for (size_t s = 0; s < Scans.size(); ++s)
-    {
-        const size_t end = s + 1 < Scans.size() ? firsts[s + 1] : files.size();
-        std::fill(owners.begin() + static_cast<ptrdiff_t>(firsts[s]),
-                  owners.begin() + static_cast<ptrdiff_t>(end), Scans[s].get());
+        owners.resize(files.size(), scan.get());
     }
     std::vector<LookedAt> looked(files.size());
     ForEachInParallel(files.size(), [&](size_t i) noexcept {
         looked[i] = LookAt(JoinText({owners[i]->Root, L"\\", files[i]->Relative}), owners[i]->Findings);
     });
-    for (size_t s = 0; s < Scans.size(); ++s)
-    {
-        const size_t end = s + 1 < Scans.size() ? firsts[s + 1] : files.size();
-        Scans[s]->Looked.assign(std::make_move_iterator(looked.begin() + static_cast<ptrdiff_t>(firsts[s])),
-                                std::make_move_iterator(looked.begin() + static_cast<ptrdiff_t>(end)));
-    }
+    // Each scan's looks in its files' order, as TakeFindings takes them.
+    for (size_t i = 0; i < files.size(); ++i)
+        owners[i]->Looked.push_back(std::move(looked[i]));
 }
 
 bool ScanSet::Take(size_t scan, std::vector<std::wstring>& recordPaths, std::wstring& problem)

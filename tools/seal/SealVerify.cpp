@@ -1015,12 +1015,12 @@ void CheckHallRecords(const HallLayout& layout, const HallManifests& manifests, 
         total += game.Loaded.List.Records.size();
     ConsoleProgress progress(L"checking", total);
     const CheckOutput out{report, progress, checked};
+    // The hall's records, then each game's: none for a game whose files the host does not check.
+    const std::vector<ManifestRecord> unchecked;
     std::vector<RecordsToMeasure> sets = {{&layout.Root, &hall.List.Records}};
     for (size_t i = 0; i < layout.Games.size(); ++i)
-    {
-        if (ChecksGame(layout.Games[i], games[i]))
-            sets.push_back({&layout.Games[i].Dir, &games[i].Loaded.List.Records});
-    }
+        sets.push_back({&layout.Games[i].Dir,
+                        ChecksGame(layout.Games[i], games[i]) ? &games[i].Loaded.List.Records : &unchecked});
     Meanwhile listing(
         [&unlisted]() noexcept { IgnoreResult(NoThrow([&unlisted] { unlisted.Scans.List(); })); });
     MeasuredAhead ahead = MeasureAhead(sets);
@@ -1032,16 +1032,8 @@ void CheckHallRecords(const HallLayout& layout, const HallManifests& manifests, 
     if (!manifests.Enclosing.empty())
         ReportEnclosingHall(layout.Root, manifests.Enclosing, report);
     ReportIfEmpty(HallManifestTag, hallManifest, hall, report);
-    size_t measured = 1;
-    const std::vector<Premeasured> none;
-    LookupKeys noKeys;
     for (size_t i = 0; i < layout.Games.size(); ++i)
-    {
-        const bool checks = ChecksGame(layout.Games[i], games[i]);
-        CheckGame(layout, layout.Games[i], games[i], checks ? ahead.Files[measured] : none,
-                  checks ? ahead.Keys[measured] : noKeys, out);
-        measured += checks ? 1 : 0;
-    }
+        CheckGame(layout, layout.Games[i], games[i], ahead.Files[i + 1], ahead.Keys[i + 1], out);
 }
 
 int VerifyHall(const SealArguments& arguments)
